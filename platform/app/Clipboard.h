@@ -1,0 +1,29 @@
+// The clipboard. On a desktop it is the system clipboard: Lock takes its current
+// text into Data() under "text/plain"; Commit publishes "text/plain" from Data().
+#pragma once
+
+#include <memory>
+
+#include <Message.h>
+#include <SupportDefs.h>
+
+class BClipboard {
+public:
+    explicit BClipboard(const char* name);
+    ~BClipboard();
+
+    bool Lock();
+    void Unlock();
+    bool IsLocked() const;
+    status_t Clear();
+    status_t Commit();
+    status_t Revert();
+    BMessage* Data() const;  // valid while locked
+    const char* Name() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+extern BClipboard* be_clipboard;

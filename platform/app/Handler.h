@@ -1,0 +1,29 @@
+// Something that handles messages inside a looper.
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+class BLooper;
+class BMessage;
+
+class BHandler {
+public:
+    explicit BHandler(const char* name = nullptr);
+    virtual ~BHandler();
+
+    virtual void MessageReceived(BMessage* message);
+
+    BLooper* Looper() const { return looper; }
+    const char* Name() const { return name.c_str(); }
+    void SetName(const char* name);
+    BHandler* NextHandler() const { return nextHandler; }
+    void SetNextHandler(BHandler* handler) { nextHandler = handler; }
+
+private:
+    friend class BLooper;
+    std::string name;
+    BLooper* looper = nullptr;         // not owned
+    BHandler* nextHandler = nullptr;   // not owned; gets messages this one passes on
+};

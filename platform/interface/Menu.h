@@ -1,0 +1,65 @@
+// A list of items laid out in a column (or a row, for a menu bar). Opened, it
+// is a pop-up window beside its title that tracks the mouse and the keyboard.
+#pragma once
+
+#include <vector>
+
+#include <InterfaceDefs.h>
+#include <View.h>
+
+class BMenuItem;
+class BWindow;
+
+class BMenu : public BView {
+public:
+    explicit BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
+    ~BMenu() override;  // deletes its items
+
+    bool AddItem(BMenuItem* item);  // takes ownership
+    bool AddItem(BMenuItem* item, int32 index);
+    bool AddItem(BMenu* submenu);   // wraps it in an item; takes ownership
+    bool AddSeparatorItem();
+    BMenuItem* RemoveItem(int32 index);  // gives ownership back
+    bool RemoveItem(BMenuItem* item);
+    BMenuItem* ItemAt(int32 index) const;
+    BMenu* SubmenuAt(int32 index) const;
+    int32 CountItems() const;
+    int32 IndexOf(BMenuItem* item) const;
+    BMenuItem* FindItem(uint32 command) const;     // searches submenus too
+    BMenuItem* FindItem(const char* label) const;  // searches submenus too
+    BMenuItem* FindMarked() const;
+    BMenuItem* Superitem() const;
+    BMenu* Supermenu() const;
+
+    status_t SetTargetForItems(BHandler* target);
+    status_t SetTargetForItems(BMessenger messenger);
+    void SetRadioMode(bool on);
+    bool IsRadioMode() const;
+    void SetLabelFromMarked(bool on);
+    bool IsLabelFromMarked() const;
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const;
+    menu_layout Layout() const;
+
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MouseUp(BPoint where) override;
+    void KeyDown(const char* bytes, int32 numBytes) override;
+    void AttachedToWindow() override;
+    void GetPreferredSize(float* width, float* height) override;
+
+protected:
+    friend class BMenuItem;
+    friend struct MenuTracker;
+    std::vector<BMenuItem*> items;  // owned
+    BMenuItem* superitem = nullptr;  // not owned
+    menu_layout layout;
+    bool radioMode = false;
+    bool labelFromMarked = false;
+    bool enabled = true;
+    int32 highlighted = -1;  // index of the item under the mouse or keyboard
+
+    void LayoutItems();
+    void ItemMarked(BMenuItem* item);  // radio mode: unmarks the others; label from marked
+};

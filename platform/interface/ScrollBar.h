@@ -1,0 +1,43 @@
+// A scroll bar: arrows, a trough and a proportional knob. Its value is kept in
+// [min, max]; every change of value calls ValueChanged, which by default
+// scrolls the target view.
+#pragma once
+
+#include <View.h>
+
+class BScrollBar : public BView {
+public:
+    BScrollBar(BRect frame, const char* name, BView* target, float min, float max, orientation direction);
+    ~BScrollBar() override;
+
+    virtual void ValueChanged(float newValue);
+
+    void SetValue(float value);  // clamped into the range; calls ValueChanged on a change
+    float Value() const;
+    void SetProportion(float proportion);  // 0..1, the visible share
+    float Proportion() const;
+    void SetRange(float min, float max);  // clamps the value
+    void GetRange(float* min, float* max) const;
+    void SetSteps(float smallStep, float bigStep);
+    void GetSteps(float* smallStep, float* bigStep) const;
+    void SetTarget(BView* target);
+    BView* Target() const;
+    orientation Orientation() const;
+
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseUp(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+
+private:
+    BView* target;  // not owned
+    float min, max, value = 0, proportion = 0, smallStep = 1, bigStep = 10;
+    orientation direction;
+    // Tracking state while a button is held.
+    int32 pressedPart = 0;
+    float grabOffset = 0;
+};
+
+// Width of a vertical bar (height of a horizontal one), in coordinate units.
+extern const float B_V_SCROLL_BAR_WIDTH;
+extern const float B_H_SCROLL_BAR_HEIGHT;

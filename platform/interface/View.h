@@ -1,0 +1,180 @@
+// A rectangular area of a window that draws itself and takes input.
+// Coordinates are floats, y downward; Bounds() moves when the view scrolls.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <Font.h>
+#include <GraphicsDefs.h>
+#include <Handler.h>
+#include <InterfaceDefs.h>
+#include <Point.h>
+#include <Rect.h>
+#include <Region.h>
+
+class BBitmap;
+class BMessage;
+class BScrollBar;
+class BWindow;
+struct DrawContext;  // the cairo state of a draw pass; in the drawing code
+
+class BView : public BHandler {
+public:
+    BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
+    ~BView() override;  // deletes its children
+
+    // Hooks.
+    virtual void AttachedToWindow();
+    virtual void AllAttached();
+    virtual void DetachedFromWindow();
+    virtual void Draw(BRect updateRect);
+    virtual void MouseDown(BPoint where);
+    virtual void MouseUp(BPoint where);
+    virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+    virtual void KeyDown(const char* bytes, int32 numBytes);
+    virtual void KeyUp(const char* bytes, int32 numBytes);
+    virtual void Pulse();
+    virtual void FrameResized(float newWidth, float newHeight);
+    virtual void FrameMoved(BPoint newPosition);
+    virtual void WindowActivated(bool active);
+    virtual void MakeFocus(bool focus = true);
+    virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+    void MessageReceived(BMessage* message) override;
+
+    // Tree.
+    void AddChild(BView* child, BView* before = nullptr);  // takes ownership
+    bool RemoveChild(BView* child);                        // gives ownership back
+    bool RemoveSelf();
+    int32 CountChildren() const;
+    BView* ChildAt(int32 index) const;
+    BView* Parent() const { return parent; }
+    BWindow* Window() const { return window; }
+    BView* FindView(const char* name) const;  // this view or a descendant
+
+    // Geometry.
+    BRect Frame() const;   // in the parent's coordinates
+    BRect Bounds() const;  // in own coordinates; left-top is the scroll position
+    void MoveTo(BPoint where);
+    void MoveTo(float x, float y);
+    void MoveBy(float dx, float dy);
+    void ResizeTo(float width, float height);
+    void ResizeBy(float dw, float dh);
+    virtual void ResizeToPreferred();
+    virtual void GetPreferredSize(float* width, float* height);
+    void ScrollTo(BPoint where);
+    void ScrollTo(float x, float y) { ScrollTo(BPoint(x, y)); }
+    void ScrollBy(float dx, float dy);
+    BPoint LeftTop() const;
+    void ConvertToScreen(BPoint* point) const;
+    BPoint ConvertToScreen(BPoint point) const;
+    void ConvertFromScreen(BPoint* point) const;
+    BPoint ConvertFromScreen(BPoint point) const;
+    void ConvertToScreen(BRect* rect) const;
+    BRect ConvertToScreen(BRect rect) const;
+    void ConvertFromScreen(BRect* rect) const;
+    BRect ConvertFromScreen(BRect rect) const;
+    void ConvertToParent(BPoint* point) const;
+    BPoint ConvertToParent(BPoint point) const;
+    void ConvertFromParent(BPoint* point) const;
+    BPoint ConvertFromParent(BPoint point) const;
+    BRect ConvertToParent(BRect rect) const;
+    BRect ConvertFromParent(BRect rect) const;
+
+    uint32 ResizingMode() const { return resizingMode; }
+    void SetResizingMode(uint32 mode) { resizingMode = mode; }
+    uint32 Flags() const { return flags; }
+    void SetFlags(uint32 flags);
+    bool IsFocus() const;
+    bool IsHidden() const;
+    void Hide();
+    void Show();
+
+    // Drawing state.
+    void SetViewColor(rgb_color color);
+    void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetViewColor(rgb_color{r, g, b, a}); }
+    rgb_color ViewColor() const { return viewColor; }
+    void SetHighColor(rgb_color color);
+    void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetHighColor(rgb_color{r, g, b, a}); }
+    rgb_color HighColor() const { return highColor; }
+    void SetLowColor(rgb_color color);
+    void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetLowColor(rgb_color{r, g, b, a}); }
+    rgb_color LowColor() const { return lowColor; }
+    void SetDrawingMode(drawing_mode mode);
+    drawing_mode DrawingMode() const { return drawingMode; }
+    void GetFont(BFont* font) const;
+    void SetFontSize(float size);
+    void GetFontHeight(font_height* height) const;
+    void SetPenSize(float size);
+    float PenSize() const { return penSize; }
+
+    // Drawing. Inside Draw the output is clipped to the update area; outside
+    // Draw (a caret, an inverted selection) it goes straight to the window's
+    // backing store, clipped to the view's visible area.
+    float StringWidth(const char* string) const;
+    float StringWidth(const char* string, int32 length) const;
+    void MovePenTo(BPoint point);
+    void MovePenTo(float x, float y);
+    void MovePenBy(float dx, float dy);
+    BPoint PenLocation() const;
+    void DrawString(const char* string, BPoint where);
+    void DrawString(const char* string);
+    void DrawString(const char* string, int32 length);
+    void DrawString(const char* string, int32 length, BPoint where);
+    void DrawChar(char c);
+    void DrawChar(char c, BPoint where);
+    void StrokeLine(BPoint start, BPoint end, const pattern& p = B_SOLID_HIGH);
+    void StrokeLine(BPoint end, const pattern& p = B_SOLID_HIGH);
+    void StrokeRect(BRect rect, const pattern& p = B_SOLID_HIGH);
+    void FillRect(BRect rect, const pattern& p = B_SOLID_HIGH);
+    void FillRegion(BRegion* region, const pattern& p = B_SOLID_HIGH);
+    void InvertRect(BRect rect);
+    void DrawBitmap(const BBitmap* bitmap, BPoint where);
+    void DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination);
+    void FillEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
+    void StrokeEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
+
+    void Invalidate();
+    void Invalidate(BRect rect);
+    void Invalidate(const BRegion* region);
+    void Flush() const;
+    void Sync() const;
+
+    // The mouse position in this view's coordinates and the buttons held.
+    // With checkQueue, pending mouse messages of the window are consumed to
+    // bring the state up to date (used by tracking loops inside MouseDown).
+    void GetMouse(BPoint* location, uint32* buttons, bool checkMessageQueue = true);
+
+    BScrollBar* ScrollBar(orientation posture) const;
+
+    // Used by the window: turns generic events into hooks, draws a pass.
+    void DrawAfterChildren(BRect updateRect);
+
+private:
+    friend class BWindow;
+    friend class ViewDrawer;
+    friend struct ViewAccess;
+
+    BWindow* window = nullptr;  // not owned
+    BView* parent = nullptr;    // not owned
+    std::vector<BView*> children;  // owned
+    BRect frame;       // in parent coordinates
+    BPoint scroll;     // left-top of the bounds
+    uint32 resizingMode;
+    uint32 flags;
+    bool hidden = false;
+    rgb_color viewColor{255, 255, 255, 255};
+    rgb_color highColor{0, 0, 0, 255};
+    rgb_color lowColor{255, 255, 255, 255};
+    drawing_mode drawingMode = B_OP_COPY;
+    float penSize = 1;
+    BPoint pen;
+    BFont font;
+    DrawContext* drawContext = nullptr;  // set during a draw pass; not owned
+    bool mouseInside = false;
+
+    void AttachTo(BWindow* window);
+    void DetachFrom();
+    void ParentResized(float dw, float dh);
+};

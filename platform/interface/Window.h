@@ -1,0 +1,131 @@
+// A window: a looper with a tree of views, a backing store and a place on the
+// display. Its frame is the client area in screen coordinates.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <InterfaceDefs.h>
+#include <Looper.h>
+#include <Rect.h>
+
+class BButton;
+class BMenuBar;
+class BView;
+struct WindowImpl;  // backing store, dirty region, backend link; in Window.cpp
+
+enum window_type {
+    B_UNTYPED_WINDOW = 0,
+    B_TITLED_WINDOW = 1,
+    B_MODAL_WINDOW = 3,
+    B_DOCUMENT_WINDOW = 11,
+    B_BORDERED_WINDOW = 20,
+    B_FLOATING_WINDOW = 21,
+    B_POPUP_WINDOW = 1000,  // platform use: menus; no decoration, never focused
+};
+
+enum : uint32 {
+    B_NOT_MOVABLE = 0x00000001,
+    B_NOT_CLOSABLE = 0x00000020,
+    B_NOT_ZOOMABLE = 0x00000040,
+    B_NOT_MINIMIZABLE = 0x00004000,
+    B_NOT_RESIZABLE = 0x00000002,
+    B_NOT_H_RESIZABLE = 0x00000004,
+    B_NOT_V_RESIZABLE = 0x00000008,
+    B_AVOID_FRONT = 0x00000080,
+    B_AVOID_FOCUS = 0x00002000,
+    B_WILL_ACCEPT_FIRST_CLICK = 0x00000010,
+    B_ASYNCHRONOUS_CONTROLS = 0x00080000,
+    B_QUIT_ON_WINDOW_CLOSE_FLAG = 0x00100000,
+};
+
+class BWindow : public BLooper {
+public:
+    BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+            uint32 workspace = B_CURRENT_WORKSPACE);
+    ~BWindow() override;  // deletes its views
+
+    // Hooks.
+    void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override;  // default: true
+    virtual void WindowActivated(bool active);
+    virtual void MenusBeginning();
+    virtual void MenusEnded();
+    virtual void FrameMoved(BPoint newPosition);
+    virtual void FrameResized(float newWidth, float newHeight);
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
+    void Quit() override;
+
+    // The first Show starts the window's thread; messages posted earlier wait.
+    virtual void Show();
+    virtual void Hide();
+    bool IsHidden() const;
+    void Minimize(bool minimize);
+    void Activate(bool active = true);
+    bool IsActive() const;
+    bool IsFront() const;
+
+    BRect Frame() const;
+    BRect Bounds() const;
+    void MoveTo(BPoint where);
+    void MoveTo(float x, float y);
+    void MoveBy(float dx, float dy);
+    void ResizeTo(float width, float height);
+    void ResizeBy(float dw, float dh);
+    void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+    void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
+    void CenterOnScreen();
+
+    const char* Title() const;
+    void SetTitle(const char* title);
+    window_type Type() const;
+    uint32 Flags() const;
+
+    void AddChild(BView* child, BView* before = nullptr);  // takes ownership
+    bool RemoveChild(BView* child);
+    int32 CountChildren() const;
+    BView* ChildAt(int32 index) const;
+    BView* FindView(const char* name) const;
+    BView* FindView(BPoint point) const;  // deepest visible view under a window point
+    BView* CurrentFocus() const;
+    BMenuBar* KeyMenuBar() const;
+    void SetKeyMenuBar(BMenuBar* bar);
+    void SetDefaultButton(BButton* button);
+    BButton* DefaultButton() const;
+
+    // Command-key shortcuts: key is a character or key byte (compared without
+    // case); modifiers are added to B_COMMAND_KEY. The message is copied.
+    void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
+    void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target);
+    void RemoveShortcut(uint32 key, uint32 modifiers);
+    bool HasShortcut(uint32 key, uint32 modifiers);
+
+    void SetPulseRate(bigtime_t rate);  // microseconds; 500000 by default
+    bigtime_t PulseRate() const;
+    // Draws pending updates now (from the window's thread).
+    void UpdateIfNeeded();
+    bool NeedsUpdate() const;
+    void DisableUpdates();
+    void EnableUpdates();
+    void ConvertToScreen(BPoint* point) const;
+    BPoint ConvertToScreen(BPoint point) const;
+    void ConvertFromScreen(BPoint* point) const;
+    BPoint ConvertFromScreen(BPoint point) const;
+    BRect ConvertToScreen(BRect rect) const;
+    BRect ConvertFromScreen(BRect rect) const;
+
+    // The window's implementation state, for the platform's own code
+    // (drawing, menus, alerts, backends, the test driver).
+    WindowImpl* Impl() const { return impl.get(); }
+
+protected:
+    void QueueEmptied() override;
+    void MessageHandled() override;
+
+private:
+    friend class BView;
+    friend struct WindowImpl;
+    std::unique_ptr<WindowImpl> impl;
+    BView* topView = nullptr;  // owned through impl; root of the view tree
+};

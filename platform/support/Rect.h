@@ -1,0 +1,49 @@
+// A rectangle with inclusive edges: (0, 0, 9, 9) covers 10 x 10 pixels, and
+// Width() is right - left, so 9 for it. Invalid when right < left or bottom < top.
+#pragma once
+
+#include "Point.h"
+
+class BRect {
+public:
+    float left = 0;
+    float top = 0;
+    float right = -1;
+    float bottom = -1;
+
+    constexpr BRect() = default;
+    constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
+    BRect(BPoint leftTop, BPoint rightBottom)
+        : left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
+
+    void Set(float l, float t, float r, float b) { left = l; top = t; right = r; bottom = b; }
+
+    BPoint LeftTop() const { return BPoint(left, top); }
+    BPoint RightBottom() const { return BPoint(right, bottom); }
+    BPoint LeftBottom() const { return BPoint(left, bottom); }
+    BPoint RightTop() const { return BPoint(right, top); }
+
+    float Width() const { return right - left; }
+    float Height() const { return bottom - top; }
+    int32_t IntegerWidth() const;   // ceil(right - left)
+    int32_t IntegerHeight() const;  // ceil(bottom - top)
+
+    bool IsValid() const { return left <= right && top <= bottom; }
+    bool Contains(BPoint p) const;
+    bool Contains(const BRect& r) const;
+    bool Intersects(const BRect& r) const;
+
+    BRect& InsetBy(float dx, float dy);
+    BRect& OffsetBy(float dx, float dy);
+    BRect& OffsetBy(BPoint d) { return OffsetBy(d.x, d.y); }
+    BRect& OffsetTo(float x, float y);
+    BRect& OffsetTo(BPoint p) { return OffsetTo(p.x, p.y); }
+    BRect InsetByCopy(float dx, float dy) const;
+    BRect OffsetByCopy(float dx, float dy) const;
+    BRect OffsetToCopy(float x, float y) const;
+
+    BRect operator&(const BRect& r) const;  // intersection
+    BRect operator|(const BRect& r) const;  // smallest rectangle holding both
+    bool operator==(const BRect& r) const;
+    bool operator!=(const BRect& r) const { return !(*this == r); }
+};

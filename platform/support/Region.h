@@ -1,0 +1,32 @@
+// A set of pixels as a list of disjoint rectangles with inclusive integer edges.
+#pragma once
+
+#include <vector>
+
+#include "Rect.h"
+#include "SupportDefs.h"
+
+class BRegion {
+public:
+    BRegion() = default;
+    explicit BRegion(const BRect& r);
+
+    void Set(const BRect& r);
+    void MakeEmpty();
+    void Include(const BRect& r);
+    void Include(const BRegion& r);
+    void Exclude(const BRect& r);
+    void Exclude(const BRegion& r);
+    void IntersectWith(const BRegion& r);
+    void OffsetBy(float dx, float dy);
+
+    int32 CountRects() const;
+    BRect RectAt(int32 index) const;
+    bool Contains(BPoint p) const;
+    bool Intersects(const BRect& r) const;
+    BRect Frame() const;  // bounding box; invalid when empty
+
+private:
+    // Rectangles are kept disjoint and with whole-number edges.
+    std::vector<BRect> rects;
+};
