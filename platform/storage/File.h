@@ -16,10 +16,14 @@ public:
     BFile(const BEntry* entry, uint32 openMode);
     BFile(const char* path, uint32 openMode);
     BFile(const BDirectory* dir, const char* path, uint32 openMode);
+    // A copy has its own descriptor on the same open file (and position).
+    BFile(const BFile& other);
+    BFile& operator=(const BFile& other);
     ~BFile();
 
-    // Opening never blocks (a FIFO is refused with B_UNSUPPORTED_FILE) and
-    // refuses a directory with B_IS_A_DIRECTORY.
+    // Opening never blocks: anything but a regular file (a FIFO, a device, a
+    // socket) is refused with B_UNSUPPORTED_FILE, a directory with
+    // B_IS_A_DIRECTORY.
     status_t SetTo(const entry_ref* ref, uint32 openMode);
     status_t SetTo(const BEntry* entry, uint32 openMode);
     status_t SetTo(const char* path, uint32 openMode);
@@ -30,7 +34,8 @@ public:
     status_t GetSize(off_t* size) const;
     status_t SetSize(off_t size);
     // Read and Write return the byte count or a negative status; they loop over
-    // short transfers until done, end of file or an error.
+    // short transfers until done, end of file or an error. An error is
+    // returned even when some bytes had moved (the position has then moved too).
     ssize_t Read(void* buffer, size_t size);
     ssize_t Write(const void* buffer, size_t size);
     ssize_t ReadAt(off_t location, void* buffer, size_t size);
