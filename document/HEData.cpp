@@ -1,0 +1,405 @@
+#include "HEData.h"
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int32_t kGrowthStep = 256;
+// Capacity stays representable as length + spare in 32 bits.
+constexpr int64_t kMaxCapacity = std::numeric_limits<int32_t>::max();
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+// Value of a hex digit of either case, or -1 for any other character.
+constexpr int8_t DigitValue(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+struct DigitTable {
+    int8_t value[256];
+    constexpr DigitTable() : value()
+    {
+        for (int c = 0; c < 256; c++)
+            value[c] = DigitValue(static_cast<unsigned char>(c));
+    }
+};
+constexpr DigitTable kDigitTable;
+
+int32_t CountHexDigits(const char* text)
+{
+    int32_t n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+        n += kDigitTable.value[*p] >= 0;
+    return n;
+}
+
+// Writes the bytes that `digits` hex digits of `text` spell (an odd count
+// gets a leading 0) and returns their number.
+int32_t DecodeHex(unsigned char* out, const char* text, int32_t digits)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    int32_t written = 0;
+    // With an odd count the implied leading 0 pairs with the first digit.
+    int high = (digits % 2 == 1) ? 0 : -1;
+    for (; *p; p++) {
+        int v = kDigitTable.value[*p];
+        if (v < 0)
+            continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out[written++] = static_cast<unsigned char>(high * 16 + v);
+            high = -1;
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
+unsigned char* HEData::Allocate(int64_t size)
+{
+    if (size <= 0 || size > kMaxCapacity)
+        return nullptr;
+    if (failAllocation && failAllocation(size))
+        return nullptr;
+    return new (std::nothrow) unsigned char[size];
+}
+
+HEData::HEData(const unsigned char* bytes, int32_t count)
+    : spacing(2), data(nullptr), length(0), spare(kGrowthStep),
+      backupData(nullptr), backupLength(0), backupSpare(kGrowthStep)
+{
+    if (count < 0)
+        count = 0;
+    // A document that cannot be held must not look like an empty one (saving
+    // it would empty the file), so a failed allocation here throws.
+    data = Allocate(int64_t(count) + kGrowthStep);
+    backupData = Allocate(int64_t(count) + kGrowthStep);
+    if (!data || !backupData) {
+        delete[] data;
+        delete[] backupData;
+        throw std::bad_alloc();
+    }
+    if (count > 0)
+        memcpy(data, bytes, count);
+    length = count;
+    MakeBackup();
+}
+
+HEData::~HEData()
+{
+    delete[] data;
+    delete[] backupData;
+}
+
+int32_t HEData::Grow(int64_t steps)
+{
+    int64_t capacity = int64_t(length) + spare + steps * kGrowthStep;
+    if (capacity > kMaxCapacity)
+        return -1;
+    // Both blocks are obtained before either is replaced, so a failure leaves
+    // the document, the snapshot and their equal capacities untouched.
+    unsigned char* newData = Allocate(capacity);
+    unsigned char* newBackup = newData ? Allocate(capacity) : nullptr;
+    if (!newBackup) {
+        delete[] newData;
+        return -1;
+    }
+    if (length > 0)
+        memcpy(newData, data, length);
+    if (backupLength > 0)
+        memcpy(newBackup, backupData, backupLength);
+    delete[] data;
+    delete[] backupData;
+    data = newData;
+    backupData = newBackup;
+    spare = static_cast<int32_t>(capacity - length);
+    backupSpare = static_cast<int32_t>(capacity - backupLength);
+    return 0;
+}
+
+int32_t HEData::ExpandArray()
+{
+    return Grow(1);
+}
+
+int32_t HEData::OpenGap(int32_t pos, int32_t count)
+{
+    if (pos < 0 || pos > length || count < 0)
+        return -1;
+    // One allocation reaching the capacity the step-by-step rule gives: the
+    // fewest 256-byte steps that leave spare > count.
+    if (count >= spare) {
+        int64_t steps = (int64_t(count) - spare) / kGrowthStep + 1;
+        if (Grow(steps) != 0)
+            return -1;
+    }
+    memmove(data + pos + count, data + pos, length - pos);
+    spare -= count;
+    length += count;
+    return 0;
+}
+
+int32_t HEData::Insert(int32_t pos, const unsigned char* bytes, int32_t count)
+{
+    // Bytes taken from this document's own blocks would move or be freed
+    // while the gap is made; copy them out first.
+    std::unique_ptr<unsigned char[]> copy;
+    std::less<const unsigned char*> before;
+    bool fromData = !before(bytes, data) && before(bytes, data + length + spare);
+    bool fromBackup = !before(bytes, backupData) && before(bytes, backupData + length + spare);
+    if (count > 0 && (fromData || fromBackup)) {
+        copy.reset(new (std::nothrow) unsigned char[count]);
+        if (!copy)
+            return -1;
+        memcpy(copy.get(), bytes, count);
+        bytes = copy.get();
+    }
+    if (OpenGap(pos, count) != 0)
+        return -1;
+    if (count > 0)
+        memcpy(data + pos, bytes, count);
+    return 0;
+}
+
+int32_t HEData::Delete(int32_t pos, int32_t count)
+{
+    if (pos < 0 || count < 0 || int64_t(pos) + count > length)
+        return -1;
+    memmove(data + pos, data + pos + count, length - count - pos);
+    length -= count;
+    spare += count;
+    return 0;
+}
+
+int32_t HEData::GetBytes(int32_t pos, int32_t count, unsigned char* out) const
+{
+    if (pos < 0 || count < 0 || int64_t(pos) + count > length)
+        return -1;
+    if (count > 0)
+        memcpy(out, data + pos, count);
+    return 0;
+}
+
+int32_t HEData::GetData(unsigned char* out, int32_t* outCount) const
+{
+    if (length > 0)
+        memcpy(out, data, length);
+    *outCount = length;
+    return 0;
+}
+
+int32_t HEData::SetData(const unsigned char* bytes, int32_t count)
+{
+    if (count < 0)
+        count = 0;
+    // The new blocks are obtained first: when memory runs out the document
+    // keeps its contents rather than losing them.
+    unsigned char* newData = Allocate(int64_t(count) + kGrowthStep);
+    unsigned char* newBackup = newData ? Allocate(int64_t(count) + kGrowthStep) : nullptr;
+    if (!newBackup) {
+        delete[] newData;
+        return -1;
+    }
+    if (count > 0) {
+        memcpy(newData, bytes, count);
+        memcpy(newBackup, bytes, count);
+    }
+    delete[] data;
+    delete[] backupData;
+    data = newData;
+    backupData = newBackup;
+    length = backupLength = count;
+    spare = backupSpare = kGrowthStep;
+    return 0;
+}
+
+void HEData::MakeBackup()
+{
+    if (length > 0)
+        memcpy(backupData, data, length);
+    backupLength = length;
+    backupSpare = spare;
+}
+
+void HEData::Rewind()
+{
+    if (backupLength > 0)
+        memcpy(data, backupData, backupLength);
+    length = backupLength;
+    spare = backupSpare;
+}
+
+int32_t HEData::GetHexString(int32_t pos, int32_t count, unsigned char* out) const
+{
+    if (pos < 0 || pos >= length || count <= 0) {
+        *out = '\0';
+        return 0;
+    }
+    if (int64_t(pos) + count > length)
+        count = length - pos;
+    int32_t group = spacing > 0 ? spacing : 1;
+    // Bytes left before the next space, counted from the document's start.
+    int32_t untilSpace = group - pos % group;
+    const unsigned char* p = data + pos;
+    for (int32_t i = 0; i < count; i++) {
+        *out++ = kDigits[p[i] >> 4];
+        *out++ = kDigits[p[i] & 0x0F];
+        if (--untilSpace == 0) {
+            *out++ = ' ';
+            untilSpace = group;
+        }
+    }
+    *out = '\0';
+    return 0;
+}
+
+int32_t HEData::GetBytesString(int32_t pos, int32_t count, unsigned char* out) const
+{
+    if (pos < 0 || pos >= length || count <= 0) {
+        *out = '\0';
+        return 0;
+    }
+    if (int64_t(pos) + count > length)
+        count = length - pos;
+    const unsigned char* p = data + pos;
+    // Following bytes of a sequence may lie after the range but never after
+    // the document: a lead byte cut off by the end is written alone.
+    int32_t available = length - pos;
+    for (int32_t i = 0; i < count; i++) {
+        unsigned char b = p[i];
+        *out++ = b < 0x20 ? '.' : b;
+        int32_t follow = (b >= 0xC0 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2 : 0;
+        if (follow > 0 && i + follow < available) {
+            for (int32_t k = 1; k <= follow; k++)
+                *out++ = p[i + k];
+            i += follow;
+        }
+    }
+    *out = '\0';
+    return 0;
+}
+
+void HEData::HexStringToBin(unsigned char* out, const char* text, int32_t* outCount)
+{
+    *outCount = DecodeHex(out, text, CountHexDigits(text));
+}
+
+int32_t HEData::InsertHexString(int32_t pos, const char* text)
+{
+    // Decoded straight into the gap: a pasted text needs no second buffer.
+    int32_t digits = CountHexDigits(text);
+    int32_t count = (digits + 1) / 2;
+    if (count == 0 || OpenGap(pos, count) != 0)
+        return 0;
+    DecodeHex(data + pos, text, digits);
+    return count;
+}
+
+void HEData::MakeHexOnly(char* out, const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+        int v = kDigitTable.value[*p];
+        if (v >= 0)
+            *out++ = kDigits[v];
+    }
+    *out = '\0';
+}
+
+unsigned char HEData::HexToFourBit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<unsigned char>(c - '0');
+    int upper = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+    return static_cast<unsigned char>(upper - 55);
+}
+
+char HEData::FourBitToHex(unsigned char v)
+{
+    return static_cast<char>(v <= 9 ? '0' + v : v + 55);
+}
+
+uint16_t HEData::ByteToHex(unsigned char b)
+{
+    return static_cast<uint16_t>(kDigits[b >> 4] << 8 | kDigits[b & 0x0F]);
+}
+
+int32_t HEData::Find(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
+                     int32_t* foundStart, int32_t* foundEnd) const
+{
+    // An empty pattern would match everywhere without advancing, so a replace
+    // loop driven by it could never end: it is never found.
+    if (n <= 0 || n > length)
+        return -1;
+    if (start < 0)
+        start = 0;
+    int32_t last = length - n;  // highest position a match can start at
+    // Lowest match in [from, to]: memchr finds each candidate first byte,
+    // memcmp checks the rest, so the scan runs at memory speed when the first
+    // byte is rare.
+    auto scan = [&](int32_t from, int32_t to) -> int32_t {
+        const unsigned char first = pattern[0];
+        const unsigned char* p = data + from;
+        const unsigned char* end = data + to + 1;
+        while (p < end) {
+            p = static_cast<const unsigned char*>(memchr(p, first, end - p));
+            if (!p)
+                return -1;
+            if (memcmp(p + 1, pattern + 1, n - 1) == 0)
+                return static_cast<int32_t>(p - data);
+            p++;
+        }
+        return -1;
+    };
+    int32_t at = start <= last ? scan(start, last) : -1;
+    if (at < 0 && wrap && start > 0)
+        at = scan(0, start - 1 < last ? start - 1 : last);
+    if (at < 0)
+        return -1;
+    *foundStart = at;
+    *foundEnd = at + n;
+    return 0;
+}
+
+int32_t HEData::FindString(int32_t start, const char* pattern, bool wrap,
+                           int32_t* foundStart, int32_t* foundEnd) const
+{
+    size_t n = strlen(pattern);
+    if (n > size_t(length))
+        return -1;
+    return Find(start, reinterpret_cast<const unsigned char*>(pattern), static_cast<int32_t>(n),
+                wrap, foundStart, foundEnd);
+}
+
+int32_t HEData::FindHexString(int32_t start, const char* pattern, bool wrap,
+                              int32_t* foundStart, int32_t* foundEnd) const
+{
+    int32_t digits = CountHexDigits(pattern);
+    int32_t n = (digits + 1) / 2;
+    if (n == 0 || n > length)
+        return -1;
+    // Patterns typed in the find panel are short; long ones go to the heap.
+    unsigned char local[256];
+    std::unique_ptr<unsigned char[]> heap;
+    unsigned char* bytes = local;
+    if (n > int32_t(sizeof local)) {
+        heap.reset(new (std::nothrow) unsigned char[n]);
+        if (!heap)
+            return -1;
+        bytes = heap.get();
+    }
+    DecodeHex(bytes, pattern, digits);
+    return Find(start, bytes, n, wrap, foundStart, foundEnd);
+}

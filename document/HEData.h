@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+
+// The in-memory copy of one open file: a working block the user edits, a
+// one-level snapshot that Undo returns to, and the conversions between bytes
+// and the texts the columns and the clipboard show. Plain code over memory;
+// a document belongs to one window and is used on that window's thread only.
+//
+// Counts and positions are 32-bit signed. Operations that can refuse return
+// 0 for success and -1 for a refused request; a refusal changes nothing.
+class HEData {
+public:
+    HEData(const unsigned char* bytes, int32_t count);
+    ~HEData();
+
+    HEData(const HEData&) = delete;
+    HEData& operator=(const HEData&) = delete;
+
+    // Byte buffer. Both blocks always have the same capacity; it grows in
+    // 256-byte steps until more than `count` bytes are free, and never shrinks.
+    // Insert and ExpandArray return -1 when memory runs out, leaving the
+    // document as it was.
+    int32_t Insert(int32_t pos, const unsigned char* bytes, int32_t count);
+    int32_t Delete(int32_t pos, int32_t count);
+    int32_t GetBytes(int32_t pos, int32_t count, unsigned char* out) const;
+    int32_t GetData(unsigned char* out, int32_t* outCount) const;
+    // Replaces the document and the snapshot with `count` bytes; capacity
+    // restarts at count + 256. Returns -1 (document unchanged) when out of memory.
+    int32_t SetData(const unsigned char* bytes, int32_t count);
+    void MakeBackup();
+    void Rewind();
+    int32_t ExpandArray();
+
+    // Hex text form: two upper-case digits per byte, a space after each byte
+    // whose position p has p % spacing == spacing - 1. `out` needs
+    // 3 * count + 1 characters.
+    int32_t GetHexString(int32_t pos, int32_t count, unsigned char* out) const;
+    // Character form for the text column: bytes below 0x20 become '.', a UTF-8
+    // lead byte 0xC0-0xEF carries its one or two following bytes with it (even
+    // past the range, never past the document). `out` needs count + 3 bytes.
+    int32_t GetBytesString(int32_t pos, int32_t count, unsigned char* out) const;
+    // Reads the hex digits of `text` (either case, everything else skipped) in
+    // pairs; an odd count gets a leading 0. `out` needs (strlen(text) + 1) / 2.
+    static void HexStringToBin(unsigned char* out, const char* text, int32_t* outCount);
+    // Inserts the bytes HexStringToBin reads from `text`; returns how many.
+    int32_t InsertHexString(int32_t pos, const char* text);
+    static void MakeHexOnly(char* out, const char* text);
+    static unsigned char HexToFourBit(char c);
+    static char FourBitToHex(unsigned char v);
+    // The byte's two digits: high nibble's in the high 8 bits (0x3C -> '3' * 256 + 'C').
+    static uint16_t ByteToHex(unsigned char b);
+
+    // Forward search for the lowest match at or after `start`; with `wrap`,
+    // failing that, the lowest match before it (which may straddle `start`).
+    // An empty pattern is never found. On 0 the match is
+    // [*foundStart, *foundEnd); on -1 neither is written.
+    int32_t FindString(int32_t start, const char* pattern, bool wrap,
+                       int32_t* foundStart, int32_t* foundEnd) const;
+    int32_t FindHexString(int32_t start, const char* pattern, bool wrap,
+                          int32_t* foundStart, int32_t* foundEnd) const;
+
+    // Test seam: when set, asked before each block allocation; returning true
+    // makes that allocation fail as if memory were exhausted.
+    static inline bool (*failAllocation)(int64_t size) = nullptr;
+
+    int32_t spacing;            // bytes per group in the hex text form: 1, 2 or 4; starts at 2
+    unsigned char* data;        // working block, owned; the document is its first `length` bytes
+    int32_t length;             // bytes in the document
+    int32_t spare;              // free bytes after the document; capacity = length + spare
+    unsigned char* backupData;  // snapshot block, owned, same capacity as `data`
+    int32_t backupLength;       // bytes in the snapshot
+    int32_t backupSpare;        // free bytes after the snapshot
+
+private:
+    static unsigned char* Allocate(int64_t size);
+    // Grows both blocks by `steps` growth steps at once; -1 leaves both as they were.
+    int32_t Grow(int64_t steps);
+    // Makes room for `count` bytes at `pos` (growing as needed) and moves the
+    // tail up; the gap's contents are left to the caller.
+    int32_t OpenGap(int32_t pos, int32_t count);
+    int32_t Find(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
+                 int32_t* foundStart, int32_t* foundEnd) const;
+};
