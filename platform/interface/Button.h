@@ -14,6 +14,9 @@ public:
 
     void Draw(BRect updateRect) override;
     void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MouseUp(BPoint where) override;
+    void AttachedToWindow() override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void GetPreferredSize(float* width, float* height) override;
     status_t Invoke(BMessage* message = nullptr) override;

@@ -47,4 +47,5 @@ private:
     int32 value = 0;
     bool enabled = true;
     bool tracking = false;
+    bool navigableWhenEnabled = false;  // B_NAVIGABLE to restore on SetEnabled(true)
 };

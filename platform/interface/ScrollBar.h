@@ -28,6 +28,8 @@ public:
     void MouseDown(BPoint where) override;
     void MouseUp(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MessageReceived(BMessage* message) override;  // the wheel moves by the small step
+    void FrameResized(float newWidth, float newHeight) override;
 
 private:
     BView* target;  // not owned

@@ -1,0 +1,224 @@
+#include <ScrollBar.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <AppDefs.h>
+#include <Message.h>
+
+#include "ControlLook.h"
+
+const float B_V_SCROLL_BAR_WIDTH = 14;
+const float B_H_SCROLL_BAR_HEIGHT = 14;
+
+namespace {
+
+enum Part : int32 { kNone = 0, kArrowBack, kArrowForward, kTroughBack, kTroughForward, kKnob };
+
+}  // namespace
+
+// Where the parts lie along the bar's axis, in view coordinates: the two
+// arrows are squares at the ends, the trough between them holds the knob.
+struct ScrollBarGeometry {
+    float start, end;            // the bar's extent along its axis
+    float arrow;                 // length of one arrow
+    float troughStart, troughEnd;
+    float knobStart, knobEnd;    // knobEnd < knobStart: no knob (nothing to scroll)
+};
+
+static ScrollBarGeometry geometry_of(const BScrollBar& bar, float value, float min, float max, float proportion) {
+    const BRect b = bar.Bounds();
+    const bool vertical = bar.Orientation() == B_VERTICAL;
+    ScrollBarGeometry g;
+    g.start = vertical ? b.top : b.left;
+    g.end = vertical ? b.bottom : b.right;
+    const float across = (vertical ? b.Width() : b.Height()) + 1;
+    const float length = g.end - g.start + 1;
+    g.arrow = std::min(across, std::floor(length / 2));
+    g.troughStart = g.start + g.arrow;
+    g.troughEnd = g.end - g.arrow;
+    g.knobStart = 0;
+    g.knobEnd = -1;
+    const float troughLength = g.troughEnd - g.troughStart + 1;
+    if (max <= min || troughLength <= 0) return g;
+
+    scroll_bar_info info;
+    float minKnob = 15;
+    if (get_scroll_bar_info(&info) == B_OK && info.min_knob_size > 0) minKnob = float(info.min_knob_size);
+    float knob = std::round(troughLength * std::clamp(proportion, 0.0f, 1.0f));
+    knob = std::min(troughLength, std::max(knob, std::min(minKnob, troughLength)));
+    const float travel = troughLength - knob;
+    g.knobStart = g.troughStart + std::round(travel * (value - min) / (max - min));
+    g.knobEnd = g.knobStart + knob - 1;
+    return g;
+}
+
+BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max, orientation direction)
+    : BView(frame, name,
+            direction == B_VERTICAL ? (B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT) : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
+            B_WILL_DRAW | B_FRAME_EVENTS),
+      target(target),
+      min(min),
+      max(std::max(min, max)),
+      value(min),
+      direction(direction) {}
+
+BScrollBar::~BScrollBar() = default;
+
+void BScrollBar::ValueChanged(float newValue) {
+    if (target == nullptr) return;
+    const BRect b = target->Bounds();
+    if (direction == B_VERTICAL)
+        target->ScrollTo(BPoint(b.left, newValue));
+    else
+        target->ScrollTo(BPoint(newValue, b.top));
+}
+
+void BScrollBar::SetValue(float newValue) {
+    newValue = std::clamp(newValue, min, max);
+    if (newValue == value) return;
+    // The value is stored before the hook runs, so a target that reads the
+    // bar back (or sets it again) sees the new value and recursion ends.
+    value = newValue;
+    Invalidate();
+    ValueChanged(value);
+}
+
+float BScrollBar::Value() const { return value; }
+
+void BScrollBar::SetProportion(float newProportion) {
+    newProportion = std::clamp(newProportion, 0.0f, 1.0f);
+    if (newProportion == proportion) return;
+    proportion = newProportion;
+    Invalidate();
+}
+
+float BScrollBar::Proportion() const { return proportion; }
+
+void BScrollBar::SetRange(float newMin, float newMax) {
+    if (newMax < newMin) newMax = newMin;
+    if (newMin == min && newMax == max) return;
+    min = newMin;
+    max = newMax;
+    Invalidate();
+    SetValue(value);  // clamps, and reports the change if there is one
+}
+
+void BScrollBar::GetRange(float* outMin, float* outMax) const {
+    if (outMin) *outMin = min;
+    if (outMax) *outMax = max;
+}
+
+void BScrollBar::SetSteps(float newSmall, float newBig) {
+    smallStep = newSmall;
+    bigStep = newBig;
+}
+
+void BScrollBar::GetSteps(float* outSmall, float* outBig) const {
+    if (outSmall) *outSmall = smallStep;
+    if (outBig) *outBig = bigStep;
+}
+
+void BScrollBar::SetTarget(BView* view) { target = view; }
+
+BView* BScrollBar::Target() const { return target; }
+
+orientation BScrollBar::Orientation() const { return direction; }
+
+void BScrollBar::Draw(BRect /*updateRect*/) {
+    const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
+    const bool vertical = direction == B_VERTICAL;
+    const BRect b = Bounds();
+    auto span = [&](float from, float to) {
+        return vertical ? BRect(b.left, from, b.right, to) : BRect(from, b.top, to, b.bottom);
+    };
+    const rgb_color saved = HighColor();
+    const bool active = max > min;
+
+    SetHighColor(active ? look::kTrough : look::tint(look::kPanel, 0.95f));
+    FillRect(span(g.troughStart, g.troughEnd));
+
+    const BRect back = span(g.start, g.troughStart - 1);
+    const BRect forward = span(g.troughEnd + 1, g.end);
+    for (int i = 0; i < 2; ++i) {
+        const BRect r = i == 0 ? back : forward;
+        if (!r.IsValid()) continue;
+        const bool down = pressedPart == (i == 0 ? kArrowBack : kArrowForward);
+        SetHighColor(down ? look::tint(look::kPanel, 0.85f) : look::kPanel);
+        FillRect(r);
+        look::draw_bevel(this, r, down);
+        const uint8 dir = vertical ? (i == 0 ? B_UP_ARROW : B_DOWN_ARROW) : (i == 0 ? B_LEFT_ARROW : B_RIGHT_ARROW);
+        look::fill_arrow(this, r, dir, active ? look::kDarkShadow : look::kShadow);
+    }
+
+    if (g.knobEnd >= g.knobStart) {
+        const BRect knob = span(g.knobStart, g.knobEnd);
+        SetHighColor(look::kPanel);
+        FillRect(knob);
+        look::draw_bevel(this, knob.InsetByCopy(1, 1), false);
+        SetHighColor(look::kDarkShadow);
+        StrokeRect(knob);
+    }
+    SetHighColor(look::kShadow);
+    StrokeRect(b);
+    SetHighColor(saved);
+}
+
+void BScrollBar::MouseDown(BPoint where) {
+    if (max <= min) return;
+    const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
+    const float at = direction == B_VERTICAL ? where.y : where.x;
+    if (at < g.troughStart) {
+        pressedPart = kArrowBack;
+        SetValue(value - smallStep);
+    } else if (at > g.troughEnd) {
+        pressedPart = kArrowForward;
+        SetValue(value + smallStep);
+    } else if (at < g.knobStart) {
+        pressedPart = kTroughBack;
+        SetValue(value - bigStep);
+    } else if (at > g.knobEnd) {
+        pressedPart = kTroughForward;
+        SetValue(value + bigStep);
+    } else {
+        pressedPart = kKnob;
+        grabOffset = at - g.knobStart;
+    }
+    Invalidate();
+}
+
+void BScrollBar::MouseMoved(BPoint where, uint32 /*transit*/, const BMessage* /*dragMessage*/) {
+    if (pressedPart != kKnob || max <= min) return;
+    const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
+    const float at = direction == B_VERTICAL ? where.y : where.x;
+    const float travel = (g.troughEnd - g.troughStart) - (g.knobEnd - g.knobStart);
+    if (travel <= 0) return;
+    // Whole units: the views scrolled by the bar stay on their pixel grid.
+    const float ratio = (at - grabOffset - g.troughStart) / travel;
+    SetValue(std::round(min + ratio * (max - min)));
+}
+
+void BScrollBar::MouseUp(BPoint /*where*/) {
+    if (pressedPart == kNone) return;
+    pressedPart = kNone;
+    Invalidate();
+}
+
+void BScrollBar::MessageReceived(BMessage* message) {
+    switch (message->what) {
+    case B_MOUSE_WHEEL_CHANGED: {
+        float dy = 0;
+        float dx = 0;
+        message->FindFloat("be:wheel_delta_y", &dy);
+        message->FindFloat("be:wheel_delta_x", &dx);
+        const float delta = direction == B_VERTICAL || dx == 0 ? dy : dx;
+        SetValue(value + delta * smallStep);
+        break;
+    }
+    default:
+        BView::MessageReceived(message);
+        break;
+    }
+}
+
+void BScrollBar::FrameResized(float /*newWidth*/, float /*newHeight*/) { Invalidate(); }
