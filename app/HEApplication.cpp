@@ -1,0 +1,219 @@
+#include "HEApplication.h"
+
+#include <cstdio>
+
+#include <Alert.h>
+#include <FilePanel.h>
+
+#include "AboutWindow.h"
+#include "CommandCodes.h"
+#include "DocumentFile.h"
+#include "FindPanel.h"
+#include "GotoPanel.h"
+#include "HEWindow.h"
+
+HEApplication::HEApplication()
+    : BApplication("application/x-vnd.quenford-tarnwicket"), windowList(20)
+{
+    refsReceived = false;
+    openPanel = new BFilePanel(B_OPEN_PANEL, nullptr, nullptr, 0, true, nullptr, nullptr, false, true);
+    findPanel = new FindPanel();
+    gotoPanel = new GotoPanel();
+    untitledCounter = 1;
+    aboutWindow = nullptr;
+    windowList.MakeEmpty();
+}
+
+HEApplication::~HEApplication() = default;
+
+void HEApplication::ReadyToRun()
+{
+    if (!refsReceived)
+        PostMessage(kNewDocument);
+}
+
+void HEApplication::RefsReceived(BMessage* message)
+{
+    type_code type;
+    int32 count = 0;
+    if (message->GetInfo("refs", &type, &count) != B_OK)
+        count = 0;
+    for (int32 i = 0; i < count; i++) {
+        entry_ref ref;
+        if (message->FindRef("refs", i, &ref) == B_OK)
+            OpenRef(ref);
+    }
+    refsReceived = true;
+    // Nothing could be opened and nothing was open before: end as after the
+    // last window closed, rather than run with nothing on screen.
+    if (windowList.IsEmpty())
+        PostMessage(B_QUIT_REQUESTED);
+}
+
+// A file that cannot be read gets no window; an alert names it and says why.
+void HEApplication::OpenRef(const entry_ref& ref)
+{
+    auto* window = new HEWindow(&ref);
+    status_t status = window->InitCheck();
+    if (status == B_OK) {
+        AddWindow(window);
+        return;
+    }
+    window->Lock();
+    window->Quit();  // never shown: simply deleted
+    char text[600];
+    std::snprintf(text, sizeof text, "Couldn't open \"%s\".\n%s", ref.name.c_str(),
+                  DocumentFile::ReadFailureReason(status));
+    (new BAlert("", text, "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+}
+
+void HEApplication::AddWindow(HEWindow* window)
+{
+    windowList.AddItem(window, 0);
+    messengers[window] = BMessenger(window, window);
+}
+
+void HEApplication::AboutRequested()
+{
+    if (aboutWindow != nullptr)
+        return;
+    aboutWindow = new AboutWindow();
+    aboutMessenger = BMessenger(aboutWindow, aboutWindow);
+    aboutWindow->Show();
+}
+
+void HEApplication::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case kNewDocument: {
+        auto* window = new HEWindow(untitledCounter);
+        untitledCounter++;
+        if (window->InitCheck() == B_OK) {
+            AddWindow(window);
+        } else {
+            window->Lock();
+            window->Quit();
+            (new BAlert("", "Not enough memory to operate.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                        B_WARNING_ALERT))->Go();
+            if (windowList.IsEmpty())
+                PostMessage(B_QUIT_REQUESTED);
+        }
+        break;
+    }
+    // Normally dispatched to the hooks by the platform; handled here too so
+    // that they are never dropped as unknown codes.
+    case B_REFS_RECEIVED:
+        RefsReceived(message);
+        break;
+    case B_ABOUT_REQUESTED:
+        AboutRequested();
+        break;
+    case kOpenFile:
+        openPanel->Show();
+        break;
+    case kShowFind:
+        ShowPanel(findPanel);
+        break;
+    case kShowGoto:
+        ShowPanel(gotoPanel);
+        break;
+    case kFindNext:
+        findPanel->PostMessage(kPanelFind);
+        break;
+    case kReplace:
+        findPanel->PostMessage(kPanelReplace);
+        break;
+    case kReplaceFind:
+        findPanel->PostMessage(kPanelReplaceFind);
+        break;
+    case kEnableReplace:
+    case kDisableReplace:
+        findPanel->PostMessage(message->what);
+        break;
+    case kWindowActivated: {
+        void* who = nullptr;
+        if (message->FindPointer("who", &who) == B_OK)
+            WindowBecameActive(static_cast<HEWindow*>(who));
+        break;
+    }
+    case kWindowClosed: {
+        void* which = nullptr;
+        if (message->FindPointer("which", &which) == B_OK)
+            WindowClosed(static_cast<HEWindow*>(which));
+        break;
+    }
+    case kAboutClosed:
+        aboutWindow = nullptr;
+        aboutMessenger = BMessenger();
+        break;
+    default:
+        // Codes the application does not know are dropped, not passed on.
+        break;
+    }
+}
+
+// Hidden: show it; shown but behind: bring it forward; in front: nothing.
+void HEApplication::ShowPanel(BWindow* panel)
+{
+    if (panel->IsHidden())
+        panel->Show();
+    else if (!panel->IsActive())
+        panel->Activate(true);
+}
+
+void HEApplication::WindowBecameActive(HEWindow* window)
+{
+    auto known = messengers.find(window);
+    if (known == messengers.end())
+        return;  // already closed
+    windowList.RemoveItem(window);
+    windowList.AddItem(window, 0);
+    findPanel->SetTarget(known->second);
+    gotoPanel->SetTarget(known->second);
+}
+
+void HEApplication::WindowClosed(HEWindow* window)
+{
+    windowList.RemoveItem(window);
+    messengers.erase(window);
+    if (windowList.IsEmpty())
+        PostMessage(B_QUIT_REQUESTED);
+}
+
+bool HEApplication::QuitRequested()
+{
+    // Most recently activated first; one refusal stops the quit, and the
+    // windows closed before it stay closed.
+    int32 count = windowList.CountItems();
+    for (int32 i = 0; i < count; i++) {
+        auto* window = static_cast<HEWindow*>(windowList.ItemAt(i));
+        auto known = messengers.find(window);
+        if (known == messengers.end())
+            continue;
+        // Locking through the messenger: a window that closed by itself since
+        // its last report is skipped, not touched.
+        if (known->second.LockTarget() == nullptr)
+            continue;
+        if (!window->QuitRequested()) {
+            window->Unlock();
+            return false;
+        }
+        window->Quit();
+    }
+
+    if (openPanel != nullptr) {
+        if (openPanel->IsShowing())
+            openPanel->Hide();
+        delete openPanel;
+        openPanel = nullptr;
+    }
+    if (aboutWindow != nullptr)
+        aboutMessenger.SendMessage(B_QUIT_REQUESTED);
+    if (findPanel != nullptr && findPanel->Lock())
+        findPanel->Quit();
+    findPanel = nullptr;
+    if (gotoPanel != nullptr && gotoPanel->Lock())
+        gotoPanel->Quit();
+    gotoPanel = nullptr;
+    return true;
+}

@@ -1,0 +1,59 @@
+// The application: owns the list of document windows, the Open panel, the
+// shared Find and Go To panels and the About window; turns file references
+// into windows, keeps the panels aimed at the window activated last, and quits
+// when the last document window has closed.
+#pragma once
+
+#include <map>
+
+#include <Application.h>
+#include <List.h>
+#include <Messenger.h>
+
+class AboutWindow;
+class BFilePanel;
+class FindPanel;
+class GotoPanel;
+class HEWindow;
+
+class HEApplication : public BApplication {
+public:
+    HEApplication();
+    ~HEApplication() override;
+
+    void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override;
+    void ReadyToRun() override;
+    void RefsReceived(BMessage* message) override;
+    void AboutRequested() override;
+
+    // For tests and the panels' users, read on the application's thread (or
+    // with the application locked).
+    int32 CountDocumentWindows() const { return windowList.CountItems(); }
+    HEWindow* DocumentWindowAt(int32 index) const { return static_cast<HEWindow*>(windowList.ItemAt(index)); }
+    FindPanel* Find() const { return findPanel; }
+    GotoPanel* Goto() const { return gotoPanel; }
+    AboutWindow* About() const { return aboutWindow; }
+    int32 NextUntitledNumber() const { return untitledCounter; }
+
+private:
+    void AddWindow(HEWindow* window);
+    void OpenRef(const entry_ref& ref);
+    void ShowPanel(BWindow* panel);
+    void WindowBecameActive(HEWindow* window);
+    void WindowClosed(HEWindow* window);
+
+    FindPanel* findPanel;
+    GotoPanel* gotoPanel;
+    BFilePanel* openPanel;
+    AboutWindow* aboutWindow = nullptr;
+    BList windowList;  // pointers only, the most recently activated first
+    bool refsReceived = false;
+    int32 untitledCounter = 1;
+
+    // Each window's (and the About window's) messenger, made while it
+    // certainly lives: windows close on their own threads, so the pointers
+    // above are only compared, and anything sent or locked goes through these.
+    std::map<HEWindow*, BMessenger> messengers;
+    BMessenger aboutMessenger;
+};

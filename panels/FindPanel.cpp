@@ -1,0 +1,194 @@
+#include "FindPanel.h"
+
+#include <cstring>
+
+#include <Button.h>
+#include <CheckBox.h>
+#include <TextControl.h>
+#include <TextView.h>
+
+#include "CommandCodes.h"
+#include "FindPanelView.h"
+
+FindPanel::FindPanel()
+    : BWindow(BRect(250, 100, 620, 240), "Find", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE,
+              B_CURRENT_WORKSPACE),
+      stringMode(false)
+{
+    AddChild(new FindPanelView(Bounds()));
+    savedFindText[0] = 0;
+    savedReplaceText[0] = 0;
+    SetHexMode();
+    ActivateReplaceButtons(false);
+}
+
+void FindPanel::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    // Choosing the mode already in force changes nothing: running the exchange
+    // again would show the other mode's texts in this mode.
+    case kPanelHexMode:
+        if (stringMode) SetHexMode();
+        break;
+    case kPanelStringMode:
+        if (!stringMode) SetStringMode();
+        break;
+    case kPanelFind:
+    case kPanelFindAlt:
+        SendFindMessage();
+        break;
+    case kPanelReplace:
+        SendReplaceMessage();
+        break;
+    case kPanelReplaceFind:
+        SendReplaceFindMessage();
+        break;
+    case kPanelReplaceAll:
+        SendReplaceAllMessage();
+        break;
+    case kEnableReplace:
+        ActivateReplaceButtons(true);
+        break;
+    case kDisableReplace:
+        ActivateReplaceButtons(false);
+        break;
+    default:
+        BWindow::MessageReceived(message);
+        break;
+    }
+}
+
+bool FindPanel::QuitRequested()
+{
+    Hide();
+    return false;
+}
+
+void FindPanel::SetHexMode()
+{
+    BackupStrings();
+    RestrictTyping(true);
+    stringMode = false;
+}
+
+void FindPanel::SetStringMode()
+{
+    BackupStrings();
+    RestrictTyping(false);
+    stringMode = true;
+}
+
+// Each mode keeps its own pair of texts: the fields' texts go into the saved
+// buffers and the saved ones into the fields.
+void FindPanel::BackupStrings()
+{
+    struct { const char* field; char* saved; } pairs[] = {
+        {"findtext", savedFindText},
+        {"replacetext", savedReplaceText},
+    };
+    for (const auto& pair : pairs) {
+        auto* control = dynamic_cast<BTextControl*>(FindView(pair.field));
+        if (control == nullptr) continue;
+        BTextView* view = control->TextView();
+        char current[256];
+        view->GetText(0, 255, current);
+        view->SetText(pair.saved);
+        std::memcpy(pair.saved, current, sizeof current);
+    }
+}
+
+// Governs typing only; text put in by the exchange is not filtered.
+void FindPanel::RestrictTyping(bool hexOnly)
+{
+    static const char hexChars[] = "0123456789ABCDEFabcdef ";
+    for (const char* name : {"findtext", "replacetext"}) {
+        auto* control = dynamic_cast<BTextControl*>(FindView(name));
+        if (control == nullptr) continue;
+        BTextView* view = control->TextView();
+        for (uint32 c = 1; c <= 255; c++) {
+            if (hexOnly)
+                view->DisallowChar(c);
+            else
+                view->AllowChar(c);
+        }
+        if (hexOnly) {
+            for (const char* p = hexChars; *p != 0; p++)
+                view->AllowChar(uint8(*p));
+        }
+    }
+}
+
+void FindPanel::ActivateReplaceButtons(bool on)
+{
+    for (const char* name : {"replaceB", "repfindB"}) {
+        if (auto* button = dynamic_cast<BButton*>(FindView(name)))
+            button->SetEnabled(on);
+    }
+}
+
+const char* FindPanel::FieldText(const char* name) const
+{
+    auto* control = dynamic_cast<BTextControl*>(FindView(name));
+    return control != nullptr ? control->Text() : "";
+}
+
+void FindPanel::SendFindMessage()
+{
+    const char* find = FieldText("findtext");
+    if (find[0] == 0)
+        return;
+    auto* wrap = dynamic_cast<BCheckBox*>(FindView("wrapcheck"));
+    BMessage command(kCmdFind);
+    command.AddString("find", find);
+    command.AddBool("stringmode", stringMode);
+    command.AddBool("wrap", wrap != nullptr && wrap->Value() != 0);
+    Post(&command);
+}
+
+void FindPanel::SendReplaceMessage()
+{
+    BMessage command(kCmdReplace);
+    command.AddString("replace", FieldText("replacetext"));
+    command.AddBool("stringmode", stringMode);
+    Post(&command);
+}
+
+void FindPanel::SendReplaceFindMessage()
+{
+    auto* wrap = dynamic_cast<BCheckBox*>(FindView("wrapcheck"));
+    BMessage command(kCmdReplaceFind);
+    command.AddString("find", FieldText("findtext"));
+    command.AddBool("stringmode", stringMode);
+    command.AddBool("wrap", wrap != nullptr && wrap->Value() != 0);
+    command.AddString("replace", FieldText("replacetext"));
+    Post(&command);
+}
+
+// Replace All never wraps, so its command has no "wrap" field.
+void FindPanel::SendReplaceAllMessage()
+{
+    BMessage command(kCmdReplaceAll);
+    command.AddString("find", FieldText("findtext"));
+    command.AddBool("stringmode", stringMode);
+    command.AddString("replace", FieldText("replacetext"));
+    Post(&command);
+}
+
+void FindPanel::SetTarget(const BMessenger& window)
+{
+    std::lock_guard<std::mutex> hold(targetLock);
+    target = window;
+}
+
+BMessenger FindPanel::Target() const
+{
+    std::lock_guard<std::mutex> hold(targetLock);
+    return target;
+}
+
+// A target that has closed (or was never set) makes the send fail; the
+// command is dropped.
+void FindPanel::Post(BMessage* command) const
+{
+    Target().SendMessage(command);
+}

@@ -1,0 +1,79 @@
+// A document window: one per open file or untitled document. It owns the
+// document, the fonts of its Metrics and its save panel, lays its panes out
+// side by side, dispatches its menus' commands, and saves, reverts and asks
+// before closing.
+#pragma once
+
+#include <string>
+
+#include <EntryRef.h>
+#include <Window.h>
+
+#include "Metrics.h"
+
+class BFilePanel;
+class DataPane;
+class HEData;
+class HEMenuBar;
+class OffsetPane;
+class StatusPane;
+class SyncScrollBar;
+class TagPane;
+class TextPane;
+
+class HEWindow : public BWindow {
+public:
+    // A window for an existing file. If the file cannot be read the window is
+    // neither built nor shown: InitCheck says why, and the creator deletes it.
+    explicit HEWindow(const entry_ref* ref);
+    // An untitled window "Untitled <number>".
+    explicit HEWindow(int32 number);
+    ~HEWindow() override;
+
+    status_t InitCheck() const { return initStatus; }
+
+    void MessageReceived(BMessage* message) override;
+    bool QuitRequested() override;
+    void MenusBeginning() override;
+    void WindowActivated(bool active) override;
+
+    void InitVariables();
+    void SetupViews();
+    void SetupHandlers();
+    void PositionPanes();
+    void SetFontHeight();
+    void ChangeTextFont(int32 familyIndex);
+    void UpdateAllPanes(BPoint where);
+
+    bool Save(const entry_ref* directory, const char* name);
+    void RevertFromFile();
+    void WarnUser(status_t status, const char* name);
+    void WarnReloadError(status_t status);
+
+    // Texts of the two warnings, by status.
+    static std::string WarnUserText(status_t status, const char* name);
+    static std::string WarnReloadErrorText(status_t status, const char* fileName);
+
+private:
+    void Build();
+    void SetSpacing(int32 newSpacing);
+    void ToggleUtf8Correction();
+    void ScrollByWheel(BMessage* message);
+    void SaveRequested(BMessage* message, bool thenClose);
+
+    Metrics metrics;
+    HEData* document = nullptr;     // owned
+    int32 spacing = 2;
+    entry_ref directoryRef;         // empty while untitled
+    bool untitled = true;
+    char fileName[256];             // leaf name; also the title
+    BFilePanel* savePanel = nullptr;  // owned
+    HEMenuBar* menuBar = nullptr;   // the views are children, owned by the window
+    SyncScrollBar* scrollBar = nullptr;
+    OffsetPane* offsetPane = nullptr;
+    DataPane* dataPane = nullptr;
+    TextPane* textPane = nullptr;
+    TagPane* tagPane = nullptr;
+    StatusPane* statusPane = nullptr;
+    status_t initStatus = B_OK;
+};

@@ -1,0 +1,148 @@
+// Command dispatch of the document window: its menus, the panels' commands,
+// the mouse wheel, menu enabling and activation.
+#include <Application.h>
+#include <FilePanel.h>
+#include <MenuItem.h>
+
+#include "CommandCodes.h"
+#include "DataPane.h"
+#include "HEMenuBar.h"
+#include "HEWindow.h"
+#include "SyncScrollBar.h"
+#include "TextPane.h"
+
+void HEWindow::MessageReceived(BMessage* message)
+{
+    if (IsStringFontCode(message->what)) {
+        ChangeTextFont(StringFontIndex(message->what));
+        return;
+    }
+    switch (message->what) {
+    // A panel's command brings its document to the front first.
+    case kCmdFind:
+        Activate(true);
+        dataPane->Find(message);
+        break;
+    case kCmdReplace:
+        Activate(true);
+        dataPane->Replace(message);
+        break;
+    case kCmdReplaceFind:
+        Activate(true);
+        dataPane->ReplaceAndFind(message);
+        break;
+    case kCmdReplaceAll:
+        Activate(true);
+        dataPane->ReplaceAll(message);
+        break;
+    case kCmdGoto: {
+        int32 offset = -1;
+        message->FindInt32("offset", &offset);
+        Activate(true);
+        dataPane->Goto(offset);
+        break;
+    }
+    case kSpacing8:
+        SetSpacing(1);
+        break;
+    case kSpacing16:
+        SetSpacing(2);
+        break;
+    case kSpacing32:
+        SetSpacing(4);
+        break;
+    case kUtf8Correction:
+        ToggleUtf8Correction();
+        break;
+    case B_MOUSE_WHEEL_CHANGED:
+        ScrollByWheel(message);
+        break;
+    case kSave:
+        if (untitled)
+            savePanel->Show();
+        else
+            Save(&directoryRef, fileName);
+        break;
+    case kSaveAs:
+        savePanel->Show();
+        break;
+    case B_SAVE_REQUESTED:
+        SaveRequested(message, false);
+        break;
+    case kSaveThenQuit:
+        SaveRequested(message, true);
+        break;
+    case B_CANCEL: {
+        // The panel closed: a later "Save As…" saves again instead of closing.
+        BMessage saveRequested(B_SAVE_REQUESTED);
+        savePanel->SetMessage(&saveRequested);
+        break;
+    }
+    case kRevert:
+        RevertFromFile();
+        break;
+    default:
+        BWindow::MessageReceived(message);
+        break;
+    }
+}
+
+void HEWindow::SetSpacing(int32 newSpacing)
+{
+    spacing = newSpacing;
+    dataPane->SetSpacing(newSpacing);
+    PositionPanes();
+}
+
+// The item's mark and the text pane's flag always change together.
+void HEWindow::ToggleUtf8Correction()
+{
+    BMenuItem* item = menuBar->FindItem(kUtf8Correction);
+    if (item == nullptr)
+        return;
+    bool on = !item->IsMarked();
+    item->SetMarked(on);
+    textPane->utf8Correction = on;
+    textPane->Invalidate();
+}
+
+// One notch is one small step, a line; the bar keeps the value in range.
+void HEWindow::ScrollByWheel(BMessage* message)
+{
+    float delta = 0;
+    if (message->FindFloat("be:wheel_delta_y", &delta) != B_OK)
+        return;
+    float smallStep, bigStep;
+    scrollBar->GetSteps(&smallStep, &bigStep);
+    scrollBar->SetValue(scrollBar->Value() + smallStep * delta);
+}
+
+void HEWindow::MenusBeginning()
+{
+    bool modified = dataPane->modified;
+    bool selection = dataPane->state.hasSelection;
+    bool replace = dataPane->replaceEnabled;
+    struct { uint32 code; bool enabled; } states[] = {
+        {kSave, modified},
+        {kRevert, modified && !untitled},
+        {B_CUT, selection},
+        {B_COPY, selection},
+        {kDeleteSelection, selection},
+        {kReplace, replace},
+        {kReplaceFind, replace},
+    };
+    for (const auto& s : states) {
+        if (BMenuItem* item = menuBar->FindItem(s.code))
+            item->SetEnabled(s.enabled);
+    }
+}
+
+void HEWindow::WindowActivated(bool active)
+{
+    BWindow::WindowActivated(active);
+    if (!active)
+        return;
+    BMessage activated(kWindowActivated);
+    activated.AddPointer("who", this);
+    be_app->PostMessage(&activated);
+}

@@ -1,0 +1,180 @@
+// Saving, reverting, closing and the file-error alerts of the document window.
+#include <cstdarg>
+#include <cstdio>
+
+#include <Alert.h>
+#include <Application.h>
+#include <FilePanel.h>
+
+#include "CommandCodes.h"
+#include "DataPane.h"
+#include "DocumentFile.h"
+#include "HEData.h"
+#include "HEWindow.h"
+#include "OffsetPane.h"
+#include "StatusPane.h"
+#include "TextPane.h"
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+void Warn(const std::string& text)
+{
+    (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+}
+
+}  // namespace
+
+std::string HEWindow::WarnUserText(status_t status, const char* name)
+{
+    switch (status) {
+    case B_NO_MEMORY: return "Not enough memory to operate.";
+    case B_PERMISSION_DENIED:
+    case B_NOT_ALLOWED: return "The volume seems to be read-only.";
+    case B_BAD_VALUE: return "Save Error: B_BAD_VALUE";
+    case B_ENTRY_NOT_FOUND: return Format("Couldn't find file \"%s\".", name);
+    default: return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
+    }
+}
+
+std::string HEWindow::WarnReloadErrorText(status_t status, const char* name)
+{
+    switch (status) {
+    case B_NO_MEMORY: return "Not enough memory to operate.";
+    case B_PERMISSION_DENIED:
+    case B_NOT_ALLOWED: return "Permission denied.";
+    case B_BAD_VALUE: return "Revert Error: B_BAD_VALUE";
+    case B_ENTRY_NOT_FOUND:
+        return Format("Couldn't find the original file \"%s\".\nI guess the file have been moved or deleted.", name);
+    default: return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
+    }
+}
+
+void HEWindow::WarnUser(status_t status, const char* name)
+{
+    Warn(WarnUserText(status, name));
+}
+
+void HEWindow::WarnReloadError(status_t status)
+{
+    Warn(WarnReloadErrorText(status, fileName));
+}
+
+// Writes the whole document; on any failure the alert is shown and nothing of
+// the window changes (still modified, same name), so a close is called off.
+bool HEWindow::Save(const entry_ref* directory, const char* name)
+{
+    status_t status = DocumentFile::IsValidName(name)
+                          ? DocumentFile::Write(*directory, name, document->data, document->length)
+                          : B_BAD_VALUE;
+    if (status != B_OK) {
+        WarnUser(status, name);
+        return false;
+    }
+    dataPane->modified = false;
+    untitled = false;
+    return true;
+}
+
+// The save panel's reply: B_SAVE_REQUESTED adopts the new name, 'svqt' closes
+// the window once saved.
+void HEWindow::SaveRequested(BMessage* message, bool thenClose)
+{
+    entry_ref directory;
+    const char* name = nullptr;
+    if (message->FindRef("directory", &directory) != B_OK || message->FindString("name", &name) != B_OK) {
+        WarnUser(B_BAD_VALUE, "");
+        return;
+    }
+    if (!Save(&directory, name)) {
+        if (thenClose) {
+            // The close is off; a later "Save As…" must not close the window.
+            BMessage saveRequested(B_SAVE_REQUESTED);
+            savePanel->SetMessage(&saveRequested);
+        }
+        return;
+    }
+    if (thenClose) {
+        PostMessage(B_QUIT_REQUESTED);
+        return;
+    }
+    directoryRef = directory;
+    std::snprintf(fileName, sizeof fileName, "%s", name);
+    SetTitle(fileName);
+}
+
+void HEWindow::RevertFromFile()
+{
+    std::string text = Format("Revert to the last version of \"%s\" ?", fileName);
+    auto* ask = new BAlert("RevertConfirmation", text.c_str(), "Revert", "Cancel", nullptr, B_WIDTH_AS_USUAL,
+                           B_INFO_ALERT);
+    if (ask->Go() != 0)
+        return;
+
+    // Read and checked like opening; on failure the document stays as it is.
+    std::unique_ptr<uint8[]> bytes;
+    int32 length = 0;
+    status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length);
+    if (status == B_OK && document->SetData(bytes.get(), length) != 0)
+        status = B_NO_MEMORY;
+    if (status != B_OK) {
+        WarnReloadError(status);
+        return;
+    }
+    bytes.reset();
+    dataPane->ReinitAfterRevert();
+    // A checkpoint on the reverted document: Undo cannot bring back a caret or
+    // selection beyond it.
+    dataPane->MakeBackup();
+    textPane->Invalidate();
+    offsetPane->Invalidate();
+    statusPane->Invalidate();
+    dataPane->modified = false;
+}
+
+bool HEWindow::QuitRequested()
+{
+    std::string text = Format("Save changes to the file \"%s\"?", fileName);
+    if (!IsActive())
+        Activate(true);
+    if (dataPane->modified) {
+        auto* ask = new BAlert("", text.c_str(), "Don't Save", "Cancel", "Save", B_WIDTH_AS_USUAL, B_INFO_ALERT);
+        switch (ask->Go()) {
+        case 0:  // Don't Save: the changes are dropped
+            break;
+        case 2:  // Save
+            if (untitled) {
+                // The panel's reply ('svqt') saves and closes; B_CANCEL undoes this.
+                BMessage saveThenQuit(kSaveThenQuit);
+                savePanel->SetMessage(&saveThenQuit);
+                savePanel->Show();
+                return false;
+            }
+            if (!Save(&directoryRef, fileName))
+                return false;
+            break;
+        default:  // Cancel, or the alert could not be shown
+            return false;
+        }
+    }
+    if (savePanel != nullptr && savePanel->IsShowing())
+        savePanel->Hide();
+    delete savePanel;
+    savePanel = nullptr;
+
+    BMessage closed(kWindowClosed);
+    closed.AddPointer("which", this);
+    be_app->PostMessage(&closed);
+    return true;
+}
