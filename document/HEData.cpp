@@ -357,7 +357,9 @@ int32_t HEData::Find(int32_t start, const unsigned char* pattern, int32_t n, boo
             p = static_cast<const unsigned char*>(memchr(p, first, end - p));
             if (!p)
                 return -1;
-            if (memcmp(p + 1, pattern + 1, n - 1) == 0)
+            // The second byte inline: with a frequent first byte most
+            // candidates fail there, and a call per candidate would dominate.
+            if (n == 1 || (p[1] == pattern[1] && memcmp(p + 2, pattern + 2, n - 2) == 0))
                 return static_cast<int32_t>(p - data);
             p++;
         }

@@ -34,7 +34,7 @@ TEST(HEDataSearch, FindsTheLowestMatchThenWraps)
         {"case-sensitive", "ABC", String, "abc", 0, true, -1},
         {"first byte everywhere, rest nowhere", "aaaaaa", String, "ab", 0, true, -1},
         {"one-byte pattern", "\x01\x02\x03", String, "\x03", 0, false, 2},
-        {"empty pattern", "abc", String, "", 0, true, -1},
+        {"empty pattern", std::string("a\0b", 3), String, "", 0, true, -1},
         {"hex digits", "xAB", Hex, "4142", 0, false, 1},
         {"hex with spaces", "xAB", Hex, "41 42", 0, false, 1},
         {"hex digit by digit", "xAB", Hex, "4 1 4 2", 0, false, 1},
@@ -68,6 +68,18 @@ TEST(HEDataSearch, FindsTheLowestMatchThenWraps)
         }
         EXPECT_EQ(DocumentBytes(*doc), Bytes(c.doc.begin(), c.doc.end()));
     }
+}
+
+TEST(HEDataSearch, BytesLeftAfterTheEndAreNeverMatched)
+{
+    // Deleting the tail leaves its old bytes in the spare space.
+    auto doc = MakeDocument(std::string("xxabc"));
+    doc->Delete(4, 1);
+    int32_t foundStart = -7, foundEnd = -7;
+    EXPECT_EQ(doc->FindString(0, "abc", false, &foundStart, &foundEnd), -1);
+    EXPECT_EQ(doc->FindString(4, "abc", true, &foundStart, &foundEnd), -1);
+    EXPECT_EQ(doc->FindHexString(4, "616263", true, &foundStart, &foundEnd), -1);
+    EXPECT_EQ(foundStart, -7);
 }
 
 TEST(HEDataSearch, LongHexPattern)
