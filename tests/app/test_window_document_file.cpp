@@ -155,7 +155,9 @@ TEST(DocumentFileWrite, FailedWriteKeepsTheOriginalWhole)
     for (bool hardLinked : {false, true}) {
         ScratchDir dir;
         std::string path = dir.Write("doc.bin", original);
-        if (hardLinked) ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+        if (hardLinked) {
+            ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+        }
         std::vector<std::string> names = dir.Names();
         EXPECT_CHILD_OK([&]() -> std::string {
             apptest::LimitFileSize(4096);
