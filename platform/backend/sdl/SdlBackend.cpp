@@ -1,0 +1,672 @@
+#include "SdlBackend.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <InterfaceDefs.h>
+#include <OS.h>
+
+#include "SdlBell.h"
+#include "SdlInput.h"
+#include "SdlWindow.h"
+
+namespace platform {
+
+std::unique_ptr<Backend> create_default_backend()
+{
+    return std::make_unique<sdl::SdlBackend>();
+}
+
+}  // namespace platform
+
+namespace platform::sdl {
+
+namespace {
+
+// How long after showing a window a move by the window manager is taken as
+// its placement (framing the window) and corrected to the asked position.
+constexpr uint32 kPlacementWindowMs = 3000;
+
+bool is_modifier_key(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Event modifiers leave out the lock keys: a shortcut must match whether or
+// not Num Lock happens to be on.
+uint32 event_modifiers(uint16 sdlMod)
+{
+    return be_modifiers(sdlMod) & ~uint32(B_CAPS_LOCK | B_NUM_LOCK | B_SCROLL_LOCK);
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend() = default;
+
+SdlBackend::~SdlBackend()
+{
+    if (initialised && OnMainThread()) {
+        for (SDL_Cursor* c : cursors) {
+            if (c) SDL_FreeCursor(c);
+        }
+        windows.clear();
+        SDL_Quit();
+    }
+}
+
+status_t SdlBackend::Init(std::string* errorText)
+{
+    {
+        std::lock_guard lock(taskLock);
+        loopEnded = false;
+    }
+    stopRequested = false;
+    if (initialised) return B_OK;
+
+    const char* program = program_invocation_short_name;
+    auto fail = [&](const std::string& why) {
+        if (errorText) {
+            *errorText = std::string(program) + ": cannot open the display; set DISPLAY to a running X server (" +
+                         why + ")";
+        }
+        return B_ERROR;
+    };
+
+    // Measured on our machines: the accelerated software path costs start-up
+    // time and presents slower; a click that activates a window must still
+    // reach it; SIGINT and SIGTERM should end the process as usual, not turn
+    // into an event nobody asked for; an editor has no business keeping the
+    // screen saver away.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+
+    // Without a display SDL would quietly fall back to invisible windows.
+    // Only a driver the user names explicitly is taken as it is.
+    const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driverChosen) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland)) return fail("DISPLAY is not set");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
+        SDL_Quit();
+        return fail(std::string("no usable video driver: ") + (driver ? driver : "none"));
+    }
+
+    initialised = true;
+    mainThread = std::this_thread::get_id();
+    wakeEvent = SDL_RegisterEvents(1);
+    cursors[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    cursors[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    cursors[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+        screenWidth = bounds.w;
+        screenHeight = bounds.h;
+    }
+    SDL_StartTextInput();
+    modifierState = be_modifiers(uint16(SDL_GetModState()));
+    return B_OK;
+}
+
+bool SdlBackend::OnMainThread() const
+{
+    return initialised && std::this_thread::get_id() == mainThread;
+}
+
+void SdlBackend::Run()
+{
+    while (!stopRequested) {
+        SDL_Event event;
+        // The timeout is only a safety net; posted tasks wake the wait.
+        if (SDL_WaitEventTimeout(&event, 250)) {
+            Dispatch(event);
+            while (!stopRequested && SDL_PollEvent(&event)) Dispatch(event);
+        }
+        RunTasks();
+        modifierState = be_modifiers(uint16(SDL_GetModState()));
+    }
+    // Tasks posted before the end still run (their posters may be waiting);
+    // later ones are refused.
+    {
+        std::lock_guard lock(taskLock);
+        loopEnded = true;
+    }
+    RunTasks();
+}
+
+void SdlBackend::Stop()
+{
+    stopRequested = true;
+    Post([] {});
+}
+
+void SdlBackend::Post(std::function<void()> task)
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(taskLock);
+        if (loopEnded) return;
+        tasks.push_back(std::move(task));
+        if (!wakeQueued) {
+            wakeQueued = true;
+            wake = true;
+        }
+    }
+    if (wake && wakeEvent != 0) {
+        SDL_Event event{};
+        event.type = wakeEvent;
+        SDL_PushEvent(&event);  // thread-safe; a failure is caught by the loop's timeout
+    }
+}
+
+bool SdlBackend::Call(const std::function<void()>& task)
+{
+    if (OnMainThread()) {
+        task();
+        return true;
+    }
+    struct Completion {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false;
+    } completion;
+    {
+        std::lock_guard lock(taskLock);
+        if (loopEnded) return false;
+        tasks.push_back([&] {
+            task();
+            std::lock_guard doneLock(completion.lock);
+            completion.done = true;
+            completion.changed.notify_one();
+        });
+        wakeQueued = true;
+    }
+    SDL_Event event{};
+    event.type = wakeEvent;
+    if (wakeEvent != 0) SDL_PushEvent(&event);
+    std::unique_lock lock(completion.lock);
+    completion.changed.wait(lock, [&] { return completion.done; });
+    return true;
+}
+
+void SdlBackend::RunTasks()
+{
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(taskLock);
+        batch.swap(tasks);
+        wakeQueued = false;
+    }
+    for (auto& task : batch) task();
+}
+
+std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowSpec& spec,
+                                                        BackendWindowListener* listener)
+{
+    auto native = std::make_shared<NativeWindow>();
+    native->listener = listener;
+    native->popup = spec.popup;
+    Call([&] {
+        NativeWindow& w = *native;
+        w.fixedWidth = !spec.resizable || !spec.hResizable;
+        w.fixedHeight = !spec.resizable || !spec.vResizable;
+        w.minWidth = std::max(1, spec.minWidth);
+        w.maxWidth = std::max(w.minWidth, spec.maxWidth);
+        w.minHeight = std::max(1, spec.minHeight);
+        w.maxHeight = std::max(w.minHeight, spec.maxHeight);
+        w.width = std::max(1, spec.width);
+        w.height = std::max(1, spec.height);
+        ClampSize(w, &w.width, &w.height);
+        w.x = spec.x;
+        w.y = spec.y;
+
+        uint32 flags = SDL_WINDOW_HIDDEN;
+        if (spec.popup) {
+            flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_BORDERLESS;
+        } else if (!w.fixedWidth || !w.fixedHeight) {
+            flags |= SDL_WINDOW_RESIZABLE;
+        }
+        const float scale = ScaleFactor();
+        w.window = SDL_CreateWindow(spec.title.c_str(), int(w.x * scale), int(w.y * scale),
+                                    int(w.width * scale), int(w.height * scale), flags);
+        if (!w.window) return;
+        w.id = SDL_GetWindowID(w.window);
+        windows[w.id] = native;
+        LimitNative(w, w.minWidth, w.maxWidth, w.minHeight, w.maxHeight);
+    });
+    return std::make_unique<SdlWindow>(this, std::move(native));
+}
+
+void SdlBackend::ClampSize(const NativeWindow& w, int32* width, int32* height) const
+{
+    if (!w.fixedWidth) *width = std::clamp(*width, w.minWidth, w.maxWidth);
+    if (!w.fixedHeight) *height = std::clamp(*height, w.minHeight, w.maxHeight);
+}
+
+void SdlBackend::ShowNative(NativeWindow& w)
+{
+    if (!w.window) return;
+    w.shown = true;
+    // A window manager frames the window where its client area was asked to
+    // go; the first move after mapping is corrected (see HandleWindowEvent).
+    if (!w.popup) w.placeDeadline = SDL_GetTicks() + kPlacementWindowMs;
+    SDL_ShowWindow(w.window);
+    PresentNative(w, true);
+}
+
+void SdlBackend::HideNative(NativeWindow& w)
+{
+    if (!w.window) return;
+    // Unmapping reports a move to wherever the frame was; not the user's.
+    w.shown = false;
+    SDL_HideWindow(w.window);
+}
+
+void SdlBackend::MoveNative(NativeWindow& w, int32 x, int32 y)
+{
+    w.x = x;
+    w.y = y;
+    const float scale = ScaleFactor();
+    if (w.window) SDL_SetWindowPosition(w.window, int(x * scale), int(y * scale));
+}
+
+void SdlBackend::ResizeNative(NativeWindow& w, int32 width, int32 height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    ClampSize(w, &width, &height);
+    w.width = width;
+    w.height = height;
+    if (!w.window) return;
+    const float scale = ScaleFactor();
+    if (w.fixedWidth || w.fixedHeight) {
+        // Fixed sides follow a size the program sets itself.
+        LimitNative(w, w.minWidth, w.maxWidth, w.minHeight, w.maxHeight);
+    }
+    SDL_SetWindowSize(w.window, int(width * scale), int(height * scale));
+}
+
+void SdlBackend::LimitNative(NativeWindow& w, int32 minW, int32 maxW, int32 minH, int32 maxH)
+{
+    w.minWidth = std::max(1, minW);
+    w.maxWidth = std::max(w.minWidth, maxW);
+    w.minHeight = std::max(1, minH);
+    w.maxHeight = std::max(w.minHeight, maxH);
+    if (!w.window) return;
+    const float scale = ScaleFactor();
+    const int32 loW = w.fixedWidth ? w.width : w.minWidth;
+    const int32 hiW = w.fixedWidth ? w.width : std::min(w.maxWidth, 16384);
+    const int32 loH = w.fixedHeight ? w.height : w.minHeight;
+    const int32 hiH = w.fixedHeight ? w.height : std::min(w.maxHeight, 16384);
+    SDL_SetWindowMinimumSize(w.window, int(loW * scale), int(loH * scale));
+    SDL_SetWindowMaximumSize(w.window, int(hiW * scale), int(hiH * scale));
+    int32 width = w.width, height = w.height;
+    ClampSize(w, &width, &height);
+    if (width != w.width || height != w.height) ResizeNative(w, width, height);
+}
+
+void SdlBackend::ActivateNative(NativeWindow& w)
+{
+    if (!w.window || w.popup) return;
+    SDL_RaiseWindow(w.window);
+    SDL_SetWindowInputFocus(w.window);
+}
+
+void SdlBackend::DestroyNative(NativeWindow& w)
+{
+    if (!w.window) return;
+    if (mouseWindow == w.id) mouseWindow = 0;
+    windows.erase(w.id);  // from now on its events are dropped
+    SDL_DestroyWindow(w.window);
+    w.window = nullptr;
+}
+
+void SdlBackend::CursorNative(NativeWindow& w, int32 cursor)
+{
+    w.cursor = cursor;
+    if (w.id == mouseWindow) ApplyCursor(cursor >= 0 ? cursor : appCursor);
+}
+
+void SdlBackend::ApplyCursor(int32 cursor)
+{
+    if (cursor < 0 || cursor > 2) cursor = 0;
+    if (cursors[cursor]) SDL_SetCursor(cursors[cursor]);
+}
+
+void SdlBackend::PresentNative(NativeWindow& w, bool whole)
+{
+    if (!w.window) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    SDL_Rect rect;
+    {
+        std::lock_guard lock(w.frameLock);
+        w.presentQueued = false;
+        if (whole) {
+            rect = {0, 0, w.frameWidth, w.frameHeight};
+        } else {
+            rect = {w.dirtyLeft, w.dirtyTop, w.dirtyRight - w.dirtyLeft, w.dirtyBottom - w.dirtyTop};
+        }
+        w.dirtyLeft = w.dirtyTop = w.dirtyRight = w.dirtyBottom = 0;
+        if (!surface || w.pixels.empty()) return;
+        // The surface follows the native size, which can run ahead of the
+        // frames while the user resizes: copy what both cover.
+        rect.w = std::min(rect.x + rect.w, std::min(surface->w, w.frameWidth)) - rect.x;
+        rect.h = std::min(rect.y + rect.h, std::min(surface->h, w.frameHeight)) - rect.y;
+        if (rect.w <= 0 || rect.h <= 0) return;
+
+        const int srcPitch = w.frameWidth * 4;
+        const uint8* src = w.pixels.data() + size_t(rect.y) * srcPitch + size_t(rect.x) * 4;
+        uint8* dst = static_cast<uint8*>(surface->pixels) + size_t(rect.y) * surface->pitch +
+                     size_t(rect.x) * surface->format->BytesPerPixel;
+        const uint32 format = surface->format->format;
+        if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+            for (int row = 0; row < rect.h; row++) {
+                std::memcpy(dst + size_t(row) * surface->pitch, src + size_t(row) * srcPitch, size_t(rect.w) * 4);
+            }
+        } else {
+            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, src, srcPitch, format, dst,
+                              surface->pitch);
+        }
+    }
+    SDL_UpdateWindowSurfaceRects(w.window, &rect, 1);
+}
+
+NativeWindow* SdlBackend::Find(uint32 windowId)
+{
+    auto it = windows.find(windowId);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+void SdlBackend::Deliver(NativeWindow& w, const BackendEvent& event)
+{
+    std::lock_guard lock(w.listenerLock);
+    if (w.listener) w.listener->HandleBackendEvent(event);
+}
+
+void SdlBackend::Dispatch(const SDL_Event& event)
+{
+    if (event.type == wakeEvent) {
+        RunTasks();
+        return;
+    }
+    const float scale = ScaleFactor();
+    BackendEvent out{};
+    out.when = system_time();
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        if (NativeWindow* w = Find(event.window.windowID)) HandleWindowEvent(*w, event.window);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (NativeWindow* w = Find(event.key.windowID)) HandleKey(*w, event.key);
+        break;
+    case SDL_TEXTINPUT:
+        if (NativeWindow* w = Find(event.text.windowID)) HandleText(*w, event.text);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (NativeWindow* w = Find(event.button.windowID)) {
+            out.kind = event.type == SDL_MOUSEBUTTONDOWN ? BackendEvent::MouseDown : BackendEvent::MouseUp;
+            out.x = event.button.x / scale;
+            out.y = event.button.y / scale;
+            // The state after this press or release, as the Be API reports it.
+            uint32 state = be_buttons(SDL_GetMouseState(nullptr, nullptr));
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                state |= be_button(event.button.button);
+            } else {
+                state &= ~be_button(event.button.button);
+            }
+            out.buttons = state;
+            out.clicks = event.button.clicks;
+            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
+            mouseX = out.x;
+            mouseY = out.y;
+            Deliver(*w, out);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (NativeWindow* w = Find(event.motion.windowID)) {
+            out.kind = BackendEvent::MouseMoved;
+            w->mouseInside = true;
+            out.x = event.motion.x / scale;
+            out.y = event.motion.y / scale;
+            out.buttons = be_buttons(event.motion.state);
+            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
+            mouseX = out.x;
+            mouseY = out.y;
+            Deliver(*w, out);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (NativeWindow* w = Find(event.wheel.windowID)) {
+            // SDL counts up as positive; here positive scrolls down.
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            out.kind = BackendEvent::Wheel;
+            out.wheelX = event.wheel.preciseX * flip;
+            out.wheelY = -event.wheel.preciseY * flip;
+            out.x = event.wheel.mouseX / scale;
+            out.y = event.wheel.mouseY / scale;
+            out.buttons = be_buttons(SDL_GetMouseState(nullptr, nullptr));
+            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
+            Deliver(*w, out);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlBackend::HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event)
+{
+    const float scale = ScaleFactor();
+    BackendEvent out{};
+    out.when = system_time();
+    switch (event.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+        PresentNative(w, true);
+        break;
+    case SDL_WINDOWEVENT_MOVED: {
+        const int32 x = int32(event.data1 / scale);
+        const int32 y = int32(event.data2 / scale);
+        if ((x == w.x && y == w.y) || !w.shown) break;
+        if (!w.popup && w.placeDeadline != 0 && !SDL_TICKS_PASSED(SDL_GetTicks(), w.placeDeadline)) {
+            // The window manager framing a new window: its frame went where
+            // the client area should be. Asking again, now that the frame's
+            // size is known, puts the client area there.
+            w.placeDeadline = 0;
+            SDL_SetWindowPosition(w.window, int(w.x * scale), int(w.y * scale));
+            break;
+        }
+        w.x = x;
+        w.y = y;
+        out.kind = BackendEvent::Moved;
+        out.x = float(x);
+        out.y = float(y);
+        Deliver(w, out);
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        int32 width = int32(event.data1 / scale);
+        int32 height = int32(event.data2 / scale);
+        int32 clampedW = std::max(1, width), clampedH = std::max(1, height);
+        ClampSize(w, &clampedW, &clampedH);
+        if (w.fixedWidth) clampedW = w.width;
+        if (w.fixedHeight) clampedH = w.height;
+        if (clampedW != width || clampedH != height) {
+            // Without a window manager nothing enforces the limits.
+            SDL_SetWindowSize(w.window, int(clampedW * scale), int(clampedH * scale));
+        }
+        PresentNative(w, true);
+        if (clampedW == w.width && clampedH == w.height) break;
+        w.width = clampedW;
+        w.height = clampedH;
+        out.kind = BackendEvent::Resized;
+        out.x = float(clampedW - 1);
+        out.y = float(clampedH - 1);
+        Deliver(w, out);
+        break;
+    }
+    case SDL_WINDOWEVENT_ENTER:
+        mouseWindow = w.id;
+        w.mouseInside = true;
+        ApplyCursor(w.cursor >= 0 ? w.cursor : appCursor);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        if (mouseWindow == w.id) mouseWindow = 0;
+        if (!w.mouseInside) break;
+        w.mouseInside = false;
+        out.kind = BackendEvent::MouseExited;
+        out.x = mouseX;
+        out.y = mouseY;
+        out.buttons = be_buttons(SDL_GetMouseState(nullptr, nullptr));
+        out.modifiers = event_modifiers(uint16(SDL_GetModState()));
+        Deliver(w, out);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        out.kind = BackendEvent::Activated;
+        Deliver(w, out);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        out.kind = BackendEvent::Deactivated;
+        Deliver(w, out);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        out.kind = BackendEvent::CloseRequested;
+        Deliver(w, out);
+        break;
+    default:
+        break;
+    }
+}
+
+// Characters come from text input, everything else from key presses: every
+// printable key produces both, and taking both would type it twice.
+void SdlBackend::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event)
+{
+    const SDL_Keycode key = event.keysym.sym;
+    const uint16 mod = event.keysym.mod;
+    modifierState = be_modifiers(mod);
+    if (is_modifier_key(key)) return;
+
+    BackendEvent out{};
+    out.kind = event.type == SDL_KEYDOWN ? BackendEvent::KeyDown : BackendEvent::KeyUp;
+    out.when = system_time();
+    out.key = int32(event.keysym.scancode);
+    out.modifiers = event_modifiers(mod);
+    const bool chord = is_shortcut_chord(mod);
+    if (event.type == SDL_KEYDOWN) {
+        textIsShortcut = chord;
+        lastScancode = out.key;
+    }
+
+    if (uint8 byte = special_key_byte(key, mod)) {
+        out.bytes = std::string(1, char(byte));
+    } else if (event.type == SDL_KEYUP || (mod & KMOD_CTRL)) {
+        // A Command chord names its key by the layout's unshifted character.
+        out.bytes = shortcut_character(key);
+        if (out.bytes.empty()) return;
+    } else {
+        // Plain typing arrives as text; the GUI key and the left Alt alone
+        // make no characters here.
+        return;
+    }
+    Deliver(w, out);
+}
+
+void SdlBackend::HandleText(NativeWindow& w, const SDL_TextInputEvent& event)
+{
+    if (textIsShortcut) return;
+    const uint32 mods = event_modifiers(uint16(SDL_GetModState()));
+    const bigtime_t when = system_time();
+    for_each_character(event.text, [&](const std::string& ch) {
+        BackendEvent out{};
+        out.kind = BackendEvent::KeyDown;
+        out.bytes = ch;
+        out.key = lastScancode;
+        out.modifiers = mods;
+        out.when = when;
+        Deliver(w, out);
+    });
+}
+
+void SdlBackend::Beep()
+{
+    Post([this] {
+        SDL_Window* target = SDL_GetKeyboardFocus();
+        if (!target && !windows.empty()) target = windows.begin()->second->window;
+        ring_bell(target);
+    });
+}
+
+uint32 SdlBackend::Modifiers()
+{
+    return modifierState;
+}
+
+void SdlBackend::SetCursor(int32 cursor)
+{
+    Post([this, cursor] {
+        appCursor = cursor;
+        NativeWindow* w = Find(mouseWindow);
+        if (!w || w->cursor < 0) ApplyCursor(cursor);
+    });
+}
+
+// A clipboard owner that never answers makes SDL wait about a second and then
+// take the clipboard over with empty text; the caller sees "" either way.
+std::string SdlBackend::ClipboardText()
+{
+    std::string text;
+    Call([&] {
+        if (char* t = SDL_GetClipboardText()) {
+            text = t;
+            SDL_free(t);
+        }
+    });
+    return text;
+}
+
+void SdlBackend::SetClipboardText(const std::string& text)
+{
+    Call([&] { SDL_SetClipboardText(text.c_str()); });
+}
+
+void SdlBackend::ScreenSize(int32* width, int32* height)
+{
+    int32 w = screenWidth, h = screenHeight;  // kept when the loop has ended
+    Call([&] {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+            screenWidth = w = bounds.w;
+            screenHeight = h = bounds.h;
+        }
+    });
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+float SdlBackend::ScaleFactor()
+{
+    return 1.0f;
+}
+
+}  // namespace platform::sdl

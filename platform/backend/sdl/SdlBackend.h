@@ -1,0 +1,96 @@
+// The display backend on SDL2. SDL's event loop and every SDL call run on the
+// main thread (the one that called Init and Run). Other threads hand work to
+// it as tasks: queued in order, woken by one SDL user event, and, where a
+// result is needed, waited for. The main thread never waits for another
+// thread, so those waits cannot deadlock.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <SDL.h>
+
+#include <Backend.h>
+
+namespace platform::sdl {
+
+struct NativeWindow;
+
+class SdlBackend : public Backend {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+
+    status_t Init(std::string* errorText) override;
+    void Run() override;
+    void Stop() override;
+
+    std::unique_ptr<BackendWindow> CreateWindow(const BackendWindowSpec& spec,
+                                                BackendWindowListener* listener) override;
+    void Beep() override;
+    uint32 Modifiers() override;
+    void SetCursor(int32 cursor) override;
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& text) override;
+    void ScreenSize(int32* width, int32* height) override;
+    float ScaleFactor() override;
+
+    // Runs task on the main thread after the tasks posted before it. Dropped
+    // once the event loop has ended.
+    void Post(std::function<void()> task);
+    // Runs task on the main thread and waits for it (at once when called
+    // there). False when it could not run because the loop has ended.
+    bool Call(const std::function<void()>& task);
+    bool OnMainThread() const;
+
+    // Window operations; main thread only (SdlWindow posts them).
+    void ShowNative(NativeWindow& w);
+    void HideNative(NativeWindow& w);
+    void MoveNative(NativeWindow& w, int32 x, int32 y);
+    void ResizeNative(NativeWindow& w, int32 width, int32 height);
+    void LimitNative(NativeWindow& w, int32 minW, int32 maxW, int32 minH, int32 maxH);
+    void ActivateNative(NativeWindow& w);
+    void DestroyNative(NativeWindow& w);
+    void CursorNative(NativeWindow& w, int32 cursor);
+    // Copies the window's pending dirty part (or the whole last frame) to the screen.
+    void PresentNative(NativeWindow& w, bool whole);
+
+private:
+    void RunTasks();
+    void Dispatch(const SDL_Event& event);
+    void HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event);
+    void HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event);
+    void HandleText(NativeWindow& w, const SDL_TextInputEvent& event);
+    void Deliver(NativeWindow& w, const BackendEvent& event);
+    NativeWindow* Find(uint32 windowId);
+    void ApplyCursor(int32 cursor);
+    void ClampSize(const NativeWindow& w, int32* width, int32* height) const;
+
+    // Main thread only.
+    bool initialised = false;
+    std::thread::id mainThread;
+    uint32 wakeEvent = 0;
+    std::map<uint32, std::shared_ptr<NativeWindow>> windows;
+    SDL_Cursor* cursors[3] = {};  // arrow, I-beam, hand
+    int32 appCursor = 0;
+    uint32 mouseWindow = 0;       // id of the window under the mouse
+    float mouseX = 0, mouseY = 0;  // last position in it
+    bool textIsShortcut = false;  // the last key press was a chord: drop its text
+    int32 lastScancode = 0;
+
+    std::atomic<bool> stopRequested{false};
+    std::atomic<uint32> modifierState{0};
+    std::atomic<int32> screenWidth{1280}, screenHeight{1024};  // as last asked
+
+    std::mutex taskLock;  // guards the three below
+    std::vector<std::function<void()>> tasks;
+    bool wakeQueued = false;
+    bool loopEnded = false;
+};
+
+}  // namespace platform::sdl
