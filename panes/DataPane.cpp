@@ -1,0 +1,315 @@
+// Construction, cell geometry, drawing, the caret and scrolling.
+#include "DataPane.h"
+
+#include <cmath>
+
+#include <HEData.h>
+#include <Window.h>
+
+#include "SyncScrollBar.h"
+
+DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
+    : BView(BRect(0, 0, 100, 100), "datapane", B_FOLLOW_TOP_BOTTOM,
+            B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS),
+      metrics(m),
+      document(doc),
+      scrollBar(nullptr),
+      menuBar(nullptr),
+      undoItem(nullptr),
+      pendingDigit(0),
+      charWidth(0),
+      spacing(groupSize),
+      charsPerLine(0),
+      windowActive(false),
+      modified(false),
+      replaceEnabled(false)
+{
+    SetFont(metrics->hexFont, B_FONT_ALL);
+    charWidth = int32(StringWidth("W"));
+    ResizeTo(100, float(height - 1));
+    SetSpacing(groupSize);
+}
+
+DataPane::~DataPane() = default;
+
+void DataPane::AttachedToWindow()
+{
+    MakeFocus(true);
+}
+
+void DataPane::SetSpacing(int32 groupSize)
+{
+    document->spacing = groupSize;
+    spacing = groupSize;
+    int32 h = Bounds().IntegerHeight();
+    charsPerLine = 16 / spacing + 31;
+    // Exactly as wide as one line of cells.
+    ResizeTo(float(charsPerLine * charWidth + 3), float(h));
+    if (state.hasSelection)
+        Select(state.selectionStart, state.selectionEnd);
+}
+
+// --- Cell geometry -----------------------------------------------------------
+// Byte i sits in line i / 16, column c = i % 16, at character cell
+// 2c + c / spacing; the line's text starts at x = 4. A byte that ends a group
+// owns the separator cell after it, except at the end of a line.
+
+BPoint DataPane::IndexToPoint(int32 index, int32 corner) const
+{
+    int32 length = document->length;
+    if (length == 0 || index < 0)
+        index = 0;
+    else if (index > length)
+        index = length;
+    int32 line = index / 16;
+    int32 c = index % 16;
+    int32 lh = metrics->lineHeight;
+    if (corner == 0)
+        return BPoint(float(4 + charWidth * (2 * c + c / spacing)), float(line * lh));
+    int32 endCell = c == 15 ? charsPerLine : 2 * (c + 1) + (c + 1) / spacing;
+    return BPoint(float(3 + charWidth * endCell), float((line + 1) * lh - 1));
+}
+
+int32 DataPane::PointToIndex(BPoint point) const
+{
+    int32 length = document->length;
+    if (length == 0)
+        return 0;
+    float x = point.x < 0 ? 0 : point.x;
+    float y = point.y < 0 ? 0 : point.y;
+    int32 line = int32(y) / metrics->lineHeight;
+    // Hit testing counts cells from x = 0, not from the 4-pixel margin.
+    int32 col = int32(x / charWidth);
+    int32 groupCells = 2 * spacing + 1;
+    int32 g = col / groupCells;
+    int32 r = col % groupCells;
+    if (r == 2 * spacing)
+        r = 2 * spacing - 1;  // the separator belongs to the group's last byte
+    // Past the line's last group: that line's last byte.
+    if (g >= 16 / spacing) {
+        g = 16 / spacing - 1;
+        r = 2 * spacing - 1;
+    }
+    int64 index = int64(line) * 16 + spacing * g + r / 2;
+    return index > length ? length : int32(index);
+}
+
+int32 DataPane::PointToNearestIndex(BPoint point, int32* atLineEnd) const
+{
+    *atLineEnd = 0;
+    int32 index = PointToIndex(point);
+    if (index == document->length)
+        return index;
+    BPoint p0 = IndexToPoint(index, 0);
+    BPoint p1 = IndexToPoint(index, 1);
+    if (point.x - p0.x > p1.x - point.x) {
+        // Right half of the cell; a tie goes to the left boundary.
+        if (index % 16 == 15)
+            *atLineEnd = 1;
+        return index + 1;
+    }
+    return index;
+}
+
+void DataPane::RectToIndex(BRect rect, int32* first, int32* last) const
+{
+    *first = PointToIndex(rect.LeftTop());
+    *last = PointToIndex(rect.RightBottom());
+}
+
+void DataPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
+{
+    if (end > document->length)
+        end = document->length;
+    region->MakeEmpty();
+    if (start >= end || end == 0)
+        return;
+    end--;  // the last byte included
+    int32 a = start / 16;
+    int32 b = end / 16;
+    if (a == b) {
+        region->Set(BRect(IndexToPoint(start, 0), IndexToPoint(end, 1)));
+        return;
+    }
+    region->Set(BRect(IndexToPoint(start, 0), IndexToPoint(16 * (a + 1) - 1, 1)));
+    if (b - a > 1) {
+        // The full lines between form one rectangle.
+        region->Include(BRect(IndexToPoint(16 * (a + 1), 0), IndexToPoint(16 * (b - 1) + 15, 1)));
+    }
+    region->Include(BRect(IndexToPoint(16 * b, 0), IndexToPoint(end, 1)));
+}
+
+BRect DataPane::CaretRect() const
+{
+    int32 lh = metrics->lineHeight;
+    // The line-end position exists only for a caret on a line boundary
+    // after the first byte; elsewhere the flag would draw it off its place.
+    if (state.caretAtLineEnd && state.caretIndex > 0 && state.caretIndex % 16 == 0) {
+        BPoint p = IndexToPoint(state.caretIndex - 1, 1);
+        return BRect(p.x, p.y - lh + 1, p.x, p.y);
+    }
+    BPoint p = IndexToPoint(state.caretIndex, 0);
+    return BRect(p.x, p.y, p.x, p.y + lh - 1);
+}
+
+// --- Drawing -------------------------------------------------------------------
+
+void DataPane::Draw(BRect updateRect)
+{
+    int32 first, last;
+    RectToIndex(updateRect, &first, &last);
+    DrawByLine(first / 16, last / 16);
+    if (!windowActive)
+        return;
+    if (state.hasSelection) {
+        // Only the part inside the update: the platform erased exactly that.
+        BRegion region(updateRect);
+        region.IntersectWith(state.selectionRegion);
+        HighlightRegion(&region);
+    } else if (state.caretShown) {
+        BRect r = CaretRect() & updateRect;
+        if (r.IsValid()) {
+            drawing_mode mode = DrawingMode();
+            SetDrawingMode(B_OP_INVERT);
+            StrokeLine(r.LeftTop(), r.RightBottom(), B_SOLID_HIGH);
+            SetDrawingMode(mode);
+        }
+    }
+}
+
+void DataPane::DrawByLine(int32 first, int32 last)
+{
+    int32 length = document->length;
+    if (length == 0)
+        return;
+    if (last > (length - 1) / 16)
+        last = (length - 1) / 16;
+    // One line of text: 32 digits and at most 16 group spaces.
+    unsigned char buffer[49];
+    int32 lh = metrics->lineHeight;
+    for (int32 line = first; line <= last; line++) {
+        document->GetHexString(line * 16, 16, buffer);
+        MovePenTo(4.0f, float(line * lh + metrics->ascent));
+        DrawString(reinterpret_cast<const char*>(buffer));
+    }
+}
+
+void DataPane::DrawRegion(BRegion* region)
+{
+    int32 count = region->CountRects();
+    for (int32 i = 0; i < count; i++)
+        Draw(region->RectAt(i));
+}
+
+void DataPane::HighlightRegion(BRegion* region)
+{
+    // Inverting twice restores the pixels, which is how a highlight goes away.
+    int32 count = region->CountRects();
+    for (int32 i = 0; i < count; i++)
+        InvertRect(region->RectAt(i));
+}
+
+void DataPane::InvertCaret()
+{
+    drawing_mode mode = DrawingMode();
+    SetDrawingMode(B_OP_INVERT);
+    BRect r = CaretRect();
+    StrokeLine(r.LeftTop(), r.RightBottom(), B_SOLID_HIGH);
+    SetDrawingMode(mode);
+    state.caretShown = !state.caretShown;
+}
+
+// The caret is on screen only in the active window and never beside a
+// selection; these keep caretShown equal to what the screen shows.
+void DataPane::HideCaret()
+{
+    if (state.caretShown && !state.hasSelection)
+        InvertCaret();
+}
+
+void DataPane::ShowCaret()
+{
+    if (!state.caretShown && !state.hasSelection && windowActive)
+        InvertCaret();
+}
+
+void DataPane::Pulse()
+{
+    if (!state.hasSelection && windowActive)
+        InvertCaret();
+}
+
+void DataPane::WindowActivated(bool active)
+{
+    if (active == windowActive)
+        return;
+    windowActive = active;
+    if (state.hasSelection) {
+        HighlightRegion(&state.selectionRegion);
+    } else if (active) {
+        if (!state.caretShown)
+            InvertCaret();
+    } else if (state.caretShown) {
+        InvertCaret();
+    }
+}
+
+// --- Scrolling -----------------------------------------------------------------
+
+// The largest scroll value for a document of `length` bytes: all its lines
+// plus the append line, less one pane height; 0 when everything fits.
+float DataPane::ScrollMaximum(int32 length) const
+{
+    int64 total = (int64(length) / 16 + 1) * metrics->lineHeight;
+    int64 visible = Bounds().IntegerHeight() + 1;
+    return total <= visible ? 0 : float(total - visible);
+}
+
+void DataPane::SetScrollBarParam()
+{
+    if (scrollBar == nullptr)
+        return;
+    int64 total = (int64(document->length) / 16 + 1) * metrics->lineHeight;
+    int64 visible = Bounds().IntegerHeight() + 1;
+    if (total <= visible) {
+        scrollBar->SetRange(0, 0);
+        return;
+    }
+    scrollBar->SetRange(0, float(total - visible));
+    scrollBar->SetProportion(float(visible) / float(total));
+    scrollBar->SetSteps(float(metrics->lineHeight), float(visible));
+}
+
+void DataPane::FrameResized(float, float)
+{
+    SetScrollBarParam();
+}
+
+void DataPane::FullUpdate()
+{
+    SetScrollBarParam();
+    if (state.hasSelection)
+        Select(state.selectionStart, state.selectionEnd);  // rebuilds the region for the new line height
+    Invalidate();
+}
+
+void DataPane::ScrollToSelection()
+{
+    if (!state.hasSelection || scrollBar == nullptr)
+        return;
+    BPoint p0 = IndexToPoint(state.selectionStart, 0);
+    BPoint p1 = IndexToPoint(state.selectionEnd, 1);
+    BRect bounds = Bounds();
+    if (bounds.Contains(p0) && bounds.Contains(p1))
+        return;
+    // The first selected line lands a third of the way down the pane.
+    int32 h = bounds.IntegerHeight();
+    scrollBar->SetValue(p0.y - float(h / 3));
+}
+
+void DataPane::UpdateBelowPoint(BPoint point)
+{
+    BRect r = Bounds();
+    r.top = point.y;
+    Invalidate(r);
+}

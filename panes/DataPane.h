@@ -1,0 +1,112 @@
+// The hex column of a document window and the centre of editing: cell
+// geometry for each grouping, drawing and the blinking caret, selection and
+// navigation, typing, deleting, clipboard and undo, find and replace.
+// Everything runs on the window's thread.
+#pragma once
+
+#include <Region.h>
+#include <View.h>
+
+#include "Metrics.h"
+#include "PaneState.h"
+
+class BMenuItem;
+class BMessage;
+class HEData;
+class HEMenuBar;
+class SyncScrollBar;
+
+class DataPane : public BView {
+public:
+    // height: the pane's height in pixel rows; spacing: bytes per group, 1, 2 or 4.
+    DataPane(HEData* document, Metrics* metrics, int32 height, int32 spacing);
+    ~DataPane() override;
+
+    void MessageReceived(BMessage* message) override;
+    void AttachedToWindow() override;
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void WindowActivated(bool active) override;
+    void KeyDown(const char* bytes, int32 numBytes) override;
+    void Pulse() override;
+    void FrameResized(float width, float height) override;
+
+    // Geometry. Coordinates are the pane's own, unscrolled.
+    void SetSpacing(int32 spacing);
+    BPoint IndexToPoint(int32 index, int32 corner) const;  // corner 0: top-left, else bottom-right
+    int32 PointToIndex(BPoint point) const;                 // the byte whose cell holds the point
+    int32 PointToNearestIndex(BPoint point, int32* atLineEnd) const;  // nearest caret position
+    void RectToIndex(BRect rect, int32* first, int32* last) const;
+    void IndexToRegion(BRegion* region, int32 start, int32 end) const;
+    BRect CaretRect() const;
+
+    // Drawing and scrolling.
+    void DrawByLine(int32 first, int32 last);
+    void DrawRegion(BRegion* region);
+    void HighlightRegion(BRegion* region);
+    void InvertCaret();
+    void SetScrollBarParam();
+    void FullUpdate();
+    void ScrollToSelection();
+    void UpdateBelowPoint(BPoint point);
+
+    // Selection and navigation.
+    void Select(int32 start, int32 end);
+    void Unselect();
+    void SelectAll();
+    void MoveCaretBy(int32 delta, bool lineEndAware);
+    void ArrowKeyControl(int32 delta, bool extend);
+    void Goto(int32 offset);
+    void EnableReplace();
+    void DisableReplace();
+    // After the window replaced the document's bytes: caret at 0, nothing
+    // selected, top of the document shown, and Undo disabled, since the
+    // checkpoint belongs to the old contents.
+    void ReinitAfterRevert();
+
+    // Editing and undo.
+    void TypeInHexChar(char c);
+    void Delete(int32 start, int32 end);
+    void DeleteSelection();
+    void MakeBackup();
+    void Undo();
+    void Copy();
+    void Paste();
+    void SetMenuBar(HEMenuBar* menuBar);
+
+    // Find and replace; the message fields are those of the search commands.
+    void Find(BMessage* message);
+    void Replace(BMessage* message);
+    void ReplaceAndFind(BMessage* message);
+    void ReplaceAll(BMessage* message);
+    void FindHexAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap);
+
+    Metrics* metrics;          // the window's shared record; not owned
+    HEData* document;          // not owned
+    SyncScrollBar* scrollBar;  // the window's bar, set right after construction; not owned
+    HEMenuBar* menuBar;        // not owned
+    BMenuItem* undoItem;       // the item of code 'undo' in menuBar; not owned
+    char pendingDigit;         // first digit of a half-typed byte, 0 when none
+    int32 charWidth;           // pixels: "W" in hexFont, truncated
+    int32 spacing;             // bytes per group: 1, 2 or 4
+    int32 charsPerLine;        // 16 / spacing + 31 cells
+    PaneState state;
+    PaneState snapshot;        // taken with the document's undo snapshot
+    bool windowActive;         // only then are the caret and the selection shown
+    bool modified;             // changed since load, save or revert; cleared by the window
+    bool replaceEnabled;       // the selection is a match Replace may act on
+
+private:
+    void MoveCaret(int32 delta, bool lineEndAware, bool arrowStep);
+    void HideCaret();
+    void ShowCaret();
+    void TellSelection();
+    void TellNoSelection();
+    void ChangeTail(int32 firstIndex);
+    void SetUndoEnabled(bool enabled);
+    void UpdateAllPanes(BPoint where);
+    int32 InsertReplacement(const char* replacement, bool stringMode);
+    bool ApplyMatchesBeforeLast(const char* pattern, const char* replacement, bool stringMode);
+    float ScrollMaximum(int32 length) const;
+};

@@ -1,0 +1,265 @@
+// Editing and undo: keys, typed digits, deleting, the clipboard, the
+// checkpoint and the Undo item, and the pane's command dispatch.
+#include "DataPane.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <AppDefs.h>
+#include <Clipboard.h>
+#include <HEData.h>
+#include <InterfaceDefs.h>
+#include <MenuItem.h>
+#include <Message.h>
+#include <Window.h>
+
+#include "CommandCodes.h"
+#include "HEMenuBar.h"
+#include "HEWindow.h"
+#include "StatusPane.h"
+#include "SyncScrollBar.h"
+#include "TextPane.h"
+
+void DataPane::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+        case B_CUT: Copy(); DeleteSelection(); break;
+        case B_COPY: Copy(); break;
+        case B_PASTE: Paste(); break;
+        case kDeleteSelection: DeleteSelection(); break;
+        case kUndo: Undo(); break;
+        case kSelectAll: SelectAll(); break;
+        case kGotoTop:
+            Unselect();
+            pendingDigit = 0;
+            MoveCaret(-state.caretIndex, true, false);
+            state.anchorIndex = state.caretIndex;
+            break;
+        case kGotoBottom:
+            Unselect();
+            pendingDigit = 0;
+            MoveCaret(document->length - state.caretIndex, true, false);
+            state.anchorIndex = state.caretIndex;
+            break;
+        case kSelectToTop: ArrowKeyControl(-state.caretIndex, true); break;
+        case kSelectToBottom: ArrowKeyControl(document->length - state.caretIndex, true); break;
+        default: BView::MessageReceived(message); break;
+    }
+}
+
+void DataPane::KeyDown(const char* bytes, int32 numBytes)
+{
+    bool shift = (modifiers() & B_SHIFT_KEY) != 0;
+    // A character of several UTF-8 bytes is handled (and refused) once per byte.
+    for (int32 i = 0; i < numBytes; i++) {
+        switch (bytes[0]) {
+            case B_BACKSPACE:
+                if (state.hasSelection) {
+                    DeleteSelection();
+                } else if (state.caretIndex > 0) {
+                    MoveCaretBy(-1, false);
+                    state.anchorIndex = state.caretIndex;
+                    document->Delete(state.caretIndex, 1);
+                    ChangeTail(state.caretIndex);
+                }
+                break;
+            case B_LEFT_ARROW: ArrowKeyControl(-1, shift); break;
+            case B_RIGHT_ARROW: ArrowKeyControl(1, shift); break;
+            case B_UP_ARROW: ArrowKeyControl(-16, shift); break;
+            case B_DOWN_ARROW: ArrowKeyControl(16, shift); break;
+            case B_DELETE:
+                if (state.hasSelection) {
+                    DeleteSelection();
+                } else if (state.caretIndex < document->length) {
+                    document->Delete(state.caretIndex, 1);
+                    ChangeTail(state.caretIndex);
+                }
+                break;
+            default: TypeInHexChar(bytes[0]); break;
+        }
+    }
+}
+
+void DataPane::TypeInHexChar(char c)
+{
+    bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    if (!digit) {
+        beep();
+        return;
+    }
+    if (state.hasSelection)
+        DeleteSelection();  // the typed byte replaces the selection
+    char text[3];
+    if (pendingDigit != 0) {
+        // The second digit: the half-typed byte before the caret is replaced.
+        text[0] = pendingDigit;
+        text[1] = c;
+        MoveCaretBy(-1, false);
+        if (state.caretIndex < document->length) {
+            document->Delete(state.caretIndex, 1);
+            ChangeTail(state.caretIndex);
+        }
+        pendingDigit = 0;
+    } else {
+        text[0] = c;
+        text[1] = '0';
+        pendingDigit = c;
+    }
+    text[2] = '\0';
+    if (document->InsertHexString(state.caretIndex, text) == 0) {
+        // Out of memory: nothing was inserted, so no byte is half typed.
+        pendingDigit = 0;
+        beep();
+        return;
+    }
+    SetScrollBarParam();
+    MoveCaretBy(1, false);
+    state.anchorIndex = state.caretIndex;
+    SetUndoEnabled(true);
+    DisableReplace();
+    modified = true;
+    UpdateAllPanes(IndexToPoint(state.caretIndex - 1, 0));
+}
+
+// The steps after every deletion of bytes, from the first removed index.
+void DataPane::ChangeTail(int32 firstIndex)
+{
+    UpdateAllPanes(IndexToPoint(firstIndex, 0));
+    SetScrollBarParam();
+    pendingDigit = 0;
+    DisableReplace();
+    SetUndoEnabled(true);
+    modified = true;
+}
+
+void DataPane::Delete(int32 start, int32 end)
+{
+    if (start < 0)
+        start = 0;
+    if (end > document->length)
+        end = document->length;
+    if (start < end) {
+        document->Delete(start, end - start);
+        ChangeTail(start);
+    }
+}
+
+void DataPane::MakeBackup()
+{
+    document->MakeBackup();
+    snapshot = state;
+    SetUndoEnabled(false);
+}
+
+void DataPane::DeleteSelection()
+{
+    MakeBackup();  // also when nothing is selected: Undo then has nothing to undo
+    if (!state.hasSelection)
+        return;
+    state.anchorIndex = state.caretIndex = state.selectionStart;
+    Unselect();
+    Delete(state.selectionStart, state.selectionEnd);
+    ShowCaret();
+}
+
+void DataPane::Undo()
+{
+    state = snapshot;
+    document->Rewind();
+    // Whatever was on screen is repainted below; the caret shows only where
+    // it may.
+    if (state.hasSelection || !windowActive)
+        state.caretShown = false;
+    if (state.hasSelection) {
+        // Select sees its own region and inverts nothing; the repaint shows it.
+        Select(state.selectionStart, state.selectionEnd);
+    } else {
+        TellNoSelection();
+    }
+    UpdateAllPanes(Bounds().LeftTop());
+    SetScrollBarParam();
+    pendingDigit = 0;
+    SetUndoEnabled(false);
+    // The bytes changed, and may now differ from the file.
+    modified = true;
+}
+
+void DataPane::Copy()
+{
+    if (!state.hasSelection)
+        return;
+    int32 n = state.selectionEnd - state.selectionStart;
+    std::unique_ptr<unsigned char[]> text(new (std::nothrow) unsigned char[size_t(n) * 3 + 1]);
+    if (!text) {
+        beep();
+        return;
+    }
+    document->GetHexString(state.selectionStart, n, text.get());
+    if (!be_clipboard->Lock())
+        return;
+    be_clipboard->Clear();
+    size_t length = strlen(reinterpret_cast<const char*>(text.get()));
+    be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, text.get(), ssize_t(length));
+    be_clipboard->Commit();
+    be_clipboard->Unlock();
+}
+
+void DataPane::Paste()
+{
+    if (!be_clipboard->Lock())
+        return;
+    const void* data = nullptr;
+    ssize_t size = 0;
+    if (be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size) != B_OK) {
+        be_clipboard->Unlock();
+        return;
+    }
+    int32 at = state.hasSelection ? state.selectionStart : state.caretIndex;
+    std::unique_ptr<char[]> text(new (std::nothrow) char[size_t(size) + 1]);
+    if (text) {
+        memcpy(text.get(), data, size_t(size));
+        text[size] = '\0';
+    }
+    be_clipboard->Unlock();
+    if (!text) {
+        beep();
+        return;
+    }
+    MakeBackup();
+    if (state.hasSelection)
+        DeleteSelection();
+    int32 n = document->InsertHexString(state.caretIndex, text.get());
+    SetScrollBarParam();
+    MoveCaret(n, true, false);
+    state.anchorIndex = state.caretIndex;
+    UpdateAllPanes(IndexToPoint(at, 0));
+    DisableReplace();
+    modified = true;
+    pendingDigit = 0;
+    SetUndoEnabled(true);
+}
+
+void DataPane::SetMenuBar(HEMenuBar* bar)
+{
+    menuBar = bar;
+    undoItem = menuBar != nullptr ? menuBar->FindItem(kUndo) : nullptr;
+    SetUndoEnabled(false);
+    DisableReplace();
+}
+
+void DataPane::SetUndoEnabled(bool enabled)
+{
+    if (undoItem == nullptr)
+        return;
+    undoItem->SetEnabled(enabled);
+    undoItem->SetLabel(enabled ? "Undo" : "Can't Undo");
+}
+
+void DataPane::UpdateAllPanes(BPoint where)
+{
+    if (auto* window = dynamic_cast<HEWindow*>(Window()))
+        window->UpdateAllPanes(where);
+    else
+        UpdateBelowPoint(where);
+}

@@ -1,0 +1,319 @@
+// Find, replace, replace-and-find and replace-all on the pane's document.
+#include "DataPane.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include <HEData.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+
+#include "SyncScrollBar.h"
+
+namespace {
+
+struct SearchFields {
+    const char* find = "";
+    const char* replace = "";
+    bool stringMode = false;
+    bool wrap = false;
+};
+
+SearchFields ReadFields(BMessage* message)
+{
+    SearchFields fields;
+    message->FindString("find", &fields.find);
+    message->FindString("replace", &fields.replace);
+    message->FindBool("stringmode", &fields.stringMode);
+    message->FindBool("wrap", &fields.wrap);
+    return fields;
+}
+
+}  // namespace
+
+void DataPane::FindHexAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap)
+{
+    int32 start, end;
+    int32 status = stringMode ? document->FindString(from, pattern, wrap, &start, &end)
+                              : document->FindHexString(from, pattern, wrap, &start, &end);
+    if (status == 0) {
+        Select(start, end);
+        state.replaceState = MatchSelected;
+        ScrollToSelection();
+        EnableReplace();
+    } else {
+        beep();
+        DisableReplace();
+        state.replaceState = NoMatch;
+    }
+}
+
+void DataPane::Find(BMessage* message)
+{
+    SearchFields fields = ReadFields(message);
+    int32 from;
+    if (!state.hasSelection)
+        from = state.caretIndex;
+    else if (state.replaceState == ReplacementSelected)
+        from = state.selectionStart + 1;  // finds an occurrence overlapping the replacement's tail
+    else
+        from = state.selectionEnd;
+    FindHexAndSelect(from, fields.find, fields.stringMode, fields.wrap);
+}
+
+// Inserts the replacement at the caret; returns the number of bytes
+// inserted (0 when memory ran out).
+int32 DataPane::InsertReplacement(const char* replacement, bool stringMode)
+{
+    if (!stringMode)
+        return document->InsertHexString(state.caretIndex, replacement);
+    int32 n = int32(strlen(replacement));
+    if (n == 0)
+        return 0;
+    return document->Insert(state.caretIndex, reinterpret_cast<const unsigned char*>(replacement), n) == 0
+               ? n : 0;
+}
+
+void DataPane::Replace(BMessage* message)
+{
+    // Only the occurrence a search has just selected may be replaced; once
+    // the selection is gone, a replacement would land at the bare caret.
+    if (state.replaceState != MatchSelected || !state.hasSelection) {
+        beep();
+        return;
+    }
+    SearchFields fields = ReadFields(message);
+    DeleteSelection();
+    int32 n = InsertReplacement(fields.replace, fields.stringMode);
+    SetScrollBarParam();
+    Select(state.caretIndex, state.caretIndex + n);
+    state.replaceState = ReplacementSelected;
+    DisableReplace();
+    modified = true;
+}
+
+void DataPane::ReplaceAndFind(BMessage* message)
+{
+    if (state.replaceState != MatchSelected || !state.hasSelection) {
+        beep();
+        return;
+    }
+    Replace(message);
+    SearchFields fields = ReadFields(message);
+    FindHexAndSelect(state.selectionEnd, fields.find, fields.stringMode, fields.wrap);
+}
+
+// Every occurrence from the start of the document, each search starting
+// after the replacement just inserted, so a replacement holding the pattern
+// is not replaced again. The end state is that of doing one replacement at
+// a time: caret at the start of the last replacement, nothing selected, a
+// beep from the final failed search, and Undo restoring only the last
+// replacement with its selection.
+void DataPane::ReplaceAll(BMessage* message)
+{
+    SearchFields fields = ReadFields(message);
+    FindHexAndSelect(0, fields.find, fields.stringMode, false);
+    if (state.replaceState == MatchSelected)
+        ApplyMatchesBeforeLast(fields.find, fields.replace, fields.stringMode);
+    while (state.replaceState == MatchSelected) {
+        DeleteSelection();
+        int32 m = InsertReplacement(fields.replace, fields.stringMode);
+        SetScrollBarParam();
+        int32 next = state.caretIndex + m;
+        state.replaceState = ReplacementSelected;
+        FindHexAndSelect(next, fields.find, fields.stringMode, false);
+        modified = true;
+    }
+    DisableReplace();
+}
+
+namespace {
+
+// The scroll bar as the one-at-a-time loop would leave it, followed through
+// its range changes and scrolls without touching the views.
+struct ScrollTrack {
+    float value;
+    float maximum;
+    float proportion;
+    bool proportionSet = false;
+};
+
+}  // namespace
+
+// With the first occurrence selected, replaces all occurrences but the last
+// in one pass over the document, O(document size), and leaves the pane
+// exactly as the one-at-a-time loop leaves it when the last occurrence has
+// just been found: that one selected as a match, the caret at the start of
+// the replacement before it, the scroll position where the loop's scrolls
+// would have put it. The loop then does the last replacement itself, which
+// takes the checkpoint Undo returns to. Returns false, with nothing changed,
+// when memory runs out; the loop then does all the work.
+bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replacement, bool stringMode)
+{
+    int32 length = document->length;
+    int32 first = state.selectionStart;
+    int32 n = state.selectionEnd - state.selectionStart;
+    auto findFrom = [&](int32 from, int32* start) {
+        int32 end;
+        return (stringMode ? document->FindString(from, pattern, false, start, &end)
+                           : document->FindHexString(from, pattern, false, start, &end)) == 0;
+    };
+
+    int32 second;
+    if (!findFrom(first + n, &second))
+        return true;  // one occurrence: the loop's single step is the whole job
+
+    // The replacement's bytes.
+    std::unique_ptr<unsigned char[]> bytes;
+    int32 m;
+    if (stringMode) {
+        m = int32(strlen(replacement));
+        bytes.reset(new (std::nothrow) unsigned char[size_t(m) + 1]);
+        if (!bytes)
+            return false;
+        memcpy(bytes.get(), replacement, size_t(m));
+    } else {
+        bytes.reset(new (std::nothrow) unsigned char[(strlen(replacement) + 1) / 2 + 1]);
+        if (!bytes)
+            return false;
+        HEData::HexStringToBin(bytes.get(), replacement, &m);
+    }
+    int32 growth = m - n;
+
+    int32 lh = metrics->lineHeight;
+    int64 visible = Bounds().IntegerHeight() + 1;
+    float boundsHeight = Bounds().Height();
+    int32 third = Bounds().IntegerHeight() / 3;
+    ScrollTrack track;
+    track.value = scrollBar != nullptr ? scrollBar->Value() : 0;
+    float rangeMin;
+    if (scrollBar != nullptr)
+        scrollBar->GetRange(&rangeMin, &track.maximum);
+    else
+        track.maximum = 0;
+    track.proportion = scrollBar != nullptr ? scrollBar->Proportion() : 0;
+    auto setRangeFor = [&](int64 len) {
+        int64 total = (len / 16 + 1) * lh;
+        if (total <= visible) {
+            track.maximum = 0;
+        } else {
+            track.maximum = float(total - visible);
+            track.proportion = float(visible) / float(total);
+            track.proportionSet = true;
+        }
+        if (track.value > track.maximum)
+            track.value = track.maximum;
+    };
+    auto scrollToMatch = [&](int64 start) {
+        float top = float((start / 16) * lh);
+        float bottom = float(((start + n) / 16 + 1) * lh - 1);
+        if (top >= track.value && bottom <= track.value + boundsHeight)
+            return;
+        float value = top - float(third);
+        track.value = value < 0 ? 0 : value > track.maximum ? track.maximum : value;
+    };
+    // Replacement j (counted from 0) at original position p: what the loop
+    // does to the scroll bar from deleting occurrence j to finding the next
+    // one at original position next.
+    auto followStep = [&](int64 j, int64 next) {
+        int64 before = int64(length) + j * growth;  // length before replacement j
+        setRangeFor(before - n);
+        setRangeFor(before - n + m);
+        scrollToMatch(next + (j + 1) * growth);
+    };
+
+    int32 replaced = 0;  // occurrences replaced here, in order
+    int32 previous;      // original position of the last one replaced here
+    int32 last;          // original position of the last occurrence, left to the loop
+    unsigned char* data = document->data;
+    if (growth <= 0) {
+        // In place, front to back: the write position never passes the read
+        // position, so each search reads only bytes not yet rewritten.
+        int32 write = first;
+        int32 read = first;
+        int32 current = first;
+        int32 next = second;
+        for (;;) {
+            memmove(data + write, data + read, size_t(current - read));
+            write += current - read;
+            memcpy(data + write, bytes.get(), size_t(m));
+            write += m;
+            read = current + n;
+            followStep(replaced, next);
+            replaced++;
+            previous = current;
+            current = next;
+            if (!findFrom(current + n, &next))
+                break;
+        }
+        last = current;
+        memmove(data + write, data + read, size_t(length - read));
+        int32 newLength = write + (length - read);
+        document->Delete(newLength, length - newLength);
+    } else {
+        // Growing: count the occurrences (following the scroll steps on the
+        // way), build the result beside the document, then let the document
+        // grow and take it.
+        int64 count = 1;
+        int32 position = second;
+        do {
+            followStep(count - 1, position);
+            count++;
+        } while (findFrom(position + n, &position));
+        int64 newLength = int64(length) + (count - 1) * growth;
+        if (newLength >= INT32_MAX)
+            return false;
+        std::unique_ptr<unsigned char[]> result(new (std::nothrow) unsigned char[size_t(newLength)]);
+        if (!result)
+            return false;
+        unsigned char* out = result.get();
+        memcpy(out, data, size_t(first));
+        out += first;
+        int32 current = first;
+        int32 next = second;
+        previous = first;
+        for (int64 j = 0; j < count - 1; j++) {
+            memcpy(out, bytes.get(), size_t(m));
+            out += m;
+            memcpy(out, data + current + n, size_t(next - current - n));
+            out += next - current - n;
+            previous = current;
+            current = next;
+            if (j + 2 < count)
+                findFrom(current + n, &next);
+        }
+        memcpy(out, data + current, size_t(length - current));
+        if (document->Insert(length, result.get() + length, int32(newLength - length)) != 0)
+            return false;
+        memcpy(document->data, result.get(), size_t(length));
+        last = current;
+        replaced = int32(count - 1);
+    }
+
+    if (scrollBar != nullptr) {
+        scrollBar->SetRange(0, track.maximum);
+        if (track.proportionSet) {
+            scrollBar->SetProportion(track.proportion);
+            scrollBar->SetSteps(float(lh), float(visible));
+        }
+        scrollBar->SetValue(track.value);
+    }
+
+    // The pane as the loop leaves it on finding the last occurrence; the
+    // screen is repainted from the first change down.
+    int32 lastStart = last + replaced * growth;
+    state.caretIndex = state.anchorIndex = previous + (replaced - 1) * growth;
+    state.selectionStart = lastStart;
+    state.selectionEnd = lastStart + n;
+    IndexToRegion(&state.selectionRegion, lastStart, lastStart + n);
+    state.hasSelection = true;
+    state.caretShown = false;
+    state.replaceState = MatchSelected;
+    pendingDigit = 0;
+    SetUndoEnabled(true);
+    modified = true;
+    UpdateAllPanes(IndexToPoint(first, 0));
+    return true;
+}

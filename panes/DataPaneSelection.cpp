@@ -1,0 +1,284 @@
+// Selection and navigation: Select, the mouse, the caret moves and the
+// replace permission reported to the application.
+#include "DataPane.h"
+
+#include <Application.h>
+#include <HEData.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <OS.h>
+#include <Window.h>
+
+#include "CommandCodes.h"
+#include "StatusPane.h"
+#include "SyncScrollBar.h"
+#include "TextPane.h"
+
+void DataPane::TellSelection()
+{
+    BWindow* window = Window();
+    if (window == nullptr)
+        return;
+    if (auto* status = dynamic_cast<StatusPane*>(window->FindView("statuspane")))
+        status->SetSelectionRange(state.selectionStart, state.selectionEnd);
+    if (auto* text = dynamic_cast<TextPane*>(window->FindView("textpane")))
+        text->Select(state.selectionStart, state.selectionEnd);
+}
+
+void DataPane::TellNoSelection()
+{
+    BWindow* window = Window();
+    if (window == nullptr)
+        return;
+    if (auto* status = dynamic_cast<StatusPane*>(window->FindView("statuspane")))
+        status->SetSelectionRange(0, 0);
+    if (auto* text = dynamic_cast<TextPane*>(window->FindView("textpane")))
+        text->Unselect();
+}
+
+void DataPane::Select(int32 start, int32 end)
+{
+    HideCaret();
+    int32 length = document->length;
+    start = start < 0 ? 0 : start > length ? length : start;
+    end = end < 0 ? 0 : end > length ? length : end;
+    if (start == end) {
+        state.selectionStart = state.selectionEnd = state.caretIndex = end;
+        Unselect();
+        return;
+    }
+    if (start > end) {
+        int32 t = start;
+        start = end;
+        end = t;
+    }
+    BRegion region;
+    IndexToRegion(&region, start, end);
+    if (windowActive) {
+        // Invert only the difference between the old and the new selection.
+        BRegion removed(state.selectionRegion);
+        removed.Exclude(region);
+        HighlightRegion(&removed);
+        BRegion added(region);
+        added.Exclude(state.selectionRegion);
+        HighlightRegion(&added);
+    }
+    state.selectionRegion = region;
+    state.selectionStart = start;
+    state.selectionEnd = end;
+    state.hasSelection = true;
+    state.replaceState = NoMatch;
+    TellSelection();
+    pendingDigit = 0;
+    DisableReplace();
+}
+
+void DataPane::Unselect()
+{
+    if (!state.hasSelection)
+        return;
+    // The highlight is on screen only while the window is active.
+    if (windowActive)
+        HighlightRegion(&state.selectionRegion);
+    state.hasSelection = false;
+    state.selectionRegion.MakeEmpty();
+    DisableReplace();
+    TellNoSelection();
+}
+
+void DataPane::SelectAll()
+{
+    Select(0, document->length);
+    state.anchorIndex = state.selectionStart;
+    state.caretIndex = state.selectionEnd;
+}
+
+void DataPane::MouseDown(BPoint where)
+{
+    pendingDigit = 0;
+    int32 buttons = 0;
+    int32 clicks = 1;
+    if (BMessage* message = Window()->CurrentMessage()) {
+        message->FindInt32("buttons", &buttons);
+        message->FindInt32("clicks", &clicks);
+    }
+    HideCaret();
+
+    int32 lineEnd = 0;
+    int32 anchor = PointToNearestIndex(where, &lineEnd);
+    if (modifiers() & B_SHIFT_KEY) {
+        if (!state.hasSelection) {
+            Select(state.caretIndex, anchor);
+            anchor = state.caretIndex;  // the old caret becomes the fixed end
+        } else if (anchor < state.selectionStart) {
+            Select(anchor, state.selectionEnd);
+            anchor = state.selectionEnd;
+        } else {
+            Select(state.selectionStart, anchor);
+            anchor = state.selectionStart;
+        }
+    } else {
+        Unselect();
+    }
+
+    // Track until the button is up, every 20 ms; outside the pane the
+    // columns scroll by the pointer's distance from the edge each time.
+    BPoint point = where;
+    uint32 held = uint32(buttons);
+    while (held != 0) {
+        BRect bounds = Bounds();
+        if (!bounds.Contains(point)) {
+            if (point.x < bounds.left)
+                point.x = bounds.left;
+            else if (point.x > bounds.right)
+                point.x = bounds.right;
+            float delta = 0;
+            if (point.y < bounds.top)
+                delta = point.y - bounds.top;
+            else if (point.y > bounds.bottom)
+                delta = point.y - bounds.bottom;
+            if (delta != 0 && scrollBar != nullptr) {
+                scrollBar->SetValue(scrollBar->Value() + delta);
+                Window()->UpdateIfNeeded();
+            }
+        }
+        int32 index = PointToNearestIndex(point, &lineEnd);
+        Select(anchor, index);
+        snooze(20000);
+        GetMouse(&point, &held, true);
+    }
+
+    if (state.hasSelection) {
+        state.caretIndex = state.selectionEnd;
+        state.anchorIndex = state.selectionStart;
+    } else if (clicks == 2) {
+        int32 index = PointToIndex(where);
+        Select(index, index + 1);
+    } else {
+        state.caretAtLineEnd = lineEnd == 1;
+        state.caretIndex = state.anchorIndex = anchor;
+        ShowCaret();
+    }
+}
+
+void DataPane::MouseMoved(BPoint, uint32 transit, const BMessage*)
+{
+    if (be_app == nullptr)
+        return;
+    if (transit == B_ENTERED_VIEW)
+        be_app->SetCursor(B_I_BEAM_CURSOR);
+    else if (transit == B_EXITED_VIEW)
+        be_app->SetCursor(B_HAND_CURSOR);
+}
+
+void DataPane::MoveCaretBy(int32 delta, bool lineEndAware)
+{
+    MoveCaret(delta, lineEndAware, lineEndAware);
+}
+
+// arrowStep: the move is one press of an arrow key, so a step of one byte
+// across a line boundary may first move the caret between the end of one
+// line and the start of the next without changing its index. Moves to a
+// target index (the ends of a selection, the ends of the document, past a
+// paste) always arrive there.
+void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
+{
+    int32 length = document->length;
+    int32 c = state.caretIndex;
+    if (int64(c) + delta > length)
+        delta = length - c;
+    if (int64(c) + delta < 0)
+        delta = -c;
+    HideCaret();
+    if (lineEndAware) {
+        if (arrowStep && c % 16 == 0 && !state.caretAtLineEnd && delta == -1) {
+            state.caretAtLineEnd = true;
+        } else if (arrowStep && c % 16 == 0 && state.caretAtLineEnd && delta == 1) {
+            state.caretAtLineEnd = false;
+        } else if (c % 16 == 15 && delta == 1) {
+            state.caretAtLineEnd = true;
+            state.caretIndex = c + 1;
+        } else {
+            if (c % 16 == 0 && state.caretAtLineEnd && delta == -1)
+                state.caretAtLineEnd = false;
+            state.caretIndex = c + delta;
+        }
+    } else {
+        state.caretIndex = c + delta;
+    }
+    // Only a line boundary after the first byte has a line-end position.
+    if (state.caretIndex == 0 || state.caretIndex % 16 != 0)
+        state.caretAtLineEnd = false;
+
+    if (scrollBar != nullptr) {
+        BRect r = CaretRect();
+        BRect b = Bounds();
+        if (r.top < b.top)
+            scrollBar->SetValue(r.top);
+        else if (r.bottom > b.bottom)
+            scrollBar->SetValue(r.bottom - float(b.IntegerHeight()));
+    }
+    ShowCaret();
+}
+
+void DataPane::ArrowKeyControl(int32 delta, bool extend)
+{
+    pendingDigit = 0;
+    DisableReplace();
+    if (extend) {
+        MoveCaretBy(delta, false);
+        Select(state.anchorIndex, state.caretIndex);
+        return;
+    }
+    if (!state.hasSelection) {
+        MoveCaret(delta, true, true);
+    } else {
+        // To the selection's start or end; the delta itself is not applied.
+        int32 target = delta < 0 ? state.selectionStart : state.selectionEnd;
+        MoveCaret(target - state.caretIndex, true, false);
+        Unselect();
+    }
+    state.anchorIndex = state.caretIndex;
+}
+
+void DataPane::Goto(int32 offset)
+{
+    if (offset < 0 || offset >= document->length) {
+        beep();
+        return;
+    }
+    Select(offset, offset + 1);
+    ScrollToSelection();
+}
+
+void DataPane::EnableReplace()
+{
+    replaceEnabled = true;
+    if (be_app != nullptr)
+        be_app->PostMessage(kEnableReplace);
+}
+
+// Posts only when the flag changes: every selection change calls this, and
+// the Find panel's buttons follow the flag all the same.
+void DataPane::DisableReplace()
+{
+    if (!replaceEnabled)
+        return;
+    replaceEnabled = false;
+    if (be_app != nullptr)
+        be_app->PostMessage(kDisableReplace);
+}
+
+void DataPane::ReinitAfterRevert()
+{
+    pendingDigit = 0;
+    if (scrollBar != nullptr)
+        scrollBar->SetValue(0);
+    Select(0, 0);
+    // The checkpoint was taken on the old contents; its caret and selection
+    // may lie beyond the new length.
+    snapshot = state;
+    snapshot.caretShown = false;
+    SetUndoEnabled(false);
+    FullUpdate();
+}

@@ -1,0 +1,52 @@
+#include "OffsetPane.h"
+
+#include <cstdio>
+
+#include <HEData.h>
+
+OffsetPane::OffsetPane(HEData* doc, Metrics* m, int32 height)
+    : BView(BRect(0, 0, 100, 100), "offsetpane", B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW),
+      metrics(m),
+      document(doc)
+{
+    SetFont(metrics->hexFont, B_FONT_ALL);
+    ResizeTo(int32(StringWidth("FFFFFFFF:")) + 1, height - 1);
+}
+
+OffsetPane::~OffsetPane() = default;
+
+int32 OffsetPane::LineAt(float y) const
+{
+    int32 n = document->length;
+    if (n == 0 || y <= 0)
+        return 0;
+    int32 line = int32(y / metrics->lineHeight);
+    return line < n / 16 ? line : n / 16;
+}
+
+void OffsetPane::Draw(BRect updateRect)
+{
+    // The last labelled line is length / 16: the append line of a document
+    // that ends on a line boundary has its label too, and an empty document
+    // shows the label of line 0.
+    int32 first = LineAt(updateRect.top);
+    int32 last = LineAt(updateRect.bottom);
+    char label[16];
+    for (int32 line = first; line <= last; line++) {
+        snprintf(label, sizeof label, "%08X:", uint32(line) * 16);
+        MovePenTo(2, float(line * metrics->lineHeight + metrics->ascent));
+        DrawString(label);
+    }
+}
+
+void OffsetPane::UpdateBelowPoint(BPoint point)
+{
+    BRect r = Bounds();
+    r.top = point.y;
+    Invalidate(r);
+}
+
+int32 OffsetPane::PointToLine(BPoint point) const
+{
+    return LineAt(point.y);
+}

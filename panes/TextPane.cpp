@@ -1,0 +1,233 @@
+#include "TextPane.h"
+
+#include <HEData.h>
+
+namespace {
+
+// Shown, in its own cell, for a byte or sequence that cannot be drawn as a
+// character: a lone byte 0x80-0xFF, a malformed UTF-8 sequence, or one cut
+// short by the end of the document. U+FFFD, the replacement character.
+const char* const kUndrawableMark = "\xEF\xBF\xBD";
+
+bool IsContinuation(unsigned char b)
+{
+    return b >= 0x80 && b <= 0xBF;
+}
+
+// Whether the 2- or 3-byte sequence at s is well-formed UTF-8 (no overlong
+// forms, no surrogates), so that it draws as one character.
+bool IsWellFormed(const unsigned char* s, int32 length)
+{
+    if (length == 2)
+        return s[0] >= 0xC2 && IsContinuation(s[1]);
+    if (!IsContinuation(s[1]) || !IsContinuation(s[2]))
+        return false;
+    if (s[0] == 0xE0)
+        return s[1] >= 0xA0;
+    if (s[0] == 0xED)
+        return s[1] <= 0x9F;
+    return true;
+}
+
+}  // namespace
+
+TextPane::TextPane(HEData* doc, Metrics* m, int32 height)
+    : BView(BRect(0, 0, 100, 100), "textpane", B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW),
+      metrics(m),
+      document(doc),
+      charWidth(0),
+      utf8Correction(false),
+      windowActive(false),
+      selected(false)
+{
+    ResizeTo(100, float(height - 1));
+    UpdateFont();
+}
+
+TextPane::~TextPane() = default;
+
+void TextPane::UpdateFont()
+{
+    int32 h = Bounds().IntegerHeight();
+    SetFont(metrics->textFont, B_FONT_ALL);
+    charWidth = int32(StringWidth("W"));
+    ResizeTo(float(16 * charWidth + 11), float(h));
+    Invalidate();
+}
+
+void TextPane::DrawCell(const unsigned char* buffer, int32 c, int32 available)
+{
+    unsigned char b = buffer[c];
+    // A control byte reaches a cell only where it follows a lead byte (the
+    // character form turns the others into '.'); it has no glyph, so it
+    // shows the same '.' as everywhere else in the column. 0x7F likewise.
+    if (b < 0x20 || b == 0x7F) {
+        DrawString(".", 1);
+        return;
+    }
+    if (b < 0x7F) {
+        DrawChar(char(b));
+        return;
+    }
+    if (!utf8Correction) {
+        DrawString(kUndrawableMark);
+        return;
+    }
+    if (IsContinuation(b)) {
+        DrawString("-", 1);
+        return;
+    }
+    int32 sequence = b <= 0xDF ? 2 : b <= 0xEF ? 3 : 1;
+    if (sequence > 1 && c + sequence <= available && IsWellFormed(buffer + c, sequence))
+        DrawString(reinterpret_cast<const char*>(buffer + c), sequence);
+    else
+        DrawString(kUndrawableMark);
+}
+
+void TextPane::Draw(BRect updateRect)
+{
+    // 16 display bytes, up to 2 that a sequence starting in column 14 or 15
+    // pulls from the next line, and the terminator.
+    unsigned char buffer[19];
+    int32 n = document->length;
+    if (n == 0)
+        return;
+    int32 lh = metrics->lineHeight;
+    int32 first = PointToLine(updateRect.LeftTop());
+    int32 last = PointToLine(updateRect.RightBottom());
+    for (int32 line = first; line <= last; line++) {
+        int32 start = line * 16;
+        if (start >= n)
+            break;
+        document->GetBytesString(start, 16, buffer);
+        int32 available = n - start < 18 ? n - start : 18;
+        for (int32 c = 0; c < 16 && start + c < n; c++) {
+            MovePenTo(float(c * charWidth + 8), float(line * lh + metrics->ascent));
+            DrawCell(buffer, c, available);
+        }
+    }
+    if (windowActive && selected) {
+        BRegion region(updateRect);
+        region.IntersectWith(selectionRegion);
+        HighlightRegion(&region);
+    }
+}
+
+void TextPane::HighlightRegion(BRegion* region)
+{
+    // The per-channel minimum turns the white background light grey and
+    // leaves black glyphs black; doing it twice gives the same picture.
+    drawing_mode mode = DrawingMode();
+    SetDrawingMode(B_OP_MIN);
+    SetHighColor(200, 200, 200, 255);
+    int32 count = region->CountRects();
+    for (int32 i = 0; i < count; i++)
+        FillRect(region->RectAt(i), B_SOLID_HIGH);
+    SetDrawingMode(mode);
+    SetHighColor(0, 0, 0, 255);
+}
+
+void TextPane::UnhighlightRegion(BRegion* region)
+{
+    InvalidateRegion(*region);
+}
+
+void TextPane::InvalidateRegion(const BRegion& region)
+{
+    int32 count = region.CountRects();
+    for (int32 i = 0; i < count; i++)
+        Invalidate(region.RectAt(i));
+}
+
+void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
+{
+    region->MakeEmpty();
+    if (start == end || end == 0)
+        return;
+    int32 lh = metrics->lineHeight;
+    int32 last = end - 1;
+    int32 firstLine = start / 16;
+    int32 lastLine = last / 16;
+    float lineRight = float(16 * charWidth + 7);
+    float left = float((start % 16) * charWidth + 8);
+    float right = float((last % 16 + 1) * charWidth + 7);
+    if (firstLine == lastLine) {
+        region->Set(BRect(left, float(firstLine * lh), right, float((firstLine + 1) * lh - 1)));
+        return;
+    }
+    region->Set(BRect(left, float(firstLine * lh), lineRight, float((firstLine + 1) * lh - 1)));
+    for (int32 line = firstLine + 1; line < lastLine; line++)
+        region->Include(BRect(8, float(line * lh), lineRight, float((line + 1) * lh - 1)));
+    region->Include(BRect(8, float(lastLine * lh), right, float((lastLine + 1) * lh - 1)));
+}
+
+void TextPane::Select(int32 start, int32 end)
+{
+    if (start == end) {
+        Unselect();
+        return;
+    }
+    BRegion region;
+    IndexToRegion(&region, start, end);
+    if (windowActive) {
+        // Repaint only the difference: what left the selection by
+        // invalidation, what joined it by painting now.
+        BRegion removed(selectionRegion);
+        removed.Exclude(region);
+        InvalidateRegion(removed);
+        BRegion added(region);
+        added.Exclude(selectionRegion);
+        HighlightRegion(&added);
+    }
+    selectionRegion = region;
+    selected = true;
+}
+
+void TextPane::Unselect()
+{
+    if (!selected)
+        return;
+    InvalidateRegion(selectionRegion);
+    selected = false;
+    selectionRegion.MakeEmpty();
+}
+
+void TextPane::WindowActivated(bool active)
+{
+    if (active == windowActive)
+        return;
+    windowActive = active;
+    if (!selected)
+        return;
+    if (active)
+        HighlightRegion(&selectionRegion);
+    else
+        InvalidateRegion(selectionRegion);
+}
+
+BPoint TextPane::IndexToPoint(int32 index, int32 corner) const
+{
+    int32 line = index / 16;
+    int32 column = index % 16;
+    int32 lh = metrics->lineHeight;
+    if (corner == 0)
+        return BPoint(float(column * charWidth + 8), float(line * lh));
+    return BPoint(float((column + 1) * charWidth + 7), float((line + 1) * lh - 1));
+}
+
+int32 TextPane::PointToLine(BPoint point) const
+{
+    int32 n = document->length;
+    if (n == 0 || point.y <= 0)
+        return 0;
+    int32 line = int32(point.y / metrics->lineHeight);
+    int32 lastLine = (n - 1) / 16;
+    return line < lastLine ? line : lastLine;
+}
+
+void TextPane::UpdateBelowPoint(BPoint point)
+{
+    BRect r = Bounds();
+    r.top = point.y;
+    Invalidate(r);
+}
