@@ -5,8 +5,13 @@
 
 #include <SupportDefs.h>
 
+class BHandler;
 class BLooper;
 class BMessage;
+
+namespace platform {
+uint64 handler_token(const BHandler* handler);
+}
 
 class BHandler {
 public:
@@ -23,7 +28,9 @@ public:
 
 private:
     friend class BLooper;
+    friend uint64 platform::handler_token(const BHandler* handler);
     std::string name;
+    uint64 token;                      // unique for the process's lifetime; messages address it
     BLooper* looper = nullptr;         // not owned
     BHandler* nextHandler = nullptr;   // not owned; gets messages this one passes on
 };

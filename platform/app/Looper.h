@@ -2,10 +2,13 @@
 // with the looper locked, by the handler they were posted to.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <Handler.h>
 #include <Message.h>
+#include <OS.h>
 #include <SupportDefs.h>
 
 class BMessenger;
@@ -16,7 +19,8 @@ public:
     explicit BLooper(const char* name = nullptr);
     ~BLooper() override;
 
-    // Starts the looper's thread (unlocks the looper if the caller holds it).
+    // Starts the looper's thread. A looper is not locked by its constructor; a
+    // caller holding the lock keeps it, and the thread waits for its Unlock.
     virtual thread_id Run();
     // From the looper's own thread: stops after the current message, deletes
     // the looper. From another thread: the caller must hold the lock; the
@@ -24,6 +28,10 @@ public:
     virtual void Quit();
     virtual bool QuitRequested();
 
+    // Without a handler the message goes to the looper itself; with a null
+    // handler to the preferred handler (or the looper when there is none). A
+    // handler must belong to this looper (else B_MISMATCHED_VALUES). A looper
+    // that is quitting or gone refuses with B_BAD_PORT_ID.
     status_t PostMessage(uint32 command);
     status_t PostMessage(BMessage* message);  // copied; the caller keeps it
     status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = nullptr);
@@ -64,11 +72,34 @@ protected:
     // Wakes the looper's thread without a message (it runs QueueEmptied).
     void Wake();
 
+    // A timer for the loop: the absolute system_time() at which the looper wants
+    // WakeupReached() called if no message came first, or B_INFINITE_TIMEOUT.
+    // Asked with the looper locked each time the queue has run empty.
+    virtual bigtime_t NextWakeup();
+    virtual void WakeupReached();
+
+    // From the looper's thread: removes and returns the oldest queued message
+    // that match accepts, or null; never blocks. Ends a MarkTrackingIdle mark.
+    std::unique_ptr<BMessage> TakeQueuedMessage(const std::function<bool(const BMessage&)>& match);
+    // From the looper's thread, inside a message: waits up to timeout (µs) for
+    // the next queued message and takes it out of the queue; null on timeout or
+    // when the looper is told to stop. The looper counts as idle while it waits.
+    // handler, if given, receives the handler the message was posted to.
+    std::unique_ptr<BMessage> WaitForMessage(bigtime_t timeout, BHandler** handler = nullptr);
+
 private:
     friend class BMessenger;
-    friend class LooperRegistry;
+    friend class BApplication;
     std::shared_ptr<LooperState> state;  // shared with messengers
+    std::vector<BHandler*> handlers;     // not owned; the looper itself first
+    BHandler* preferred = nullptr;       // not owned
+    bool deleteWhenQuit = true;          // the application object is deleted by main instead
+
+    // Starts the thread; afterLoop runs on it once the loop has ended.
+    thread_id StartThread(std::function<void()> afterLoop);
     void Loop();
+    BHandler* ResolveTarget(uint64 target);
+    status_t Post(const BMessage& message, BHandler* handler, bool toPreferred);
 };
 
 // The looper of the calling thread's current message, or null.

@@ -101,4 +101,8 @@ private:
     const Field* FindField(const char* name) const;
     const std::vector<uint8>* FindValue(const char* name, type_code type, int32 index, status_t* status) const;
     status_t ReplaceData(const char* name, type_code type, const void* data, size_t numBytes);
+    status_t ReplaceData(const char* name, type_code type, int32 index, const void* data, size_t numBytes);
+    // Byte form of a message, for messages held inside messages.
+    std::vector<uint8> Flatten() const;
+    bool Unflatten(const std::vector<uint8>& bytes);
 };

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include <Looper.h>
 #include <Message.h>
 #include <SupportDefs.h>
 

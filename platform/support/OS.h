@@ -3,6 +3,9 @@
 
 #include "SupportDefs.h"
 
+// A timeout or deadline that never comes.
+constexpr bigtime_t B_INFINITE_TIMEOUT = INT64_MAX;
+
 // Microseconds since an arbitrary, steady origin.
 bigtime_t system_time();
 

@@ -2,6 +2,8 @@
 // Width() is right - left, so 9 for it. Invalid when right < left or bottom < top.
 #pragma once
 
+#include <cstdint>
+
 #include "Point.h"
 
 class BRect {

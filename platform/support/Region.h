@@ -27,6 +27,15 @@ public:
     BRect Frame() const;  // bounding box; invalid when empty
 
 private:
-    // Rectangles are kept disjoint and with whole-number edges.
-    std::vector<BRect> rects;
+    // Pixel rectangle with exclusive right and bottom edges, for the arithmetic.
+    struct Box {
+        int32 left, top, right, bottom;
+    };
+    enum class Op { Union, Intersection, Difference };
+    static Box ToBox(const BRect& r);
+    static std::vector<Box> Combine(const std::vector<Box>& a, const std::vector<Box>& b, Op op);
+
+    // Disjoint, in bands from top to bottom, each band sorted left to right and
+    // merged with an identical band below it: one canonical list for a pixel set.
+    std::vector<Box> boxes;
 };

@@ -1,0 +1,43 @@
+#include "Backend.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "BackendGlobals.h"
+
+namespace platform {
+
+namespace {
+std::mutex backendMutex;
+std::unique_ptr<Backend>& Installed() {
+    static std::unique_ptr<Backend> backend;
+    return backend;
+}
+std::atomic<bool> pulses{true};
+std::atomic<int32> beeps{0};
+}  // namespace
+
+Backend* current_backend() {
+    std::lock_guard<std::mutex> g(backendMutex);
+    std::unique_ptr<Backend>& backend = Installed();
+    if (!backend) backend = create_default_backend();
+    return backend.get();
+}
+
+void set_backend(std::unique_ptr<Backend> backend) {
+    std::unique_ptr<Backend> old;
+    {
+        std::lock_guard<std::mutex> g(backendMutex);
+        old = std::move(Installed());
+        Installed() = std::move(backend);
+    }
+}
+
+void set_automatic_pulses(bool on) { pulses = on; }
+bool automatic_pulses() { return pulses; }
+
+void count_beep() { beeps++; }
+int32 beep_count() { return beeps; }
+void reset_beep_count() { beeps = 0; }
+
+}  // namespace platform
