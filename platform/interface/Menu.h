@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <InterfaceDefs.h>
+#include <Messenger.h>
 #include <View.h>
 
 class BMenuItem;
@@ -49,8 +50,22 @@ public:
     void AttachedToWindow() override;
     void GetPreferredSize(float* width, float* height) override;
 
+    // The window whose items are invoked when no target is set: the window
+    // of the menu bar or menu field at the root of this menu's tree.
+    BWindow* OwnerWindow() const;
+    // Index of the item whose frame holds the point (view coordinates), or -1.
+    int32 ItemIndexAt(BPoint where) const;
+    // The height of the column (or row) of items, without the frame.
+    float ItemHeight() const;
+
 protected:
+    // For a menu bar: a menu that is a view of its own in a window.
+    BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);
+
     friend class BMenuItem;
+    friend class BMenuField;
+    friend class BPopUpMenu;
+    friend class MenuWindow;
     friend struct MenuTracker;
     std::vector<BMenuItem*> items;  // owned
     BMenuItem* superitem = nullptr;  // not owned
@@ -62,4 +77,14 @@ protected:
 
     void LayoutItems();
     void ItemMarked(BMenuItem* item);  // radio mode: unmarks the others; label from marked
+    void ItemChanged(bool relayout);   // an item's state or size changed: redraw
+
+    BView* ownerView = nullptr;        // not owned: the menu field showing this menu
+    BWindow* trackingOwner = nullptr;  // not owned: the window tracking this menu while open
+    float maxColumnHeight = 1e6f;      // a column taller than this wraps into the next
+    float preferredWidth = 0, preferredHeight = 0;  // of the last layout, in pixels
+    bool layoutValid = false;
+
+private:
+    void DrawItem(BMenuItem* item, int32 index);
 };

@@ -18,4 +18,7 @@ public:
 
     // Opens the menu at index as a pop-up (the test driver and key navigation use it).
     void OpenMenu(int32 index);
+
+private:
+    bool resizeToFit;
 };

@@ -2,6 +2,8 @@
 // opens the menu.
 #pragma once
 
+#include <string>
+
 #include <View.h>
 
 class BMenu;
@@ -27,6 +29,10 @@ public:
     void AttachedToWindow() override;
 
 private:
+    BRect FieldRect() const;        // the box that shows the marked item
+    const char* FieldText() const;  // the marked item's label, else the menu's name
+    void Open(bool byMouse);
+
     BMenu* menu;  // owned
     std::string label;
     float divider;

@@ -1,0 +1,44 @@
+#include "MenuWindow.h"
+
+#include <AppDefs.h>
+#include <Menu.h>
+
+#include "WindowImpl.h"
+
+MenuWindow::MenuWindow(BRect frame, BMenu* shown, BWindow* trackingWindow)
+    : BWindow(frame, shown->Name(), B_POPUP_WINDOW,
+              B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_AVOID_FOCUS),
+      menu(shown),
+      tracker(trackingWindow, trackingWindow) {
+    {
+        std::lock_guard<std::mutex> g(Impl()->attributesMutex);
+        Impl()->role = platform::WindowRole::Menu;
+    }
+    AddChild(menu);
+}
+
+MenuWindow::~MenuWindow() = default;
+
+void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler) {
+    switch (message->what) {
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+    case B_MOUSE_MOVED: {
+        BPoint where;
+        message->FindPoint("where", &where);
+        BMessage forwarded(*message);
+        forwarded.what = kMenuForwardedInput;
+        forwarded.AddInt32("be:what", int32(message->what));
+        forwarded.AddPoint("be:screen_where", ConvertToScreen(where));
+        tracker.SendMessage(&forwarded);
+        break;
+    }
+    case kMenuRedraw:
+        break;  // the update pass after this message draws what changed
+    default:
+        BWindow::DispatchMessage(message, handler);
+        break;
+    }
+}
+
+bool MenuWindow::QuitRequested() { return false; }
