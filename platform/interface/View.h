@@ -19,6 +19,7 @@ class BMessage;
 class BScrollBar;
 class BWindow;
 struct DrawContext;  // the cairo state of a draw pass; in the drawing code
+struct WindowImpl;   // the window's implementation state; in the window code
 
 class BView : public BHandler {
 public:
@@ -153,8 +154,11 @@ public:
 
 private:
     friend class BWindow;
+    friend class BScrollBar;  // registers itself with its target
     friend class ViewDrawer;
     friend struct ViewAccess;
+    friend struct ::WindowImpl;
+    friend class Painter;
 
     BWindow* window = nullptr;  // not owned
     BView* parent = nullptr;    // not owned
@@ -173,8 +177,23 @@ private:
     BFont font;
     DrawContext* drawContext = nullptr;  // set during a draw pass; not owned
     bool mouseInside = false;
+    BScrollBar* scrollBars[2] = {nullptr, nullptr};  // not owned; horizontal, vertical
+
+    // Clipping cached by the window's layout generation, window coordinates:
+    // clip is where the view and its children may show, visible the part of
+    // it not covered by children.
+    mutable uint64 clipGeneration = 0;
+    mutable BRegion clipRegion;
+    mutable BRegion visibleRegion;
 
     void AttachTo(BWindow* window);
     void DetachFrom();
     void ParentResized(float dw, float dh);
+    void SetFrame(BRect newFrame);  // moves/resizes, invalidates, follows resizing modes
+    // Window coordinates = view coordinates + WindowOrigin().
+    BPoint WindowOrigin() const;
+    const BRegion& ClipRegion() const;
+    const BRegion& VisibleRegion() const;
+    void UpdateClipping() const;
+    bool IsVisibleInWindow() const;  // attached, and neither it nor an ancestor is hidden
 };

@@ -122,6 +122,10 @@ public:
 protected:
     void QueueEmptied() override;
     void MessageHandled() override;
+    // Pulses: the loop's timer posts B_PULSE at the pulse rate while a view
+    // wants pulses and automatic pulses are on.
+    bigtime_t NextWakeup() override;
+    void WakeupReached() override;
 
 private:
     friend class BView;

@@ -1,0 +1,222 @@
+#include "HeadlessBackend.h"
+
+#include <algorithm>
+
+namespace platform {
+
+class HeadlessWindow : public BackendWindow {
+public:
+    HeadlessWindow(HeadlessBackend* backend, const BackendWindowSpec& spec, BackendWindowListener* listener)
+        : backend(backend), listener(listener), spec(spec) {
+        Clamp();
+    }
+    ~HeadlessWindow() override { Destroy(); }
+
+    void Show() override {
+        std::lock_guard lock(backend->mutex);
+        if (destroyed || shown) return;
+        shown = true;
+        // As a window manager would: a newly shown window takes the focus.
+        if (!spec.popup) backend->ActivateLocked(this);
+    }
+
+    void Hide() override {
+        std::lock_guard lock(backend->mutex);
+        if (destroyed || !shown) return;
+        shown = false;
+        if (backend->active == this) backend->ActivateLocked(nullptr);
+    }
+
+    void SetTitle(const std::string& title) override {
+        std::lock_guard lock(backend->mutex);
+        spec.title = title;
+    }
+
+    void MoveTo(int32 x, int32 y) override {
+        std::lock_guard lock(backend->mutex);
+        spec.x = x;
+        spec.y = y;
+    }
+
+    void ResizeTo(int32 width, int32 height) override {
+        std::lock_guard lock(backend->mutex);
+        spec.width = width;
+        spec.height = height;
+        Clamp();
+    }
+
+    void SetSizeLimits(int32 minW, int32 maxW, int32 minH, int32 maxH) override {
+        std::lock_guard lock(backend->mutex);
+        spec.minWidth = minW;
+        spec.maxWidth = maxW;
+        spec.minHeight = minH;
+        spec.maxHeight = maxH;
+        Clamp();
+    }
+
+    void Activate() override {
+        std::lock_guard lock(backend->mutex);
+        if (!destroyed && shown && !spec.popup) backend->ActivateLocked(this);
+    }
+
+    void Present(const BackendFrame&, int32, int32, int32, int32) override {
+        // The test driver reads the window's own backing store; nothing to copy.
+        std::lock_guard lock(backend->mutex);
+        ++presents;
+    }
+
+    void Destroy() override {
+        std::lock_guard lock(backend->mutex);
+        if (destroyed) return;
+        destroyed = true;
+        backend->Remove(this);
+    }
+
+    void SetCursor(int32 cursor) override {
+        std::lock_guard lock(backend->mutex);
+        backend->cursor = cursor;
+    }
+
+    // Called with the backend's mutex held.
+    void Deliver(const BackendEvent& event) {
+        if (!destroyed) listener->HandleBackendEvent(event);
+    }
+
+    HeadlessBackend* backend;
+    BackendWindowListener* listener;  // not owned
+    BackendWindowSpec spec;
+    bool shown = false;
+    bool destroyed = false;
+    int32 presents = 0;
+
+private:
+    void Clamp() {
+        spec.width = std::clamp(spec.width, std::max(1, spec.minWidth), std::max(spec.minWidth, spec.maxWidth));
+        spec.height =
+            std::clamp(spec.height, std::max(1, spec.minHeight), std::max(spec.minHeight, spec.maxHeight));
+    }
+};
+
+HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() = default;
+
+status_t HeadlessBackend::Init(std::string*) {
+    std::lock_guard lock(mutex);
+    stopRequested = false;
+    return B_OK;
+}
+
+void HeadlessBackend::Run() {
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, [this] { return stopRequested; });
+}
+
+void HeadlessBackend::Stop() {
+    std::lock_guard lock(mutex);
+    stopRequested = true;
+    stopped.notify_all();
+}
+
+std::unique_ptr<BackendWindow> HeadlessBackend::CreateWindow(const BackendWindowSpec& spec,
+                                                             BackendWindowListener* listener) {
+    auto window = std::make_unique<HeadlessWindow>(this, spec, listener);
+    std::lock_guard lock(mutex);
+    windows.push_back(window.get());
+    return window;
+}
+
+void HeadlessBackend::Beep() {
+    std::lock_guard lock(mutex);
+    ++beeps;
+}
+
+uint32 HeadlessBackend::Modifiers() {
+    std::lock_guard lock(mutex);
+    return modifiers;
+}
+
+void HeadlessBackend::SetCursor(int32 newCursor) {
+    std::lock_guard lock(mutex);
+    cursor = newCursor;
+}
+
+std::string HeadlessBackend::ClipboardText() {
+    std::lock_guard lock(mutex);
+    return clipboard;
+}
+
+void HeadlessBackend::SetClipboardText(const std::string& text) {
+    std::lock_guard lock(mutex);
+    clipboard = text;
+}
+
+void HeadlessBackend::ScreenSize(int32* width, int32* height) {
+    *width = 1280;
+    *height = 1024;
+}
+
+bool HeadlessBackend::Inject(const BackendWindow* window, const BackendEvent& event) {
+    std::lock_guard lock(mutex);
+    HeadlessWindow* target = Find(window);
+    if (target == nullptr) return false;
+    modifiers = event.modifiers;
+    target->Deliver(event);
+    return true;
+}
+
+bool HeadlessBackend::ActivateWindow(const BackendWindow* window) {
+    std::lock_guard lock(mutex);
+    HeadlessWindow* target = Find(window);
+    if (target == nullptr || !target->shown || target->spec.popup) return false;
+    ActivateLocked(target);
+    return true;
+}
+
+bool HeadlessBackend::GetWindowState(const BackendWindow* window, WindowState* state) {
+    std::lock_guard lock(mutex);
+    HeadlessWindow* target = Find(window);
+    if (target == nullptr) return false;
+    const BackendWindowSpec& s = target->spec;
+    *state = {s.title, s.x, s.y, s.width, s.height, target->shown, active == target, s.popup, target->presents};
+    return true;
+}
+
+int32 HeadlessBackend::BeepCount() {
+    std::lock_guard lock(mutex);
+    return beeps;
+}
+
+int32 HeadlessBackend::Cursor() {
+    std::lock_guard lock(mutex);
+    return cursor;
+}
+
+HeadlessWindow* HeadlessBackend::Find(const BackendWindow* window) {
+    for (HeadlessWindow* w : windows)
+        if (w == window) return w;
+    return nullptr;
+}
+
+void HeadlessBackend::ActivateLocked(HeadlessWindow* window) {
+    if (active == window) return;
+    HeadlessWindow* previous = active;
+    active = window;
+    BackendEvent event{};
+    if (previous) {
+        event.kind = BackendEvent::Deactivated;
+        previous->Deliver(event);
+    }
+    if (window) {
+        event.kind = BackendEvent::Activated;
+        window->Deliver(event);
+    }
+}
+
+void HeadlessBackend::Remove(HeadlessWindow* window) {
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    if (active == window) active = nullptr;
+}
+
+std::unique_ptr<Backend> create_default_backend() { return std::make_unique<HeadlessBackend>(); }
+
+}  // namespace platform

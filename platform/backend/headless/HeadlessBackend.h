@@ -1,0 +1,72 @@
+// A display kept in memory, for tests: windows with frames, shown and active
+// states and size limits, a clipboard string and a bell counter. Events are
+// injected by the test driver and reach the windows through the same listener
+// path as the real display's events.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <Backend.h>
+
+namespace platform {
+
+class HeadlessWindow;
+
+class HeadlessBackend : public Backend {
+public:
+    HeadlessBackend();
+    ~HeadlessBackend() override;
+
+    status_t Init(std::string* errorText) override;
+    void Run() override;
+    void Stop() override;
+
+    std::unique_ptr<BackendWindow> CreateWindow(const BackendWindowSpec& spec,
+                                                BackendWindowListener* listener) override;
+    void Beep() override;
+    uint32 Modifiers() override;
+    void SetCursor(int32 cursor) override;
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& text) override;
+    void ScreenSize(int32* width, int32* height) override;
+    float ScaleFactor() override { return 1; }
+
+    // Delivers an event to a window as the display would; false if the window
+    // is gone. Its modifiers become the current modifiers.
+    bool Inject(const BackendWindow* window, const BackendEvent& event);
+    // Makes a shown, non-popup window the active one (as a click on it would).
+    bool ActivateWindow(const BackendWindow* window);
+
+    // What the display knows of a window, for tests.
+    struct WindowState {
+        std::string title;
+        int32 x, y, width, height;
+        bool shown, active, popup;
+        int32 presents;
+    };
+    bool GetWindowState(const BackendWindow* window, WindowState* state);
+
+    int32 BeepCount();
+    int32 Cursor();
+
+private:
+    friend class HeadlessWindow;
+    std::mutex mutex;  // guards everything below and every window's state
+    std::condition_variable stopped;
+    bool stopRequested = false;
+    std::vector<HeadlessWindow*> windows;  // live, not owned
+    HeadlessWindow* active = nullptr;
+    uint32 modifiers = 0;
+    int32 cursor = 0;
+    int32 beeps = 0;
+    std::string clipboard;
+
+    HeadlessWindow* Find(const BackendWindow* window);
+    void ActivateLocked(HeadlessWindow* window);  // null: none active
+    void Remove(HeadlessWindow* window);
+};
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include <Font.h>
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "FontEngine.h"
+
+namespace {
+
+// Sizes are pixels. DejaVu Sans Mono at 12 px gives a 7-pixel cell, ascent 12
+// and descent 3: a 15-pixel line.
+BFont make_font(const char* family, const char* style) {
+    BFont font;
+    font.SetFamilyAndStyle(family, style);
+    font.SetSize(12);
+    return font;
+}
+
+const BFont plain_font = make_font("DejaVu Sans", "Book");
+const BFont bold_font = make_font("DejaVu Sans", "Bold");
+const BFont fixed_font = make_font("DejaVu Sans Mono", "Book");
+
+void copy_name(char* out, const std::string& name) {
+    size_t n = std::min(name.size(), sizeof(font_family) - 1);
+    std::memcpy(out, name.data(), n);
+    out[n] = 0;
+}
+
+bool style_has(const std::string& style, const char* word) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    return lower(style).find(word) != std::string::npos;
+}
+
+// fontconfig's generic aliases are not families a user picks.
+bool is_generic_alias(const char* name) {
+    static const char* const aliases[] = {"Sans", "Serif", "Monospace", "System-ui", "Cursive",
+                                          "Fantasy", "Emoji", "Math"};
+    for (const char* alias : aliases)
+        if (g_ascii_strcasecmp(alias, name) == 0) return true;
+    return false;
+}
+
+// Installed families, read once and sorted so that an index stays meaningful.
+const std::vector<std::string>& installed_families() {
+    static std::once_flag once;
+    static std::vector<std::string> names;
+    std::call_once(once, [] {
+        PangoFontMap* map = pango_cairo_font_map_get_default();
+        PangoFontFamily** families = nullptr;
+        int count = 0;
+        pango_font_map_list_families(map, &families, &count);
+        for (int i = 0; i < count; ++i) {
+            const char* name = pango_font_family_get_name(families[i]);
+            if (!is_generic_alias(name) && std::strlen(name) < sizeof(font_family)) names.emplace_back(name);
+        }
+        g_free(families);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+    });
+    return names;
+}
+
+}  // namespace
+
+const BFont* be_plain_font = &plain_font;
+const BFont* be_bold_font = &bold_font;
+const BFont* be_fixed_font = &fixed_font;
+
+BFont::BFont() : family("DejaVu Sans"), style("Book") {}
+BFont::BFont(const BFont& font) = default;
+BFont::BFont(const BFont* font) : BFont(font ? *font : BFont()) {}
+BFont& BFont::operator=(const BFont& font) = default;
+
+bool BFont::operator==(const BFont& font) const {
+    return family == font.family && style == font.style && size == font.size && spacing == font.spacing;
+}
+
+status_t BFont::SetFamilyAndStyle(const font_family newFamily, const font_style newStyle) {
+    if (newFamily == nullptr && newStyle == nullptr) return B_BAD_VALUE;
+    if (newFamily != nullptr) family = newFamily;
+    style = newStyle != nullptr ? newStyle : "Regular";
+    return B_OK;
+}
+
+void BFont::GetFamilyAndStyle(font_family* outFamily, font_style* outStyle) const {
+    if (outFamily) copy_name(*outFamily, family);
+    if (outStyle) copy_name(*outStyle, style);
+}
+
+void BFont::SetSize(float newSize) { size = newSize > 0 ? newSize : 1; }
+float BFont::Size() const { return size; }
+void BFont::SetSpacing(uint8 newSpacing) { spacing = newSpacing; }
+uint8 BFont::Spacing() const { return spacing; }
+
+void BFont::GetHeight(font_height* height) const {
+    platform::FontMetrics metrics = platform::font_metrics(*this);
+    height->ascent = metrics.ascent;
+    height->descent = metrics.descent;
+    height->leading = metrics.leading;
+}
+
+float BFont::StringWidth(const char* string) const { return platform::text_width(*this, string, -1); }
+
+float BFont::StringWidth(const char* string, int32 length) const {
+    return platform::text_width(*this, string, length);
+}
+
+std::string BFont::Description() const {
+    // "Family, Style words Npx": the comma ends the family so that its own
+    // words are never taken for style words.
+    std::string description = family + ",";
+    if (style_has(style, "bold")) description += " Bold";
+    else if (style_has(style, "light")) description += " Light";
+    if (style_has(style, "italic")) description += " Italic";
+    else if (style_has(style, "oblique")) description += " Oblique";
+    char sizeText[32];
+    std::snprintf(sizeText, sizeof sizeText, " %gpx", double(size));
+    description += sizeText;
+    return description;
+}
+
+int32 count_font_families() { return int32(installed_families().size()); }
+
+status_t get_font_family(int32 index, font_family* name, uint32* flags) {
+    const auto& names = installed_families();
+    if (index < 0 || index >= int32(names.size()) || name == nullptr) return B_BAD_VALUE;
+    copy_name(*name, names[size_t(index)]);
+    if (flags) *flags = 0;
+    return B_OK;
+}

@@ -1,0 +1,268 @@
+#include "FontEngine.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include <Font.h>
+
+namespace platform {
+
+namespace {
+
+struct ResolvedFont {
+    PangoFontDescription* description = nullptr;
+    FontMetrics metrics;
+    PangoLayout* scratch = nullptr;  // reused for strings not worth caching
+};
+
+// A thread's Pango state. Layouts of short strings (single characters, the
+// bulk of per-cell drawing) are cached; the cache is dropped when it fills.
+struct ThreadFonts {
+    PangoContext* context = nullptr;
+    std::unordered_map<std::string, ResolvedFont> fonts;  // by description
+    std::unordered_map<std::string, PangoLayout*> layouts;  // description + '\n' + text
+
+    static constexpr size_t kMaxCachedLayouts = 2048;
+    static constexpr int32 kMaxCachedLength = 8;
+
+    ThreadFonts() {
+        PangoFontMap* map = pango_cairo_font_map_get_default();  // one per thread
+        context = pango_font_map_create_context(map);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(context, 96);
+    }
+
+    ~ThreadFonts() {
+        for (auto& [key, layout] : layouts) g_object_unref(layout);
+        for (auto& [key, font] : fonts) {
+            if (font.scratch) g_object_unref(font.scratch);
+            pango_font_description_free(font.description);
+        }
+        g_object_unref(context);
+    }
+
+    ResolvedFont& Resolve(const BFont& font) {
+        std::string key = font.Description();
+        auto found = fonts.find(key);
+        if (found != fonts.end()) return found->second;
+
+        ResolvedFont resolved;
+        resolved.description = pango_font_description_from_string(key.c_str());
+        // The description string carries family and style; the size is set in
+        // absolute pixels here so that no resolution enters.
+        pango_font_description_set_absolute_size(resolved.description, font.Size() * PANGO_SCALE);
+
+        PangoFont* loaded = pango_context_load_font(context, resolved.description);
+        if (loaded) {
+            PangoFontMetrics* m = pango_font_get_metrics(loaded, nullptr);
+            resolved.metrics.ascent = std::round(pango_font_metrics_get_ascent(m) / float(PANGO_SCALE));
+            resolved.metrics.descent = std::round(pango_font_metrics_get_descent(m) / float(PANGO_SCALE));
+            pango_font_metrics_unref(m);
+            g_object_unref(loaded);
+        }
+        resolved.scratch = pango_layout_new(context);
+        pango_layout_set_font_description(resolved.scratch, resolved.description);
+        pango_layout_set_text(resolved.scratch, "W", 1);
+        PangoRectangle logical;
+        pango_layout_get_extents(resolved.scratch, nullptr, &logical);
+        resolved.metrics.cellWidth = std::round(logical.width / float(PANGO_SCALE));
+        float lineHeight = std::round(logical.height / float(PANGO_SCALE));
+        resolved.metrics.leading =
+            std::max(0.0f, lineHeight - resolved.metrics.ascent - resolved.metrics.descent);
+        resolved.metrics.monospace = IsMonospaceFamily(font);
+        return fonts.emplace(std::move(key), resolved).first->second;
+    }
+
+    bool IsMonospaceFamily(const BFont& font) {
+        font_family family;
+        font.GetFamilyAndStyle(&family, nullptr);
+        PangoFontFamily** families = nullptr;
+        int count = 0;
+        pango_font_map_list_families(pango_context_get_font_map(context), &families, &count);
+        bool monospace = false;
+        for (int i = 0; i < count; ++i) {
+            if (g_ascii_strcasecmp(pango_font_family_get_name(families[i]), family) == 0) {
+                monospace = pango_font_family_is_monospace(families[i]);
+                break;
+            }
+        }
+        g_free(families);
+        return monospace;
+    }
+
+    // A layout holding the text (already valid UTF-8) in the font.
+    PangoLayout* Layout(ResolvedFont& font, const std::string& fontKey, const char* text, int32 length) {
+        if (length > kMaxCachedLength) {
+            pango_layout_set_text(font.scratch, text, length);
+            return font.scratch;
+        }
+        std::string key;
+        key.reserve(fontKey.size() + 1 + length);
+        key.append(fontKey).push_back('\n');
+        key.append(text, length);
+        auto found = layouts.find(key);
+        if (found != layouts.end()) return found->second;
+        if (layouts.size() >= kMaxCachedLayouts) {
+            for (auto& [k, layout] : layouts) g_object_unref(layout);
+            layouts.clear();
+        }
+        PangoLayout* layout = pango_layout_new(context);
+        pango_layout_set_font_description(layout, font.description);
+        pango_layout_set_text(layout, text, length);
+        layouts.emplace(std::move(key), layout);
+        return layout;
+    }
+};
+
+ThreadFonts& thread_fonts() {
+    thread_local ThreadFonts fonts;
+    return fonts;
+}
+
+int32 utf8_sequence_length(const unsigned char* p, int32 remaining) {
+    unsigned char c = p[0];
+    int32 need;
+    uint32 code;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) { need = 2; code = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { need = 3; code = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { need = 4; code = c & 0x07; }
+    else return 0;
+    if (remaining < need) return 0;
+    for (int32 i = 1; i < need; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not valid.
+    if ((need == 3 && code < 0x800) || (need == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return need;
+}
+
+int32 bounded_length(const char* text, int32 length) {
+    if (text == nullptr) return 0;
+    if (length < 0) return int32(std::strlen(text));
+    const void* zero = std::memchr(text, 0, size_t(length));
+    return zero ? int32(static_cast<const char*>(zero) - text) : length;
+}
+
+}  // namespace
+
+const char* sanitize_utf8(const char* text, int32 length, std::string* scratch, int32* validLength) {
+    length = bounded_length(text, length);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    int32 i = 0;
+    while (i < length) {
+        int32 n = utf8_sequence_length(p + i, length - i);
+        if (n == 0) break;
+        i += n;
+    }
+    if (i == length) {
+        *validLength = length;
+        return text;
+    }
+    scratch->assign(text, i);
+    while (i < length) {
+        int32 n = utf8_sequence_length(p + i, length - i);
+        if (n == 0) {
+            scratch->append("\xEF\xBF\xBD");
+            ++i;
+        } else {
+            scratch->append(text + i, n);
+            i += n;
+        }
+    }
+    *validLength = int32(scratch->size());
+    return scratch->data();
+}
+
+int32 count_utf8_chars(const char* text, int32 length) {
+    int32 count = 0;
+    for (int32 i = 0; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+void init_fonts() {
+    // Resolving the standard fonts loads fontconfig's configuration and
+    // Pango's font map on this thread.
+    ThreadFonts& fonts = thread_fonts();
+    fonts.Resolve(*be_plain_font);
+    fonts.Resolve(*be_bold_font);
+    fonts.Resolve(*be_fixed_font);
+    count_font_families();
+}
+
+FontMetrics font_metrics(const BFont& font) {
+    return thread_fonts().Resolve(font).metrics;
+}
+
+float text_width(const BFont& font, const char* text, int32 length) {
+    std::string scratch;
+    int32 valid = 0;
+    const char* utf8 = sanitize_utf8(text, length, &scratch, &valid);
+    if (valid == 0) return 0;
+    ThreadFonts& fonts = thread_fonts();
+    ResolvedFont& resolved = fonts.Resolve(font);
+    if (font.Spacing() == B_FIXED_SPACING) return resolved.metrics.cellWidth * count_utf8_chars(utf8, valid);
+    PangoLayout* layout = fonts.Layout(resolved, font.Description(), utf8, valid);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return std::round(logical.width / float(PANGO_SCALE));
+}
+
+float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, float x, float y) {
+    std::string scratch;
+    int32 valid = 0;
+    const char* utf8 = sanitize_utf8(text, length, &scratch, &valid);
+    if (valid == 0) return 0;
+    ThreadFonts& fonts = thread_fonts();
+    ResolvedFont& resolved = fonts.Resolve(font);
+    std::string key = font.Description();
+    float ascent = resolved.metrics.ascent;
+
+    auto show = [&](const char* s, int32 n, float at) {
+        PangoLayout* layout = fonts.Layout(resolved, key, s, n);
+        float baseline = pango_layout_get_baseline(layout) / float(PANGO_SCALE);
+        cairo_move_to(cr, at, y - (baseline > 0 ? baseline : ascent));
+        pango_cairo_show_layout(cr, layout);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        return std::round(logical.width / float(PANGO_SCALE));
+    };
+
+    if (font.Spacing() != B_FIXED_SPACING) return show(utf8, valid, x);
+
+    // Fixed spacing: every character takes one cell. A monospace family drawing
+    // plain ASCII already does that in one run; anything else (fallback glyphs,
+    // a proportional family) is placed character by character.
+    float cell = resolved.metrics.cellWidth;
+    bool ascii = true;
+    for (int32 i = 0; i < valid && ascii; ++i) ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+    if (ascii && resolved.metrics.monospace) {
+        show(utf8, valid, x);
+        return cell * valid;
+    }
+    float at = x;
+    int32 i = 0;
+    while (i < valid) {
+        int32 n = 1;
+        while (i + n < valid && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+        show(utf8 + i, n, at);
+        at += cell;
+        i += n;
+    }
+    return at - x;
+}
+
+}  // namespace platform

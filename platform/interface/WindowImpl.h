@@ -1,0 +1,142 @@
+// A window's implementation state: its backing store, dirty area, mouse and
+// focus state, shortcuts and link to the display. Internal to the platform
+// (views, menus, alerts, panels, backends and the test driver use it).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <Backend.h>
+#include <Window.h>
+#include <Message.h>
+#include <Rect.h>
+#include <Region.h>
+
+class BButton;
+class BHandler;
+class BMenu;
+class BMenuBar;
+class BView;
+class BWindow;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+// Invokes the enabled item of a key menu bar (or its submenus) that has this
+// Command shortcut; defined by the menu code. Weak, so that programs without
+// menus link.
+bool menu_handle_shortcut(BMenu* bar, uint32 key, uint32 modifiers) __attribute__((weak));
+
+namespace platform {
+
+// What a window is for the test driver's listing.
+enum class WindowRole { Normal, Alert, FilePanel, Menu };
+
+struct Shortcut {
+    uint32 key;        // lower case
+    uint32 modifiers;  // beyond B_COMMAND_KEY: only B_SHIFT_KEY and B_OPTION_KEY count
+    BMessage message;
+    BHandler* target;  // null: the window
+};
+
+}  // namespace platform
+
+struct WindowImpl {
+    explicit WindowImpl(BWindow* window) : window(window) {}
+    ~WindowImpl();
+
+    BWindow* const window;
+    window_type type = B_TITLED_WINDOW;
+    uint32 flags = 0;
+
+    // Read from other threads (the test driver, the application): under
+    // attributesMutex.
+    mutable std::mutex attributesMutex;
+    BRect frame;  // client area in screen coordinates
+    std::string title;
+    bool hidden = true;
+    bool active = false;
+    uint64 frontStamp = 0;  // larger: shown or activated more recently
+    platform::WindowRole role = platform::WindowRole::Normal;
+
+    // The backing store. Pixel reads from other threads hold surfaceMutex;
+    // the window's thread holds it while drawing.
+    mutable std::recursive_mutex surfaceMutex;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    int32 surfaceWidth = 0, surfaceHeight = 0;
+
+    // Touched with the window locked.
+    BRegion dirty;               // window coordinates, waiting for the update pass
+    BRect changed;               // drawn but not yet presented; invalid when none
+    int32 updatesDisabled = 0;
+    bool inUpdate = false;
+    uint64 layoutGeneration = 1;  // changes with any geometry; views cache clipping by it
+
+    std::unique_ptr<platform::BackendWindow> native;
+    platform::BackendWindowListener* sink = nullptr;  // not owned; see Window.cpp
+    int32 showLevel = 1;  // shown when <= 0
+    bool everShown = false;
+
+    // Input state, on the window's thread.
+    BPoint mouse{-1, -1};        // last known position, window coordinates
+    uint32 buttons = 0;
+    BView* mouseView = nullptr;  // the view under the mouse at the last move
+    BView* captureView = nullptr;  // keeps the mouse until all buttons are up
+    BView* focus = nullptr;
+    BButton* defaultButton = nullptr;
+    BMenuBar* keyMenuBar = nullptr;
+    std::vector<platform::Shortcut> shortcuts;
+
+    bigtime_t pulseRate = 500000;
+    bigtime_t nextPulse = 0;
+    bool pulsePosted = false;
+
+    float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
+
+    // Region of the surface that changed, folded into `changed`.
+    void AddChanged(const BRect& windowRect);
+    // Runs the update pass for the dirty area, then presents what changed.
+    void DrawPending();
+    // Hands what was drawn since the last call to the display.
+    void Present();
+    // Makes a backing store of the window's current size (contents lost).
+    void ResizeSurface(int32 width, int32 height);
+    // Forgets a view that leaves the window (focus, mouse, default button).
+    void ForgetView(BView* view);
+    void Invalidate(const BRegion& windowRegion);
+    // The view tree changed shape: cached clipping is stale.
+    void LayoutChanged() { ++layoutGeneration; }
+
+    // Input routing, on the window's thread (see Window.cpp).
+    void MouseDown(BMessage* message);
+    void MouseUp(BMessage* message);
+    void MouseMoved(BMessage* message);
+    void Wheel(BMessage* message);
+    void KeyDown(BMessage* message);
+    void KeyUp(BMessage* message);
+    void Activated(bool active);
+    void Pulse();
+    // GetMouse: takes the oldest waiting mouse message, if any, into the state.
+    void TakeMouseMessage();
+    // The deepest visible view under a window point (the top view if no other).
+    BView* ViewAt(BPoint where) const;
+    void ApplySize(float width, float height, bool fromDisplay);
+    void CreateNative();
+    void UpdateNativeLimits();
+    void SendShortcut(uint32 key, uint32 modifiers);
+    bool Navigate(bool backward);
+};
+
+// Private message codes between the display link and the window.
+enum : uint32 { TW_WINDOW_EXPOSED = '_EXP' };
+
+namespace platform {
+
+// Every live window, for the test driver: the callback runs with the list
+// locked (windows cannot go away meanwhile), front-most first.
+void for_each_window(const std::function<void(BWindow*, WindowImpl*)>& f);
+
+}  // namespace platform
