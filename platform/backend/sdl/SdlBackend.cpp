@@ -12,6 +12,7 @@
 #include "SdlBell.h"
 #include "SdlInput.h"
 #include "SdlWindow.h"
+#include "X11Clipboard.h"
 
 namespace platform {
 
@@ -55,6 +56,7 @@ SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend()
 {
+    x11Clipboard.reset();  // before SDL_Quit restores the X error handler it chained
     if (initialised && OnMainThread()) {
         for (SDL_Cursor* c : cursors) {
             if (c) SDL_FreeCursor(c);
@@ -121,6 +123,7 @@ status_t SdlBackend::Init(std::string* errorText)
         screenWidth = bounds.w;
         screenHeight = bounds.h;
     }
+    if (driver && std::strcmp(driver, "x11") == 0) x11Clipboard = X11Clipboard::Open();
     SDL_StartTextInput();
     modifierState = be_modifiers(uint16(SDL_GetModState()));
     return B_OK;
@@ -631,10 +634,12 @@ void SdlBackend::SetCursor(int32 cursor)
     });
 }
 
-// A clipboard owner that never answers makes SDL wait about a second and then
-// take the clipboard over with empty text; the caller sees "" either way.
+// On X11 the clipboard has its own connection and thread and is used from the
+// calling thread. Elsewhere SDL's clipboard runs on the main thread, where a
+// silent owner stalls the event loop for about a second.
 std::string SdlBackend::ClipboardText()
 {
+    if (x11Clipboard) return x11Clipboard->Text();
     std::string text;
     Call([&] {
         if (char* t = SDL_GetClipboardText()) {
@@ -647,6 +652,10 @@ std::string SdlBackend::ClipboardText()
 
 void SdlBackend::SetClipboardText(const std::string& text)
 {
+    if (x11Clipboard) {
+        x11Clipboard->SetText(text);
+        return;
+    }
     Call([&] { SDL_SetClipboardText(text.c_str()); });
 }
 

@@ -20,6 +20,7 @@
 namespace platform::sdl {
 
 struct NativeWindow;
+class X11Clipboard;
 
 class SdlBackend : public Backend {
 public:
@@ -82,6 +83,8 @@ private:
     float mouseX = 0, mouseY = 0;  // last position in it
     bool textIsShortcut = false;  // the last key press was a chord: drop its text
     int32 lastScancode = 0;
+
+    std::unique_ptr<X11Clipboard> x11Clipboard;  // null off X11: SDL's clipboard then
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint32> modifierState{0};

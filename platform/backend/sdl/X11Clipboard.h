@@ -1,0 +1,35 @@
+// The X11 CLIPBOARD selection, on a display connection and a thread of its
+// own. SDL's clipboard calls would block the event loop while another owner
+// is slow, take the clipboard over when it never answers, and end the
+// process with an X error for text larger than one X request; this one
+// transfers large text incrementally (INCR) both ways, waits for a silent
+// owner only on the asking thread, and never takes the clipboard unasked.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform::sdl {
+
+class X11Clipboard {
+public:
+    // Null when no X display can be opened (the caller falls back to SDL).
+    // Call on the main thread after SDL's video is up: it chains the
+    // process's X error handler.
+    static std::unique_ptr<X11Clipboard> Open();
+    ~X11Clipboard();
+
+    // Both may be called from any thread. Text waits for the owner's answer
+    // (about a second at most without progress) and is empty when there is
+    // no text.
+    std::string Text();
+    void SetText(const std::string& text);
+
+    struct Impl;  // X11 state; in the .cpp, which alone sees the X headers
+
+private:
+    explicit X11Clipboard(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace platform::sdl
