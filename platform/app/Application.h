@@ -4,7 +4,13 @@
 // application has quit.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <EntryRef.h>
 #include <Looper.h>
+#include <Messenger.h>
 #include <Message.h>
 #include <AppDefs.h>
 
@@ -35,13 +41,22 @@ public:
     BWindow* WindowAt(int32 index) const;
     const char* Signature() const;
 
-    // The paths given to the process. Filled by the platform from the command
-    // line; tests set them before Run.
+    // The paths given to the process, each becoming a "refs" entry of the
+    // B_REFS_RECEIVED that Run delivers before B_READY_TO_RUN. Read from the
+    // process's command line (without the program name) unless set here before
+    // Run; every argv entry is a path, there is no program name. Tests set them,
+    // an empty list included.
     static void SetLaunchPaths(int argc, char** argv);
+    static void SetLaunchPaths(const std::vector<std::string>& paths);
+    // The reference a launch path becomes: its absolute directory (symbolic
+    // links resolved as far as the path exists) and its leaf name. A path that
+    // names nothing still gives a reference.
+    static entry_ref RefForPath(const std::string& path);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
+    void QuitRemainingWindows();
 };
 
 extern BApplication* be_app;

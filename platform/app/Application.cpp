@@ -1,0 +1,247 @@
+#include "Application.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include <Backend.h>
+#include <Window.h>
+
+#include "AppInternal.h"
+#include "Clipboard.h"
+#include "LooperState.h"
+
+BApplication* be_app = nullptr;
+BMessenger be_app_messenger;
+
+struct BCursorShape {
+    int32 backendCursor;  // as Backend::SetCursor numbers them
+};
+
+namespace {
+
+const BCursorShape iBeamCursor{1};
+const BCursorShape handCursor{2};
+
+std::mutex launchMutex;
+bool launchPathsSet = false;
+std::vector<std::string> launchPaths;
+
+// Windows in order of creation, each with a messenger so it can be locked
+// safely even while it quits on its own thread.
+struct WindowEntry {
+    BWindow* window;
+    BMessenger messenger;
+};
+std::mutex windowsMutex;
+std::vector<WindowEntry>& Windows() {
+    static std::vector<WindowEntry> windows;
+    return windows;
+}
+
+std::vector<WindowEntry> WindowsCopy() {
+    std::lock_guard<std::mutex> g(windowsMutex);
+    return Windows();
+}
+
+std::vector<std::string> CommandLinePaths() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!args.empty()) args.erase(args.begin());  // the program
+    return args;
+}
+
+}  // namespace
+
+const BCursorShape* const B_HAND_CURSOR = &handCursor;
+const BCursorShape* const B_I_BEAM_CURSOR = &iBeamCursor;
+
+namespace platform {
+
+void register_window(BWindow* window) {
+    std::lock_guard<std::mutex> g(windowsMutex);
+    Windows().push_back(WindowEntry{window, BMessenger(window)});
+}
+
+void unregister_window(BWindow* window) {
+    std::lock_guard<std::mutex> g(windowsMutex);
+    std::vector<WindowEntry>& windows = Windows();
+    for (size_t i = 0; i < windows.size(); i++)
+        if (windows[i].window == window) {
+            windows.erase(windows.begin() + i);
+            break;
+        }
+}
+
+}  // namespace platform
+
+struct BApplication::Impl {
+    std::string signature;
+};
+
+BApplication::BApplication(const char* signature) : BLooper("application"), impl(std::make_unique<Impl>()) {
+    impl->signature = signature != nullptr ? signature : "";
+    deleteWhenQuit = false;  // main deletes the application after Run
+    be_app = this;
+    be_app_messenger = BMessenger(this);
+    be_clipboard = new BClipboard("system");
+}
+
+BApplication::~BApplication() {
+    delete be_clipboard;
+    be_clipboard = nullptr;
+    be_app_messenger = BMessenger();
+    if (be_app == this) be_app = nullptr;
+}
+
+void BApplication::SetLaunchPaths(int argc, char** argv) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < argc; i++)
+        if (argv[i] != nullptr) paths.push_back(argv[i]);
+    SetLaunchPaths(paths);
+}
+
+void BApplication::SetLaunchPaths(const std::vector<std::string>& paths) {
+    std::lock_guard<std::mutex> g(launchMutex);
+    launchPathsSet = true;
+    launchPaths = paths;
+}
+
+entry_ref BApplication::RefForPath(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec).lexically_normal();
+    if (ec) p = fs::path(path).lexically_normal();
+    // "dir/" names the directory itself: drop the trailing separator.
+    std::string text = p.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    p = fs::path(text);
+    if (p == p.root_path()) return entry_ref(p.string(), "");
+    fs::path directory = fs::weakly_canonical(p.parent_path(), ec);
+    if (ec) directory = p.parent_path();
+    return entry_ref(directory.string(), p.filename().string());
+}
+
+thread_id BApplication::Run() {
+    platform::Backend* backend = platform::current_backend();
+    std::string error;
+    if (backend == nullptr || backend->Init(&error) != B_OK) {
+        fprintf(stderr, "%s\n", error.empty() ? "Cannot open a display." : error.c_str());
+        fflush(stderr);
+        std::exit(1);
+    }
+
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> g(launchMutex);
+        paths = launchPathsSet ? launchPaths : CommandLinePaths();
+    }
+    {
+        // The launch references and then B_READY_TO_RUN come first, ahead of
+        // anything posted to the application before it ran.
+        std::lock_guard<std::mutex> g(state->mutex);
+        uint64 self = platform::handler_token(this);
+        state->queue.push_front(platform::QueuedMessage{std::make_unique<BMessage>(B_READY_TO_RUN), self});
+        if (!paths.empty()) {
+            auto refs = std::make_unique<BMessage>(B_REFS_RECEIVED);
+            for (const std::string& path : paths) {
+                if (path.empty()) continue;
+                entry_ref ref = RefForPath(path);
+                refs->AddRef("refs", &ref);
+            }
+            if (!refs->IsEmpty()) state->queue.push_front(platform::QueuedMessage{std::move(refs), self});
+        }
+    }
+
+    thread_id id = StartThread([this, backend] {
+        QuitRemainingWindows();
+        backend->Stop();
+    });
+    backend->Run();
+
+    std::thread appThread;
+    {
+        std::lock_guard<std::mutex> g(state->mutex);
+        appThread = std::move(state->thread);
+    }
+    if (appThread.joinable()) appThread.join();
+    return id;
+}
+
+// Runs on the application's thread once its loop has ended: windows still open
+// (an About box told to close, a panel nobody quit) are quit now, as windows
+// cannot outlive the application.
+void BApplication::QuitRemainingWindows() {
+    for (const WindowEntry& entry : WindowsCopy())
+        if (BLooper* window = entry.messenger.LockTarget()) window->Quit();
+}
+
+void BApplication::Quit() { BLooper::Quit(); }
+
+bool BApplication::QuitRequested() {
+    for (const WindowEntry& entry : WindowsCopy()) {
+        BLooper* window = entry.messenger.LockTarget();
+        if (window == nullptr) continue;  // closed meanwhile
+        if (!window->QuitRequested()) {
+            window->Unlock();
+            return false;
+        }
+        window->Quit();
+    }
+    return true;
+}
+
+void BApplication::ReadyToRun() {}
+void BApplication::RefsReceived(BMessage*) {}
+void BApplication::ArgvReceived(int32, char**) {}
+void BApplication::AboutRequested() {}
+void BApplication::Pulse() {}
+void BApplication::MessageReceived(BMessage* message) { BLooper::MessageReceived(message); }
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* handler) {
+    if (handler != this) {
+        BLooper::DispatchMessage(message, handler);
+        return;
+    }
+    switch (message->what) {
+        case B_READY_TO_RUN: ReadyToRun(); break;
+        case B_REFS_RECEIVED: RefsReceived(message); break;
+        case B_ABOUT_REQUESTED: AboutRequested(); break;
+        case B_PULSE: Pulse(); break;
+        case B_QUIT_REQUESTED:
+            if (QuitRequested()) Quit();
+            break;
+        default: BLooper::DispatchMessage(message, handler); break;
+    }
+}
+
+void BApplication::SetCursor(cursor_handle cursor) {
+    platform::current_backend()->SetCursor(cursor != nullptr ? cursor->backendCursor : 0);
+}
+
+// The pointer stays visible: nothing in the editor hides it.
+void BApplication::HideCursor() {}
+void BApplication::ShowCursor() {}
+
+int32 BApplication::CountWindows() const {
+    std::lock_guard<std::mutex> g(windowsMutex);
+    return int32(Windows().size());
+}
+
+BWindow* BApplication::WindowAt(int32 index) const {
+    std::lock_guard<std::mutex> g(windowsMutex);
+    return index >= 0 && index < int32(Windows().size()) ? Windows()[index].window : nullptr;
+}
+
+const char* BApplication::Signature() const { return impl->signature.c_str(); }
