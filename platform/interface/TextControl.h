@@ -19,7 +19,11 @@ public:
     float Divider() const;
     void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
     void SetEnabled(bool enabled) override;
+    // Sent (a copy, with "when" and "source") after each change of the text
+    // by the user or by SetText. The control owns it.
     void SetModificationMessage(BMessage* message);
+    BMessage* ModificationMessage() const;
+    void FieldChanged();  // the field reports a change of its text
 
     void Draw(BRect updateRect) override;
     void MouseDown(BPoint where) override;
@@ -28,6 +32,11 @@ public:
     void FrameResized(float newWidth, float newHeight) override;
 
 private:
+    BRect FieldFrame() const;  // the sunken box around the field, own coordinates
+    void LayoutField();
+
     BTextView* textView;  // child, owned by the view tree
     float divider;
+    BMessage* modificationMessage = nullptr;  // owned
+    uint32 fieldNavigable = 0;  // the field's B_NAVIGABLE, kept while disabled
 };

@@ -5,8 +5,11 @@
 
 #include <bitset>
 #include <string>
+#include <vector>
 
 #include <View.h>
+
+class BClipboard;
 
 class BTextView : public BView {
 public:
@@ -35,6 +38,9 @@ public:
     void MakeEditable(bool editable = true);
     bool IsEditable() const;
     void SetWordWrap(bool wrap);
+    // Where the line of text lies, in the view's coordinates.
+    void SetTextRect(BRect rect);
+    BRect TextRect() const;
 
     void Cut(BClipboard* clipboard);
     void Copy(BClipboard* clipboard) const;
@@ -45,6 +51,9 @@ public:
 
     void Draw(BRect updateRect) override;
     void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MouseUp(BPoint where) override;
+    void FrameResized(float newWidth, float newHeight) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void MakeFocus(bool focus = true) override;
     void Pulse() override;
@@ -55,15 +64,30 @@ public:
     virtual void TextChanged();
 
 private:
+    void ReplaceSelection(const std::string& piece);
+    bool AcceptsTyped(const char* character, int32 length) const;
+    void TypeText(const char* bytes, int32 numBytes);
+    int32 CaretOffset() const;  // the end of the selection that moves
+    void SetSelection(int32 anchor, int32 caret);
+    void MoveCaret(int32 caret, bool extend);
+    void Changed();  // after every change of the text
+    uint32 CurrentModifiers() const;
+    int32 OffsetAt(BPoint where) const;
+    BRect CaretRect() const;
+    float LineHeight() const;
+    void ScrollToCaret();
+
     std::string text;
     int32 selStart = 0, selEnd = 0;
-    int32 anchor = 0;
+    int32 anchor = 0;  // the end of the selection that stays put
     int32 maxBytes = INT32_MAX;
-    std::bitset<256> disallowed;
+    std::bitset<256> disallowed;         // character codes below 256 refused when typed
+    std::vector<uint32> disallowedWide;  // and those above
     bool editable = true;
+    bool wordWrap = false;
     bool caretOn = false;
-    float scrollX = 0;
+    bool tracking = false;  // a mouse selection is being dragged
+    float scrollX = 0;      // how far the line is scrolled to the left
     BRect textRect;
+    rgb_color textColor{0, 0, 0, 255};
 };
-
-class BClipboard;
