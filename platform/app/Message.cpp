@@ -173,8 +173,8 @@ status_t BMessage::FindData(const char* name, type_code type, const void** data,
 namespace {
 template <typename T>
 status_t FindFixed(const BMessage& m, const char* name, type_code type, int32 index, T* out) {
-    const void* data;
-    ssize_t size;
+    const void* data = nullptr;
+    ssize_t size = 0;
     status_t status = m.FindData(name, type, index, &data, &size);
     if (status != B_OK) return status;
     if (size != ssize_t(sizeof(T))) return B_BAD_DATA;
@@ -215,7 +215,7 @@ status_t BMessage::FindString(const char* name, int32 index, const char** value)
 }
 
 status_t BMessage::FindString(const char* name, std::string* value) const {
-    const char* s;
+    const char* s = nullptr;
     status_t status = FindString(name, 0, &s);
     if (status == B_OK && value != nullptr) *value = s;
     return status;
@@ -238,8 +238,8 @@ status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const 
 }
 
 status_t BMessage::FindPoint(const char* name, BPoint* point) const {
-    const void* data;
-    ssize_t size;
+    const void* data = nullptr;
+    ssize_t size = 0;
     status_t status = FindData(name, B_POINT_TYPE, 0, &data, &size);
     if (status != B_OK) return status;
     float v[2];
@@ -250,8 +250,8 @@ status_t BMessage::FindPoint(const char* name, BPoint* point) const {
 }
 
 status_t BMessage::FindRect(const char* name, BRect* rect) const {
-    const void* data;
-    ssize_t size;
+    const void* data = nullptr;
+    ssize_t size = 0;
     status_t status = FindData(name, B_RECT_TYPE, 0, &data, &size);
     if (status != B_OK) return status;
     float v[4];
