@@ -99,10 +99,22 @@ public:
     std::vector<entry_ref> refs;
 };
 
+// Each test gets a fresh stand-in display and no launch paths; the default
+// backend comes back afterwards for the tests that follow in this process.
+class Application : public testing::Test {
+protected:
+    void SetUp() override {
+        backend = InstallFakeBackend();
+        BApplication::SetLaunchPaths({});
+    }
+    void TearDown() override { platform::set_backend(nullptr); }
+    FakeBackend* backend = nullptr;
+};
+using Clipboard = Application;
+
 std::string Cwd() { return std::filesystem::current_path().string(); }
 
-TEST(Application, LaunchPathsArriveAsRefsBeforeReadyToRun) {
-    InstallFakeBackend();
+TEST_F(Application, LaunchPathsArriveAsRefsBeforeReadyToRun) {
     BApplication::SetLaunchPaths({"/no/such/dir/file.bin", "relative.bin"});
     RecordingApp app;
     app.PostMessage('earl');  // posted before Run: comes after the launch messages
@@ -113,26 +125,20 @@ TEST(Application, LaunchPathsArriveAsRefsBeforeReadyToRun) {
     EXPECT_EQ(app.refs[1], entry_ref(Cwd(), "relative.bin"));
 }
 
-TEST(Application, WithoutPathsOnlyReadyToRun) {
-    InstallFakeBackend();
-    BApplication::SetLaunchPaths({});
+TEST_F(Application, WithoutPathsOnlyReadyToRun) {
     RecordingApp app;
     app.Run();
     EXPECT_EQ(app.events, (std::vector<std::string>{"ready", "quit?"}));
 }
 
-TEST(Application, QuitRequestedFalseKeepsItRunning) {
-    InstallFakeBackend();
-    BApplication::SetLaunchPaths({});
+TEST_F(Application, QuitRequestedFalseKeepsItRunning) {
     RecordingApp app;
     app.quitAttempts = 3;  // refuses twice, agrees the third time
     app.Run();
     EXPECT_EQ(app.events, (std::vector<std::string>{"ready", "quit?", "quit?", "quit?"}));
 }
 
-TEST(Application, AboutRequestedAndMessengerToTheApplication) {
-    InstallFakeBackend();
-    BApplication::SetLaunchPaths({});
+TEST_F(Application, AboutRequestedAndMessengerToTheApplication) {
     class App : public RecordingApp {
     public:
         void ReadyToRun() override {
@@ -146,9 +152,7 @@ TEST(Application, AboutRequestedAndMessengerToTheApplication) {
     EXPECT_EQ(app.events, (std::vector<std::string>{"ready", "about", "quit?"}));
 }
 
-TEST(Application, CursorsReachTheBackend) {
-    FakeBackend* backend = InstallFakeBackend();
-    BApplication::SetLaunchPaths({});
+TEST_F(Application, CursorsReachTheBackend) {
     RecordingApp app;
     app.SetCursor(B_I_BEAM_CURSOR);
     EXPECT_EQ(backend->cursor, 1);
@@ -158,20 +162,18 @@ TEST(Application, CursorsReachTheBackend) {
     EXPECT_EQ(backend->cursor, 0);
 }
 
-TEST(Application, WithoutADisplayItSaysSoAndExits) {
+TEST_F(Application, WithoutADisplayItSaysSoAndExits) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            FakeBackend* backend = InstallFakeBackend();
             backend->failInit = true;
-            BApplication::SetLaunchPaths({});
             RecordingApp app;
             app.Run();
         },
         testing::ExitedWithCode(1), "No display");
 }
 
-TEST(Application, RefForPath) {
+TEST_F(Application, RefForPath) {
     namespace fs = std::filesystem;
     fs::path base = fs::temp_directory_path() / ("refs-" + std::to_string(getpid()));
     fs::create_directories(base / "real");
@@ -192,9 +194,7 @@ TEST(Application, RefForPath) {
     fs::remove_all(base);
 }
 
-TEST(Clipboard, LockReadsTheSystemTextAndCommitPublishes) {
-    FakeBackend* backend = InstallFakeBackend();
-    BApplication::SetLaunchPaths({});
+TEST_F(Clipboard, LockReadsTheSystemTextAndCommitPublishes) {
     RecordingApp app;
     ASSERT_NE(be_clipboard, nullptr);
     backend->clipboard = "41 42";
