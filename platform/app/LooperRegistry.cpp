@@ -59,6 +59,14 @@ Snapshot Take(LooperState* s) {
         snprintf(line, sizeof line, "'%s': busy, %zu queued", name, s->queue.size());
     }
     snap.what = line;
+    // The first few queued codes, to see what a hung looper was left with.
+    size_t shown = 0;
+    for (const QueuedMessage& q : s->queue) {
+        if (shown++ == 4) break;
+        uint32 w = q.message->what;
+        char code[8] = {' ', char(w >> 24), char(w >> 16), char(w >> 8), char(w), 0};
+        snap.what += code;
+    }
     return snap;
 }
 
