@@ -19,7 +19,9 @@
 #include <OS.h>
 #include <View.h>
 
+#include "AppInternal.h"
 #include "DrawContext.h"
+#include "FontEngine.h"
 #include "WindowImpl.h"
 
 namespace {
@@ -163,7 +165,13 @@ void WindowImpl::Invalidate(const BRegion& region) {
     dirty.Include(region);
     // From another thread (holding the lock) the window's thread is asleep:
     // wake it so that the update is drawn.
-    if (looper_for_thread() != window) window->Wake();
+    if (looper_for_thread() != window) {
+        if (!wakeBusy && window->IsRunning()) {
+            wakeBusy = true;
+            platform::LooperRegistry::AddBusy();
+        }
+        window->Wake();
+    }
 }
 
 void WindowImpl::ResizeSurface(int32 width, int32 height) {
@@ -183,6 +191,11 @@ void WindowImpl::ResizeSurface(int32 width, int32 height) {
 }
 
 void WindowImpl::DrawPending() {
+    if (wakeBusy) {
+        // The window's thread has taken up the update: its own state shows it busy.
+        wakeBusy = false;
+        platform::LooperRegistry::RemoveBusy();
+    }
     if (updatesDisabled > 0 || inUpdate || cr == nullptr) return;
     inUpdate = true;
     // A Draw that invalidates gets one more pass; beyond that it waits.
@@ -517,11 +530,18 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     if (type == B_POPUP_WINDOW) impl->role = platform::WindowRole::Menu;
     topView = new BView(Bounds(), nullptr, B_FOLLOW_ALL, 0);
     topView->AttachTo(this);
-    std::lock_guard lock(windowListMutex);
-    windowList.push_back(impl.get());
+    // Fonts are set up once, before any window's thread draws text.
+    static std::once_flag fontsReady;
+    std::call_once(fontsReady, platform::init_fonts);
+    {
+        std::lock_guard lock(windowListMutex);
+        windowList.push_back(impl.get());
+    }
+    platform::register_window(this);
 }
 
 BWindow::~BWindow() {
+    platform::unregister_window(this);
     {
         std::lock_guard lock(windowListMutex);
         windowList.erase(std::remove(windowList.begin(), windowList.end(), impl.get()), windowList.end());
@@ -532,6 +552,8 @@ BWindow::~BWindow() {
     }
     delete topView;
     topView = nullptr;
+    if (impl->wakeBusy) platform::LooperRegistry::RemoveBusy();
+    if (impl->quitBusy) platform::LooperRegistry::RemoveBusy();
 }
 
 void BWindow::MessageReceived(BMessage* message) { BLooper::MessageReceived(message); }
@@ -541,7 +563,15 @@ void BWindow::MenusBeginning() {}
 void BWindow::MenusEnded() {}
 void BWindow::FrameMoved(BPoint) {}
 void BWindow::FrameResized(float, float) {}
-void BWindow::Quit() { BLooper::Quit(); }
+void BWindow::Quit() {
+    // From its own thread the window goes once the current message is done;
+    // until it is deleted the application is not settled.
+    if (looper_for_thread() == this && !impl->quitBusy) {
+        impl->quitBusy = true;
+        platform::LooperRegistry::AddBusy();
+    }
+    BLooper::Quit();
+}
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     if (handler != this) {

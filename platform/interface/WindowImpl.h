@@ -72,6 +72,10 @@ struct WindowImpl {
     BRegion dirty;               // window coordinates, waiting for the update pass
     BRect changed;               // drawn but not yet presented; invalid when none
     int32 updatesDisabled = 0;
+    // Busy marks for the test driver: an update asked for from another thread
+    // until the window's thread takes it up, and a quit until the window is gone.
+    bool wakeBusy = false;
+    bool quitBusy = false;
     bool inUpdate = false;
     uint64 layoutGeneration = 1;  // changes with any geometry; views cache clipping by it
 

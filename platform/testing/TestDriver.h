@@ -60,6 +60,9 @@ public:
     void Key(BWindow* w, uint32 key, uint32 modifiers = 0);
     void Activate(BWindow* w);
     void Close(BWindow* w);  // the close box
+    // Resizes as the user dragging the border would (sizes as BWindow::ResizeTo
+    // takes them); the display keeps the window's size limits.
+    void Resize(BWindow* w, float width, float height);
     void Pulse(BWindow* w = nullptr);  // one pulse to a window (all when null)
 
     // Chooses a menu item by path ("File/Save", "Display/Separator/8 Bit") in w's

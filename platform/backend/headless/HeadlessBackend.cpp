@@ -89,7 +89,6 @@ public:
     bool destroyed = false;
     int32 presents = 0;
 
-private:
     void Clamp() {
         spec.width = std::clamp(spec.width, std::max(1, spec.minWidth), std::max(spec.minWidth, spec.maxWidth));
         spec.height =
@@ -169,6 +168,21 @@ bool HeadlessBackend::ActivateWindow(const BackendWindow* window) {
     HeadlessWindow* target = Find(window);
     if (target == nullptr || !target->shown || target->spec.popup) return false;
     ActivateLocked(target);
+    return true;
+}
+
+bool HeadlessBackend::UserResize(const BackendWindow* window, int32 width, int32 height) {
+    std::lock_guard lock(mutex);
+    HeadlessWindow* target = Find(window);
+    if (target == nullptr) return false;
+    target->spec.width = width;
+    target->spec.height = height;
+    target->Clamp();
+    BackendEvent event{};
+    event.kind = BackendEvent::Resized;
+    event.x = float(target->spec.width - 1);
+    event.y = float(target->spec.height - 1);
+    target->Deliver(event);
     return true;
 }
 

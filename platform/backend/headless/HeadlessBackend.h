@@ -39,6 +39,8 @@ public:
     bool Inject(const BackendWindow* window, const BackendEvent& event);
     // Makes a shown, non-popup window the active one (as a click on it would).
     bool ActivateWindow(const BackendWindow* window);
+    // Resizes a window as the user would: within its limits, then tells it.
+    bool UserResize(const BackendWindow* window, int32 width, int32 height);
 
     // What the display knows of a window, for tests.
     struct WindowState {
