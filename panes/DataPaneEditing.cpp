@@ -187,7 +187,7 @@ void DataPane::Undo()
 
 void DataPane::Copy()
 {
-    if (!state.hasSelection)
+    if (!state.hasSelection || be_clipboard == nullptr)
         return;
     int32 n = state.selectionEnd - state.selectionStart;
     std::unique_ptr<unsigned char[]> text(new (std::nothrow) unsigned char[size_t(n) * 3 + 1]);
@@ -207,7 +207,7 @@ void DataPane::Copy()
 
 void DataPane::Paste()
 {
-    if (!be_clipboard->Lock())
+    if (be_clipboard == nullptr || !be_clipboard->Lock())
         return;
     const void* data = nullptr;
     ssize_t size = 0;
