@@ -159,6 +159,7 @@ void BLooper::Loop() {
             bigtime_t deadline = NextWakeup();
             g.lock();
             s->ReleaseAll();
+            if (s->quitRequested) break;  // Quit called from the hook
             s->waitingForMessage = true;
             bool woken = WaitUntil(s->queueChanged, g, deadline,
                                    [&] { return !s->queue.empty() || s->stop || s->wakeRequested; });
@@ -169,6 +170,7 @@ void BLooper::Loop() {
                 WakeupReached();
                 g.lock();
                 s->ReleaseAll();
+                if (s->quitRequested) break;
             }
             continue;
         }

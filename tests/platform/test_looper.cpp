@@ -318,6 +318,21 @@ TEST(Looper, TimedWakeups) {
     QuitLocked(looper);
 }
 
+// Quit from a hook that runs between messages ends the loop as well.
+TEST(Looper, QuitFromTheTimerHook) {
+    class QuittingLooper : public BLooper {
+    public:
+        explicit QuittingLooper(Event* destroyed) : destroyed(destroyed) {}
+        ~QuittingLooper() override { destroyed->Set(); }
+        bigtime_t NextWakeup() override { return system_time() + 1000; }
+        void WakeupReached() override { Quit(); }
+        Event* destroyed;
+    };
+    Event destroyed;
+    (new QuittingLooper(&destroyed))->Run();
+    EXPECT_TRUE(destroyed.Wait());
+}
+
 TEST(Messenger, AddressesAndEquality) {
     Log log;
     auto* looper = new TestLooper(&log);
