@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <AppDefs.h>
 #include <InterfaceDefs.h>
 #include <Looper.h>
 #include <Message.h>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr float kTextLeft = 24;  // after the icon
+constexpr float kWheelRows = 3;  // rows scrolled per notch of the wheel
 constexpr rgb_color kFolderColor{226, 184, 84, 255};
 constexpr rgb_color kFileColor{250, 250, 250, 255};
 
@@ -216,6 +218,19 @@ void FileListView::KeyDown(const char* bytes, int32 numBytes) {
 
 void FileListView::FrameResized(float /*newWidth*/, float /*newHeight*/) {
     UpdateScrollBar();
+}
+
+void FileListView::MessageReceived(BMessage* message) {
+    switch (message->what) {
+    case B_MOUSE_WHEEL_CHANGED: {
+        float delta = 0;
+        if (scrollBar != nullptr && message->FindFloat("be:wheel_delta_y", &delta) == B_OK)
+            scrollBar->SetValue(scrollBar->Value() + delta * kWheelRows * rowHeight);
+        break;
+    }
+    default:
+        BView::MessageReceived(message);
+    }
 }
 
 void FileListView::InvalidateItem(int32 index) {

@@ -50,6 +50,7 @@ public:
     void MouseDown(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void FrameResized(float newWidth, float newHeight) override;
+    void MessageReceived(BMessage* message) override;
 
 private:
     std::vector<Item> items;
