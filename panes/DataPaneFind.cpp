@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <HEData.h>
 #include <InterfaceDefs.h>
@@ -140,6 +141,43 @@ struct ScrollTrack {
     bool proportionSet = false;
 };
 
+// The document's forward scan without wrap-around, over raw bytes: the
+// lowest occurrence of the n pattern bytes at or after `from`, or -1.
+int32 NextOccurrence(const unsigned char* bytes, int32 length, int32 from,
+                     const unsigned char* pattern, int32 n)
+{
+    if (n == 0 || n > length - from)
+        return -1;
+    const unsigned char* p = bytes + from;
+    const unsigned char* last = bytes + (length - n);
+    while (p <= last) {
+        p = static_cast<const unsigned char*>(memchr(p, pattern[0], size_t(last - p) + 1));
+        if (p == nullptr)
+            return -1;
+        if (memcmp(p + 1, pattern + 1, size_t(n) - 1) == 0)
+            return int32(p - bytes);
+        p++;
+    }
+    return -1;
+}
+
+// The bytes a search text stands for: its UTF-8 bytes in string mode, the
+// bytes its hexadecimal digits read as otherwise.
+std::unique_ptr<unsigned char[]> TextBytes(const char* text, bool stringMode, int32* count)
+{
+    size_t length = strlen(text);
+    std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length + 1]);
+    if (!bytes)
+        return bytes;
+    if (stringMode) {
+        memcpy(bytes.get(), text, length);
+        *count = int32(length);
+    } else {
+        HEData::HexStringToBin(bytes.get(), text, count);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 // With the first occurrence selected, replaces all occurrences but the last
@@ -154,46 +192,27 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
 {
     int32 length = document->length;
     int32 first = state.selectionStart;
-    int32 n = state.selectionEnd - state.selectionStart;
-    auto findFrom = [&](int32 from, int32* start) {
-        int32 end;
-        return (stringMode ? document->FindString(from, pattern, false, start, &end)
-                           : document->FindHexString(from, pattern, false, start, &end)) == 0;
-    };
-
-    int32 second;
-    if (!findFrom(first + n, &second))
+    int32 n, m;
+    std::unique_ptr<unsigned char[]> find = TextBytes(pattern, stringMode, &n);
+    std::unique_ptr<unsigned char[]> bytes = TextBytes(replacement, stringMode, &m);
+    if (!find || !bytes || n != state.selectionEnd - state.selectionStart)
+        return false;
+    int32 second = NextOccurrence(document->data, length, first + n, find.get(), n);
+    if (second < 0)
         return true;  // one occurrence: the loop's single step is the whole job
-
-    // The replacement's bytes.
-    std::unique_ptr<unsigned char[]> bytes;
-    int32 m;
-    if (stringMode) {
-        m = int32(strlen(replacement));
-        bytes.reset(new (std::nothrow) unsigned char[size_t(m) + 1]);
-        if (!bytes)
-            return false;
-        memcpy(bytes.get(), replacement, size_t(m));
-    } else {
-        bytes.reset(new (std::nothrow) unsigned char[(strlen(replacement) + 1) / 2 + 1]);
-        if (!bytes)
-            return false;
-        HEData::HexStringToBin(bytes.get(), replacement, &m);
-    }
     int32 growth = m - n;
 
     int32 lh = metrics->lineHeight;
     int64 visible = Bounds().IntegerHeight() + 1;
     float boundsHeight = Bounds().Height();
     int32 third = Bounds().IntegerHeight() / 3;
-    ScrollTrack track;
-    track.value = scrollBar != nullptr ? scrollBar->Value() : 0;
-    float rangeMin;
-    if (scrollBar != nullptr)
+    ScrollTrack track{0, 0, 0};
+    if (scrollBar != nullptr) {
+        float rangeMin;
+        track.value = scrollBar->Value();
         scrollBar->GetRange(&rangeMin, &track.maximum);
-    else
-        track.maximum = 0;
-    track.proportion = scrollBar != nullptr ? scrollBar->Proportion() : 0;
+        track.proportion = scrollBar->Proportion();
+    }
     auto setRangeFor = [&](int64 len) {
         int64 total = (len / 16 + 1) * lh;
         if (total <= visible) {
@@ -214,9 +233,8 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         float value = top - float(third);
         track.value = value < 0 ? 0 : value > track.maximum ? track.maximum : value;
     };
-    // Replacement j (counted from 0) at original position p: what the loop
-    // does to the scroll bar from deleting occurrence j to finding the next
-    // one at original position next.
+    // What the loop does to the scroll bar from deleting occurrence j
+    // (counted from 0) to finding the next one at original position next.
     auto followStep = [&](int64 j, int64 next) {
         int64 before = int64(length) + j * growth;  // length before replacement j
         setRangeFor(before - n);
@@ -225,18 +243,19 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
     };
 
     int32 replaced = 0;  // occurrences replaced here, in order
-    int32 previous;      // original position of the last one replaced here
-    int32 last;          // original position of the last occurrence, left to the loop
-    unsigned char* data = document->data;
+    int32 previous = 0;  // original position of the last one replaced here
+    int32 last = 0;      // original position of the last occurrence, left to the loop
     if (growth <= 0) {
         // In place, front to back: the write position never passes the read
         // position, so each search reads only bytes not yet rewritten.
+        unsigned char* data = document->data;
         int32 write = first;
         int32 read = first;
         int32 current = first;
         int32 next = second;
-        for (;;) {
-            memmove(data + write, data + read, size_t(current - read));
+        while (next >= 0) {
+            if (write != read)
+                memmove(data + write, data + read, size_t(current - read));
             write += current - read;
             memcpy(data + write, bytes.get(), size_t(m));
             write += m;
@@ -245,51 +264,46 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
             replaced++;
             previous = current;
             current = next;
-            if (!findFrom(current + n, &next))
-                break;
+            next = NextOccurrence(data, length, current + n, find.get(), n);
         }
         last = current;
-        memmove(data + write, data + read, size_t(length - read));
+        if (write != read)
+            memmove(data + write, data + read, size_t(length - read));
         int32 newLength = write + (length - read);
         document->Delete(newLength, length - newLength);
     } else {
-        // Growing: count the occurrences (following the scroll steps on the
-        // way), build the result beside the document, then let the document
-        // grow and take it.
-        int64 count = 1;
-        int32 position = second;
-        do {
-            followStep(count - 1, position);
-            count++;
-        } while (findFrom(position + n, &position));
-        int64 newLength = int64(length) + (count - 1) * growth;
-        if (newLength >= INT32_MAX)
+        // Growing: find every occurrence first, let the document grow at its
+        // end, then spread the bytes back to front into the room made.
+        std::vector<int32> at;
+        at.push_back(first);
+        for (int32 p = second; p >= 0; p = NextOccurrence(document->data, length, p + n, find.get(), n))
+            at.push_back(p);
+        int64 count = int64(at.size());
+        int64 extra = (count - 1) * growth;
+        if (int64(length) + extra + growth >= INT32_MAX)
             return false;
-        std::unique_ptr<unsigned char[]> result(new (std::nothrow) unsigned char[size_t(newLength)]);
-        if (!result)
+        // Room for one replacement more, given back at once, so that the
+        // loop's last replacement finds it free instead of growing the
+        // document (both blocks copied) a second time.
+        std::unique_ptr<unsigned char[]> room(new (std::nothrow) unsigned char[size_t(extra + growth)]());
+        if (!room || document->Insert(length, room.get(), int32(extra + growth)) != 0)
             return false;
-        unsigned char* out = result.get();
-        memcpy(out, data, size_t(first));
-        out += first;
-        int32 current = first;
-        int32 next = second;
-        previous = first;
-        for (int64 j = 0; j < count - 1; j++) {
-            memcpy(out, bytes.get(), size_t(m));
-            out += m;
-            memcpy(out, data + current + n, size_t(next - current - n));
-            out += next - current - n;
-            previous = current;
-            current = next;
-            if (j + 2 < count)
-                findFrom(current + n, &next);
+        document->Delete(int32(length + extra), growth);
+        unsigned char* data = document->data;
+        // Original bytes [at[j] + n, end) follow replacement j, moved up by
+        // the growth of the j + 1 replacements before them.
+        int64 end = length;
+        for (int64 j = count - 2; j >= 0; j--) {
+            int64 from = at[size_t(j)] + n;
+            memmove(data + from + (j + 1) * growth, data + from, size_t(end - from));
+            memcpy(data + at[size_t(j)] + j * growth, bytes.get(), size_t(m));
+            end = at[size_t(j)];
         }
-        memcpy(out, data + current, size_t(length - current));
-        if (document->Insert(length, result.get() + length, int32(newLength - length)) != 0)
-            return false;
-        memcpy(document->data, result.get(), size_t(length));
-        last = current;
+        for (int64 j = 0; j + 1 < count; j++)
+            followStep(j, at[size_t(j + 1)]);
         replaced = int32(count - 1);
+        previous = at[size_t(count - 2)];
+        last = at[size_t(count - 1)];
     }
 
     if (scrollBar != nullptr) {
