@@ -27,6 +27,21 @@ bench: deps
 	@cmake --build build-bench -j$(JOBS) --target tw_bench
 	./build-bench/tw_bench
 
+# Each fuzz target runs FUZZ_SECONDS, starting from the committed seeds
+# (fuzz/corpus/<name>, read only) and the inputs earlier runs kept
+# (fuzz/corpus-run/<name>). A failing input is saved in build-fuzz/.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := hex_codec search
+fuzz: deps
+	@cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j$(JOBS)
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p fuzz/corpus-run/$$t || exit 1; \
+	  echo "fuzzing $$t for $(FUZZ_SECONDS) s"; \
+	  ./build-fuzz/$${t}_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build-fuzz/$$t- fuzz/corpus-run/$$t fuzz/corpus/$$t || exit 1; \
+	done
+
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
