@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include <InterfaceDefs.h>
 #include <OS.h>
@@ -112,8 +113,8 @@ status_t SdlBackend::Init(std::string* errorText)
         return fail(std::string("no usable video driver: ") + (driver ? driver : "none"));
     }
 
-    initialised = true;
     mainThread = std::this_thread::get_id();
+    initialised = true;
     wakeEvent = SDL_RegisterEvents(1);
     cursors[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     cursors[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
@@ -129,9 +130,12 @@ status_t SdlBackend::Init(std::string* errorText)
     return B_OK;
 }
 
+// Before Init the main thread is the process's first thread: the application
+// object is built there, and may ask for the screen before Run.
 bool SdlBackend::OnMainThread() const
 {
-    return initialised && std::this_thread::get_id() == mainThread;
+    if (initialised) return std::this_thread::get_id() == mainThread;
+    return gettid() == getpid();
 }
 
 void SdlBackend::Run()
@@ -183,6 +187,7 @@ void SdlBackend::Post(std::function<void()> task)
 bool SdlBackend::Call(const std::function<void()>& task)
 {
     if (OnMainThread()) {
+        if (!initialised && Init(nullptr) != B_OK) return false;
         task();
         return true;
     }

@@ -72,9 +72,10 @@ private:
     void ApplyCursor(int32 cursor);
     void ClampSize(const NativeWindow& w, int32* width, int32* height) const;
 
-    // Main thread only.
-    bool initialised = false;
+    std::atomic<bool> initialised{false};  // set on the main thread, after mainThread
     std::thread::id mainThread;
+
+    // Main thread only.
     uint32 wakeEvent = 0;
     std::map<uint32, std::shared_ptr<NativeWindow>> windows;
     SDL_Cursor* cursors[3] = {};  // arrow, I-beam, hand
