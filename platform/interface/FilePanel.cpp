@@ -34,7 +34,6 @@ struct BFilePanel::Impl {
     std::shared_ptr<FilePanelSettings> settings = std::make_shared<FilePanelSettings>();
     FilePanelWindow* window = nullptr;  // deleted by quitting it
     BMessenger windowMessenger;         // tells whether the window still exists
-    bool shownOnce = false;
 
     void Post(uint32 what) const { windowMessenger.SendMessage(what); }
 };
@@ -69,12 +68,7 @@ BFilePanel::~BFilePanel() {
 
 void BFilePanel::Show() {
     // The listing is read again: files come and go while the panel is hidden.
-    impl->Post(kFilePanelReload);
-    if (!impl->shownOnce) {
-        impl->shownOnce = true;
-        impl->window->Show();
-        return;
-    }
+    impl->Post(kFilePanelShown);
     if (impl->windowMessenger.LockTarget() == nullptr) return;
     if (impl->window->IsHidden())
         impl->window->Show();

@@ -150,6 +150,14 @@ void FilePanelWindow::MessageReceived(BMessage* message) {
     case kFilePanelReload:
         Reload();
         break;
+    case kFilePanelShown:
+        Reload();
+        // The proposed name is selected, so that typing replaces it.
+        if (nameField != nullptr) {
+            nameField->TextView()->MakeFocus(true);
+            nameField->TextView()->SelectAll();
+        }
+        break;
     case kFilePanelSaveText:
         if (nameField != nullptr) {
             std::lock_guard<std::mutex> guard(settings->lock);

@@ -40,6 +40,7 @@ enum : uint32 {
     kFilePanelConfirm = 'fpok',
     kFilePanelCancel = 'fpcn',
     kFilePanelReload = 'fprl',   // the folder (or the listing) may have changed
+    kFilePanelShown = 'fpsh',    // reload, and ready the field a person types into
     kFilePanelSaveText = 'fpst', // the name field takes the settings' text
 };
 

@@ -270,6 +270,16 @@ TEST_F(FilePanelTest, SaveRepliesWithDirectoryAndName) {
     entry_ref where;
     OnApp([&] { panel->GetPanelDirectory(&where); });
     EXPECT_EQ(where, entry_ref(root, "sub"));  // kept for the next use
+
+    // Shown again, the name is ready to be typed over.
+    OnApp([&] { panel->Show(); });
+    driver->Type(Window(), "typed.bin");
+    driver->Key(Window(), B_ENTER);
+    reply = OnlyReply();
+    reply.FindString("name", &name);
+    EXPECT_EQ(name, "typed.bin");
+    reply.FindRef("directory", &directory);
+    EXPECT_EQ(directory, entry_ref(root, "sub"));
 }
 
 TEST_F(FilePanelTest, TypedNamesInTheSavePanel) {
