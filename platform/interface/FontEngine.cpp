@@ -266,3 +266,9 @@ float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, 
 }
 
 }  // namespace platform
+
+// fontconfig and Pango keep their configuration and caches for the life of
+// the process; leak checkers in sanitizer builds are told so.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpango-1.0.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n";
+}

@@ -29,18 +29,16 @@ namespace {
 // Every live window, for the test driver and the front-to-back order.
 std::mutex windowListMutex;
 std::vector<WindowImpl*> windowList;
-uint64 frontCounter = 0;  // guarded by windowListMutex
+std::atomic<uint64> frontCounter{0};
 
-uint64 next_front_stamp() {
-    std::lock_guard lock(windowListMutex);
-    return ++frontCounter;
-}
+uint64 next_front_stamp() { return ++frontCounter; }
 
 // Turns the display's events into the window's input messages. It holds only
 // a messenger, so an event for a window that has just quit is dropped safely.
 class WindowEventSink final : public platform::BackendWindowListener {
 public:
-    explicit WindowEventSink(BMessenger target) : target(std::move(target)) {}
+    WindowEventSink(BMessenger target, std::shared_ptr<std::atomic<uint64>> frontStamp)
+        : target(std::move(target)), frontStamp(std::move(frontStamp)) {}
 
     void HandleBackendEvent(const platform::BackendEvent& e) override {
         using platform::BackendEvent;
@@ -80,6 +78,8 @@ public:
                 message.AddInt64("when", e.when);
                 break;
             case BackendEvent::Activated:
+                *frontStamp = next_front_stamp();
+                [[fallthrough]];
             case BackendEvent::Deactivated:
                 message.what = B_WINDOW_ACTIVATED;
                 message.AddBool("active", e.kind == BackendEvent::Activated);
@@ -101,6 +101,7 @@ public:
 
 private:
     BMessenger target;
+    std::shared_ptr<std::atomic<uint64>> frontStamp;
 };
 
 // A display may deliver an event to a listener shortly after its window was
@@ -139,10 +140,8 @@ namespace platform {
 void for_each_window(const std::function<void(BWindow*, WindowImpl*)>& f) {
     std::lock_guard lock(windowListMutex);
     std::vector<WindowImpl*> ordered = windowList;
-    std::stable_sort(ordered.begin(), ordered.end(), [](WindowImpl* a, WindowImpl* b) {
-        std::scoped_lock both(a->attributesMutex, b->attributesMutex);
-        return a->frontStamp > b->frontStamp;
-    });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](WindowImpl* a, WindowImpl* b) { return *a->frontStamp > *b->frontStamp; });
     for (WindowImpl* impl : ordered) f(impl->window, impl);
 }
 
@@ -303,7 +302,7 @@ void WindowImpl::CreateNative() {
     spec.minHeight = spec.vResizable ? std::max(1, int32(minHeight) + 1) : spec.height;
     spec.maxHeight = spec.vResizable ? std::min(32768, int32(maxHeight) + 1) : spec.height;
 
-    auto newSink = std::make_unique<WindowEventSink>(BMessenger(nullptr, window));
+    auto newSink = std::make_unique<WindowEventSink>(BMessenger(nullptr, window), frontStamp);
     sink = newSink.get();
     {
         std::lock_guard lock(retiredMutex);
@@ -482,11 +481,6 @@ void WindowImpl::Activated(bool isActive) {
         if (active == isActive) return;
         active = isActive;
     }
-    if (isActive) {
-        uint64 stamp = next_front_stamp();
-        std::lock_guard lock(attributesMutex);
-        frontStamp = stamp;
-    }
     window->WindowActivated(isActive);
     std::vector<BView*> views;
     collect_views(window->topView, &views);
@@ -624,11 +618,10 @@ void BWindow::Show() {
     bool first = !impl->everShown;
     impl->everShown = true;
     if (!impl->native) impl->CreateNative();
-    uint64 stamp = next_front_stamp();
+    *impl->frontStamp = next_front_stamp();
     {
         std::lock_guard lock(impl->attributesMutex);
         impl->hidden = false;
-        impl->frontStamp = stamp;
     }
     if (first) impl->dirty.Include(Bounds());
     impl->native->Show();

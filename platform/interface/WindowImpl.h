@@ -3,6 +3,7 @@
 // (views, menus, alerts, panels, backends and the test driver use it).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,7 +59,9 @@ struct WindowImpl {
     std::string title;
     bool hidden = true;
     bool active = false;
-    uint64 frontStamp = 0;  // larger: shown or activated more recently
+    // Larger: shown or activated more recently. Shared with the display's
+    // event sink, which stamps activations in the order the display made them.
+    std::shared_ptr<std::atomic<uint64>> frontStamp = std::make_shared<std::atomic<uint64>>(0);
     platform::WindowRole role = platform::WindowRole::Normal;
 
     // The backing store. Pixel reads from other threads hold surfaceMutex;
