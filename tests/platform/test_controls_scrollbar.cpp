@@ -1,0 +1,129 @@
+// The scroll bar: its value kept in the range, ValueChanged only on a change,
+// and the arrows, the trough, the knob and the wheel moving it.
+#include <gtest/gtest.h>
+
+#include <ScrollBar.h>
+
+#include "test_controls_fixture.h"
+
+namespace {
+
+class CountingBar : public BScrollBar {
+public:
+    using BScrollBar::BScrollBar;
+    void ValueChanged(float value) override {
+        changes.push_back(value);
+        BScrollBar::ValueChanged(value);  // scrolls the target
+    }
+    std::vector<float> changes;
+};
+
+TEST(ScrollBar, SetValueAndSetRangeKeepTheValueInsideAndReportOnlyChanges) {
+    BView target(BRect(0, 0, 99, 99), "target", B_FOLLOW_NONE, 0);
+    CountingBar bar(BRect(0, 0, 14, 199), "bar", &target, 0, 1000, B_VERTICAL);
+    enum Op { Value, Range };
+    struct Row {
+        Op op;
+        float a, b;
+        float value;
+        size_t changes;  // ValueChanged calls so far
+    } rows[] = {
+        {Value, 50, 0, 50, 1},
+        {Value, 50, 0, 50, 1},      // the same value: no call
+        {Value, -5, 0, 0, 2},
+        {Value, 5000, 0, 1000, 3},
+        {Range, 0, 400, 400, 4},    // the range shrinks under the value
+        {Range, 0, 800, 400, 4},    // grows: the value stays
+        {Range, 500, 300, 500, 5},  // max below min collapses to min
+        {Value, 20, 0, 500, 5},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        if (row.op == Value)
+            bar.SetValue(row.a);
+        else
+            bar.SetRange(row.a, row.b);
+        EXPECT_EQ(bar.Value(), row.value) << "row " << i;
+        EXPECT_EQ(bar.changes.size(), row.changes) << "row " << i;
+        EXPECT_EQ(target.Bounds().top, bar.Value()) << "row " << i;  // the default hook scrolls the target
+    }
+    float min = -1, max = -1;
+    bar.GetRange(&min, &max);
+    EXPECT_EQ(min, 500);
+    EXPECT_EQ(max, 500);
+    bar.SetSteps(14, 224);
+    float small = 0, big = 0;
+    bar.GetSteps(&small, &big);
+    EXPECT_EQ(small, 14);
+    EXPECT_EQ(big, 224);
+    bar.SetProportion(3);
+    EXPECT_EQ(bar.Proportion(), 1);
+}
+
+struct BarParts {
+    CountingBar* bar = nullptr;
+    BView* target = nullptr;
+};
+
+struct BarScene : BarParts, Scene {
+    BarScene()
+        : Scene([this] {
+              auto* w = new RecordingWindow(BRect(100, 100, 399, 299), "bar");
+              target = new BView(BRect(0, 0, 199, 199), "target", B_FOLLOW_NONE, B_WILL_DRAW);
+              w->AddChild(target);
+              // 200 pixels: arrows of 15, a trough of 170, a knob of a quarter of it.
+              bar = new CountingBar(BRect(200, 0, 214, 199), "bar", target, 0, 1000, B_VERTICAL);
+              bar->SetSteps(10, 100);
+              bar->SetProportion(0.25f);
+              w->AddChild(bar);
+              return w;
+          }) {}
+
+    float Value() {
+        float v = -1;
+        Locked([&] { v = bar->Value(); });
+        return v;
+    }
+};
+
+TEST(ScrollBar, ArrowsStepTheTroughPagesAndTheKnobDrags) {
+    BarScene scene;
+    struct Row {
+        const char* what;
+        BPoint from, to;  // a click when equal, else a drag
+        float value;
+    } rows[] = {
+        {"up arrow at the top", {207, 5}, {207, 5}, 0},
+        {"down arrow", {207, 194}, {207, 194}, 10},
+        {"trough below the knob", {207, 150}, {207, 150}, 110},
+        {"trough above the knob", {207, 20}, {207, 20}, 10},
+        {"up arrow", {207, 5}, {207, 5}, 0},
+        {"knob to the bottom", {207, 30}, {207, 30 + 127}, 1000},
+        {"knob past the top", {207, 170}, {207, 0}, 0},
+        {"knob half way", {207, 30}, {207, 30 + 64}, 504},
+    };
+    for (const Row& row : rows) {
+        if (row.from == row.to)
+            scene.driver.Click(scene.window, row.from);
+        else
+            scene.driver.Drag(scene.window, row.from, row.to);
+        EXPECT_EQ(scene.Value(), row.value) << row.what;
+    }
+    scene.Locked([&] { EXPECT_EQ(scene.target->Bounds().top, 504); });
+
+    // The wheel over the bar moves it by the small step per notch.
+    scene.driver.Wheel(scene.window, BPoint(207, 100), 3);
+    EXPECT_EQ(scene.Value(), 534);
+}
+
+TEST(ScrollBar, WithNothingToScrollClicksDoNothing) {
+    BarScene scene;
+    scene.Locked([&] { scene.bar->SetRange(0, 0); });
+    for (BPoint p : {BPoint(207, 5), BPoint(207, 100), BPoint(207, 194)}) scene.driver.Click(scene.window, p);
+    scene.Locked([&] {
+        EXPECT_EQ(scene.bar->Value(), 0);
+        EXPECT_TRUE(scene.bar->changes.empty());
+    });
+}
+
+}  // namespace
