@@ -1,14 +1,18 @@
 // Draws the About box's title picture and writes it as a C++ source file that
-// defines AboutBitmapbits (see AboutBitmap.h). Run by the build; the output
-// depends only on this program and the installed DejaVu fonts.
+// defines AboutBitmapbits (see AboutBitmap.h). With --icon it draws the
+// program's desktop icon in the same colours instead, as a square PNG. Run by
+// the build; the output depends only on this program and the installed DejaVu
+// fonts.
 //
 // Usage: make_about_artwork OUTPUT.cpp
+//        make_about_artwork --icon SIZE OUTPUT.png
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -92,12 +96,90 @@ void Draw(cairo_t* cr)
              0.92, 1);
 }
 
+// The icon: a rounded tile in the artwork's night-blue to teal, faint hex
+// digits behind a yellow initial. Drawn in a 128-unit square scaled to `size`,
+// so every size shows the same picture; corners are transparent.
+void DrawIcon(cairo_t* cr, int size)
+{
+    cairo_scale(cr, size / 128.0, size / 128.0);
+
+    const double inset = 4, radius = 24, side = 128 - 2 * inset;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, inset + side - radius, inset + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, inset + side - radius, inset + side - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, inset + radius, inset + side - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, inset + radius, inset + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, inset, 0, inset + side);
+    cairo_pattern_add_color_stop_rgb(sky, 0, 0.04, 0.07, 0.20);
+    cairo_pattern_add_color_stop_rgb(sky, 1, 0.02, 0.30, 0.36);
+    cairo_set_source(cr, sky);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(sky);
+    cairo_set_source_rgba(cr, 0.55, 0.85, 0.85, 0.35);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke_preserve(cr);
+    cairo_clip(cr);
+
+    static const char digits[] = "0123456789ABCDEF";
+    unsigned seed = 0x7a11;
+    for (int row = 0; row < 7; row++) {
+        char line[16];
+        for (int k = 0; k < 8; k++) {
+            seed = seed * 1103515245u + 12345u;
+            line[k] = digits[(seed >> 16) & 15];
+        }
+        line[8] = 0;
+        DrawText(cr, line, "DejaVu Sans Mono Bold 22px", 6, 6 + row * 17, 0.55, 0.85, 0.85, 0.16);
+    }
+
+    // The initial is centred by its ink, not by the line box around it.
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans Bold 92px");
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, "T", -1);
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout, &ink, nullptr);
+    double x = (128 - ink.width) / 2.0 - ink.x, y = (128 - ink.height) / 2.0 - ink.y;
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.5);  // shadow
+    cairo_move_to(cr, x + 3, y + 3);
+    pango_cairo_show_layout(cr, layout);
+    cairo_set_source_rgb(cr, 0.86, 0.86, 0.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(desc);
+    g_object_unref(layout);
+}
+
+int WriteIcon(int size, const char* path)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    DrawIcon(cr, size);
+    cairo_destroy(cr);
+    cairo_status_t status = cairo_surface_write_to_png(surface, path);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "%s: %s\n", path, cairo_status_to_string(status));
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--icon") == 0) {
+        int size = std::atoi(argv[2]);
+        if (size < 16 || size > 1024) {
+            std::fprintf(stderr, "%s: icon size must be 16 to 1024\n", argv[0]);
+            return 2;
+        }
+        return WriteIcon(size, argv[3]);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.cpp\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.cpp\n       %s --icon SIZE OUTPUT.png\n", argv[0], argv[0]);
         return 2;
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
