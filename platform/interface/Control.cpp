@@ -94,7 +94,6 @@ void BControl::AttachedToWindow() {
 
 void BControl::MakeFocus(bool focus) {
     if (focus && !enabled) return;
-    const bool was = IsFocus();
     BView::MakeFocus(focus);
-    if (was != IsFocus()) Invalidate();
+    Invalidate();  // the focus mark comes or goes
 }

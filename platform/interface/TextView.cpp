@@ -374,12 +374,14 @@ void BTextView::MouseUp(BPoint /*where*/) { tracking = false; }
 // ---- Focus, caret, drawing ----
 
 void BTextView::MakeFocus(bool focus) {
+    // The window may already have moved the focus on when it tells the
+    // previous view: redraw whatever the state was.
     const bool was = IsFocus();
     BView::MakeFocus(focus);
-    if (was == IsFocus()) return;
     caretOn = true;
     // Arriving by Tab selects the whole text, ready to be typed over.
-    if (IsFocus() && Window() && Window()->CurrentMessage() && Window()->CurrentMessage()->what == B_KEY_DOWN)
+    if (!was && IsFocus() && Window() && Window()->CurrentMessage() &&
+        Window()->CurrentMessage()->what == B_KEY_DOWN)
         SelectAll();
     tracking = false;
     Invalidate();
