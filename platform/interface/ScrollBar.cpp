@@ -61,9 +61,33 @@ BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, 
       min(min),
       max(std::max(min, max)),
       value(min),
-      direction(direction) {}
+      direction(direction) {
+    Register();
+}
 
+// The target is not told: it may already be gone. A bar leaving its window
+// unregisters in DetachedFromWindow, while every view of the window lives.
 BScrollBar::~BScrollBar() = default;
+
+void BScrollBar::Register() {
+    if (target) target->scrollBars[direction == B_VERTICAL ? 1 : 0] = this;
+}
+
+void BScrollBar::Unregister() {
+    if (target == nullptr) return;
+    BScrollBar*& slot = target->scrollBars[direction == B_VERTICAL ? 1 : 0];
+    if (slot == this) slot = nullptr;
+}
+
+void BScrollBar::AttachedToWindow() {
+    BView::AttachedToWindow();
+    Register();
+}
+
+void BScrollBar::DetachedFromWindow() {
+    Unregister();
+    BView::DetachedFromWindow();
+}
 
 void BScrollBar::ValueChanged(float newValue) {
     if (target == nullptr) return;
@@ -119,7 +143,11 @@ void BScrollBar::GetSteps(float* outSmall, float* outBig) const {
     if (outBig) *outBig = bigStep;
 }
 
-void BScrollBar::SetTarget(BView* view) { target = view; }
+void BScrollBar::SetTarget(BView* view) {
+    Unregister();
+    target = view;
+    Register();
+}
 
 BView* BScrollBar::Target() const { return target; }
 

@@ -30,8 +30,13 @@ public:
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void MessageReceived(BMessage* message) override;  // the wheel moves by the small step
     void FrameResized(float newWidth, float newHeight) override;
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
 
 private:
+    void Register();    // becomes the target's ScrollBar() for its orientation
+    void Unregister();
+
     BView* target;  // not owned
     float min, max, value = 0, proportion = 0, smallStep = 1, bigStep = 10;
     orientation direction;

@@ -21,6 +21,8 @@ public:
 TEST(ScrollBar, SetValueAndSetRangeKeepTheValueInsideAndReportOnlyChanges) {
     BView target(BRect(0, 0, 99, 99), "target", B_FOLLOW_NONE, 0);
     CountingBar bar(BRect(0, 0, 14, 199), "bar", &target, 0, 1000, B_VERTICAL);
+    EXPECT_EQ(target.ScrollBar(B_VERTICAL), &bar);
+    EXPECT_EQ(target.ScrollBar(B_HORIZONTAL), nullptr);
     enum Op { Value, Range };
     struct Row {
         Op op;
