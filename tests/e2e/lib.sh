@@ -58,8 +58,9 @@ e2e_fail() {
     echo "FAIL: $*" >&2
     local name
     for name in "${!E2E_PIDS[@]}"; do
+        [ -e "$E2E_TMP/$name.log" ] || continue
         echo "--- log of $name:" >&2
-        cat "$E2E_TMP/$name.log" >&2 2>/dev/null
+        cat "$E2E_TMP/$name.log" >&2
     done
     exit 1
 }
@@ -200,10 +201,9 @@ e2e_activate() {
     done
 }
 
-# e2e_move WID X Y: moves the pointer to a client-area point of the window.
-e2e_move() {
-    local -a g=($(e2e_geometry "$1"))
-    local x=$((g[0] + $2)) y=$((g[1] + $3)) deadline=$((SECONDS + E2E_TIMEOUT))
+# e2e_move_screen X Y: moves the pointer to a screen point and waits until it is there.
+e2e_move_screen() {
+    local x=$1 y=$2 deadline=$((SECONDS + E2E_TIMEOUT))
     # Not --sync: it waits for a motion, and there is none when the pointer is already there.
     xdotool mousemove "$x" "$y"
     until xdotool getmouselocation 2>/dev/null | grep -q "^x:$x y:$y "; do
@@ -212,11 +212,34 @@ e2e_move() {
     done
 }
 
+# e2e_move WID X Y: moves the pointer to a client-area point of the window.
+e2e_move() {
+    local -a g=($(e2e_geometry "$1"))
+    e2e_move_screen $((g[0] + $2)) $((g[1] + $3))
+}
+
 # e2e_click WID X Y [BUTTON] [REPEAT]: clicks at a client-area point (button 1
 # by default; REPEAT 2 is a double click).
 e2e_click() {
     e2e_move "$1" "$2" "$3"
     xdotool click --repeat "${5:-1}" --delay 50 "${4:-1}"
+}
+
+# e2e_click_screen X Y [BUTTON] [REPEAT]: clicks at a screen point.
+e2e_click_screen() {
+    e2e_move_screen "$1" "$2"
+    xdotool click --repeat "${4:-1}" --delay 50 "${3:-1}"
+}
+
+# e2e_log_center NAME REGEX: for the last log line matching REGEX that ends in
+# a rectangle "LEFT TOP RIGHT BOTTOM", sets E2E_X and E2E_Y to its centre
+# (waiting for such a line first). Test programs log where things are this way.
+e2e_log_center() {
+    e2e_wait_log "$1" "$2"
+    local -a r
+    read -r -a r <<<"$(grep -E -- "$2" "$E2E_TMP/$1.log" | tail -n 1 | awk '{print $(NF-3), $(NF-2), $(NF-1), $NF}')"
+    E2E_X=$(((r[0] + r[2]) / 2))
+    E2E_Y=$(((r[1] + r[3]) / 2))
 }
 
 # e2e_drag WID X1 Y1 X2 Y2: presses the first button at one client-area point
@@ -271,10 +294,14 @@ e2e_clipboard() {
     timeout 5 xclip -selection clipboard -o 2>/dev/null
 }
 
-# e2e_set_clipboard TEXT: makes TEXT the clipboard's content (xclip keeps
-# serving it in the background until another program takes the clipboard).
+# e2e_set_clipboard TEXT: makes TEXT the clipboard's content. xclip keeps
+# serving it until another program takes the clipboard; it runs in the
+# foreground of a background job (a forked xclip would hold the test's output
+# open and stall the test runner) and is killed at exit.
 e2e_set_clipboard() {
-    printf '%s' "$1" | xclip -selection clipboard -i
+    printf '%s' "$1" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+    E2E_PIDS[xclip$!]=$!
+    e2e_wait_clipboard "$1"
 }
 
 # e2e_wait_clipboard TEXT [TIMEOUT]: waits until the clipboard holds TEXT.
