@@ -36,10 +36,12 @@ struct WindowEntry {
     BWindow* window;
     BMessenger messenger;
 };
-std::mutex windowsMutex;
+// Never destroyed: a window quitting on its own thread may unregister while
+// the process exits.
+std::mutex& windowsMutex = *new std::mutex;
 std::vector<WindowEntry>& Windows() {
-    static std::vector<WindowEntry> windows;
-    return windows;
+    static auto* windows = new std::vector<WindowEntry>;
+    return *windows;
 }
 
 std::vector<WindowEntry> WindowsCopy() {
@@ -98,10 +100,11 @@ BApplication::BApplication(const char* signature) : BLooper("application"), impl
     be_clipboard = new BClipboard("system");
 }
 
+// be_app_messenger is left as it is: other threads may still send through it,
+// and with the application gone it answers B_BAD_PORT_ID.
 BApplication::~BApplication() {
     delete be_clipboard;
     be_clipboard = nullptr;
-    be_app_messenger = BMessenger();
     if (be_app == this) be_app = nullptr;
 }
 
@@ -176,6 +179,10 @@ thread_id BApplication::Run() {
         appThread = std::move(state->thread);
     }
     if (appThread.joinable()) appThread.join();
+    // Windows that closed themselves just before may still be tearing down on
+    // their threads; let them finish before the caller deletes the application
+    // and the process ends.
+    platform::wait_for_looper_threads(state.get(), 2000000);
     return id;
 }
 

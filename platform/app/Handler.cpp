@@ -9,10 +9,12 @@
 
 namespace {
 
-std::mutex tokenMutex;
+// Never destroyed: handlers on detached looper threads may still end while
+// the process exits.
+std::mutex& tokenMutex = *new std::mutex;
 std::unordered_map<uint64, BHandler*>& Handlers() {
-    static std::unordered_map<uint64, BHandler*> handlers;
-    return handlers;
+    static auto* handlers = new std::unordered_map<uint64, BHandler*>;
+    return *handlers;
 }
 std::atomic<uint64> nextToken{1};
 

@@ -12,11 +12,14 @@ namespace platform {
 
 namespace {
 
-std::mutex registryMutex;
+// Never destroyed: detached looper threads may still unregister while the
+// process exits.
+std::mutex& registryMutex = *new std::mutex;
 std::vector<LooperState*>& States() {
-    static std::vector<LooperState*> states;
-    return states;
+    static auto* states = new std::vector<LooperState*>;
+    return *states;
 }
+std::condition_variable& unregistered = *new std::condition_variable;
 std::atomic<uint64> activity{0};
 std::atomic<int32> busyMarks{0};
 
@@ -116,6 +119,20 @@ void unregister_looper_state(LooperState* state) {
             break;
         }
     activity++;
+    unregistered.notify_all();
+}
+
+bool wait_for_looper_threads(const LooperState* except, bigtime_t timeout) {
+    auto started = [except] {
+        for (LooperState* s : States()) {
+            if (s == except) continue;
+            std::lock_guard<std::mutex> g(s->mutex);
+            if (s->started) return true;
+        }
+        return false;
+    };
+    std::unique_lock<std::mutex> g(registryMutex);
+    return unregistered.wait_for(g, std::chrono::microseconds(timeout), [&] { return !started(); });
 }
 
 bool LooperRegistry::AllIdle() {

@@ -78,4 +78,7 @@ void set_current_looper_state(LooperState* state, BLooper* looper);
 // Registry of live loopers, for the idleness check.
 void register_looper_state(LooperState* state);
 void unregister_looper_state(LooperState* state);
+// Waits until every looper that ever ran, except, has been destroyed (threads
+// that quit on their own finish deleting themselves); false on timeout.
+bool wait_for_looper_threads(const LooperState* except, bigtime_t timeout);
 }  // namespace platform
