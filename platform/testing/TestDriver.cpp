@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -29,6 +30,9 @@ namespace platform {
 namespace {
 
 constexpr auto kIdleTimeout = std::chrono::seconds(10);
+
+// One application runs in a process at a time (be_app, the display).
+std::atomic<bool> driverAlive{false};
 
 std::string utf8_of(uint32 code) {
     std::string out;
@@ -99,6 +103,10 @@ struct TestDriver::Impl {
 
 TestDriver::TestDriver(std::function<BApplication*()> makeApp, std::vector<std::string> launchPaths)
     : impl(std::make_unique<Impl>()) {
+    if (driverAlive.exchange(true)) {
+        std::fprintf(stderr, "TestDriver: another driver's application is still running; one at a time\n");
+        std::abort();
+    }
     auto backend = std::make_unique<HeadlessBackend>();
     impl->backend = backend.get();
     set_backend(std::move(backend));
@@ -167,6 +175,7 @@ TestDriver::~TestDriver() {
     impl->thread.join();
     set_backend(nullptr);
     set_automatic_pulses(true);
+    driverAlive = false;
 }
 
 void TestDriver::WaitForIdle() {
