@@ -87,6 +87,12 @@ want=$(printf '%s\n' "${expected[@]}")
 [ "$have" = "$want" ] || e2e_fail "window A's input differs from what was sent:
 $(diff <(echo "$want") <(echo "$have"))"
 
+# The program activates B itself (BWindow::Activate).
+b_on=$(e2e_count_log app '^activated B 1$')
+e2e_key ctrl+b
+e2e_wait_log app '^activated B 1$' $((b_on + 1))
+[ "$(e2e_focused)" = "$b" ] || e2e_fail "B was activated but does not have the keyboard focus"
+
 # B may not be widened: its width stays, its height follows.
 xdotool windowsize "$b" 500 200
 e2e_wait_geometry "$b" "* * 300 200"

@@ -7,7 +7,8 @@
 // Lines: "activated A 1", "key A <bytes in hex> <modifiers in hex>",
 // "mouse A <x> <y> <buttons> <clicks>", "wheel A <dy>",
 // "resized B <width> <height>", "shortcut A <name>", "closed B".
-// Ctrl+Q quits; Ctrl+Shift+= logs the shortcut "plus".
+// Ctrl+Q quits; Ctrl+Shift+= logs the shortcut "plus"; Ctrl+B in A activates B.
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -24,7 +25,10 @@ namespace {
 enum : uint32 {
     kQuit = 'Quit',
     kPlus = 'Plus',
+    kActivateB = 'ActB',
 };
+
+std::atomic<BWindow*> windowB{nullptr};  // read on A's thread; closing B ends its use
 
 std::mutex logLock;
 
@@ -113,6 +117,7 @@ public:
         view->MakeFocus();
         AddShortcut('q', 0, new BMessage(kQuit));
         AddShortcut('=', B_SHIFT_KEY, new BMessage(kPlus));
+        AddShortcut('b', 0, new BMessage(kActivateB));
     }
 
     void MessageReceived(BMessage* message) override
@@ -120,6 +125,12 @@ public:
         switch (message->what) {
         case kQuit: be_app->PostMessage(B_QUIT_REQUESTED); break;
         case kPlus: log_line("shortcut %s plus", tag); break;
+        case kActivateB:
+            if (BWindow* b = windowB; b && b != this && b->Lock()) {
+                b->Activate();
+                b->Unlock();
+            }
+            break;
         default: BWindow::MessageReceived(message); break;
         }
     }
@@ -141,7 +152,9 @@ public:
     void ReadyToRun() override
     {
         (new LogWindow(BRect(100, 100, 499, 399), "Platform A", "A", B_NOT_ZOOMABLE))->Show();
-        (new LogWindow(BRect(600, 100, 899, 349), "Platform B", "B", B_NOT_H_RESIZABLE))->Show();
+        BWindow* b = new LogWindow(BRect(600, 100, 899, 349), "Platform B", "B", B_NOT_H_RESIZABLE);
+        windowB = b;
+        b->Show();
     }
 };
 
