@@ -74,7 +74,7 @@ const BFont* be_plain_font = &plain_font;
 const BFont* be_bold_font = &bold_font;
 const BFont* be_fixed_font = &fixed_font;
 
-BFont::BFont() : family("DejaVu Sans"), style("Book") {}
+BFont::BFont() : family("DejaVu Sans"), style("Book") { key = Description(); }
 BFont::BFont(const BFont& font) = default;
 BFont::BFont(const BFont* font) : BFont(font ? *font : BFont()) {}
 BFont& BFont::operator=(const BFont& font) = default;
@@ -87,6 +87,7 @@ status_t BFont::SetFamilyAndStyle(const font_family newFamily, const font_style 
     if (newFamily == nullptr && newStyle == nullptr) return B_BAD_VALUE;
     if (newFamily != nullptr) family = newFamily;
     style = newStyle != nullptr ? newStyle : "Regular";
+    key = Description();
     return B_OK;
 }
 
@@ -95,7 +96,10 @@ void BFont::GetFamilyAndStyle(font_family* outFamily, font_style* outStyle) cons
     if (outStyle) copy_name(*outStyle, style);
 }
 
-void BFont::SetSize(float newSize) { size = newSize > 0 ? newSize : 1; }
+void BFont::SetSize(float newSize) {
+    size = newSize > 0 ? newSize : 1;
+    key = Description();
+}
 float BFont::Size() const { return size; }
 void BFont::SetSpacing(uint8 newSpacing) { spacing = newSpacing; }
 uint8 BFont::Spacing() const { return spacing; }
@@ -112,6 +116,8 @@ float BFont::StringWidth(const char* string) const { return platform::text_width
 float BFont::StringWidth(const char* string, int32 length) const {
     return platform::text_width(*this, string, length);
 }
+
+const std::string& BFont::CacheKey() const { return key; }
 
 std::string BFont::Description() const {
     // "Family, Style words Npx": the comma ends the family so that its own

@@ -52,12 +52,15 @@ public:
 
     // Implementation helpers for drawing code: a Pango font description string.
     std::string Description() const;
+    // The same, kept with the font (drawing looks fonts up by it on every call).
+    const std::string& CacheKey() const;
 
 private:
     std::string family;
     std::string style;
     float size = 12;
     uint8 spacing = B_CHAR_SPACING;
+    std::string key;  // Description(), kept up to date by every change
 };
 
 extern const BFont* be_plain_font;

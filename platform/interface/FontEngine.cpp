@@ -26,6 +26,7 @@ struct ThreadFonts {
     PangoContext* context = nullptr;
     std::unordered_map<std::string, ResolvedFont> fonts;  // by description
     std::unordered_map<std::string, PangoLayout*> layouts;  // description + '\n' + text
+    std::string lookup;  // reused for the keys of lookups
 
     static constexpr size_t kMaxCachedLayouts = 2048;
     static constexpr int32 kMaxCachedLength = 8;
@@ -51,7 +52,7 @@ struct ThreadFonts {
     }
 
     ResolvedFont& Resolve(const BFont& font) {
-        std::string key = font.Description();
+        const std::string& key = font.CacheKey();
         auto found = fonts.find(key);
         if (found != fonts.end()) return found->second;
 
@@ -79,7 +80,7 @@ struct ThreadFonts {
         resolved.metrics.leading =
             std::max(0.0f, lineHeight - resolved.metrics.ascent - resolved.metrics.descent);
         resolved.metrics.monospace = IsMonospaceFamily(font);
-        return fonts.emplace(std::move(key), resolved).first->second;
+        return fonts.emplace(key, resolved).first->second;
     }
 
     bool IsMonospaceFamily(const BFont& font) {
@@ -105,11 +106,9 @@ struct ThreadFonts {
             pango_layout_set_text(font.scratch, text, length);
             return font.scratch;
         }
-        std::string key;
-        key.reserve(fontKey.size() + 1 + length);
-        key.append(fontKey).push_back('\n');
-        key.append(text, length);
-        auto found = layouts.find(key);
+        lookup.assign(fontKey).push_back('\n');
+        lookup.append(text, length);
+        auto found = layouts.find(lookup);
         if (found != layouts.end()) return found->second;
         if (layouts.size() >= kMaxCachedLayouts) {
             for (auto& [k, layout] : layouts) g_object_unref(layout);
@@ -118,7 +117,7 @@ struct ThreadFonts {
         PangoLayout* layout = pango_layout_new(context);
         pango_layout_set_font_description(layout, font.description);
         pango_layout_set_text(layout, text, length);
-        layouts.emplace(std::move(key), layout);
+        layouts.emplace(lookup, layout);
         return layout;
     }
 };
@@ -215,7 +214,7 @@ float text_width(const BFont& font, const char* text, int32 length) {
     ThreadFonts& fonts = thread_fonts();
     ResolvedFont& resolved = fonts.Resolve(font);
     if (font.Spacing() == B_FIXED_SPACING) return resolved.metrics.cellWidth * count_utf8_chars(utf8, valid);
-    PangoLayout* layout = fonts.Layout(resolved, font.Description(), utf8, valid);
+    PangoLayout* layout = fonts.Layout(resolved, font.CacheKey(), utf8, valid);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     return std::round(logical.width / float(PANGO_SCALE));
@@ -228,7 +227,7 @@ float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, 
     if (valid == 0) return 0;
     ThreadFonts& fonts = thread_fonts();
     ResolvedFont& resolved = fonts.Resolve(font);
-    std::string key = font.Description();
+    const std::string& key = font.CacheKey();
     float ascent = resolved.metrics.ascent;
 
     auto show = [&](const char* s, int32 n, float at) {
