@@ -367,11 +367,29 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination) {
     if (!painter.Ok() || !painter.PixelRect(destination, &x, &y, &w, &h) || !source.IsValid()) return;
     BRect bounds = bitmap->Bounds();
     int width = bounds.IntegerWidth() + 1, height = bounds.IntegerHeight() + 1;
-    // B_RGB32 is cairo's RGB24 layout: blue, green, red, unused.
+    // B_RGB32 is cairo's RGB24 layout (blue, green, red, unused) and is drawn
+    // from the bitmap's own memory; B_RGB24 is widened into a copy first.
     cairo_format_t format = bitmap->ColorSpace() == B_RGBA32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
-    if (bitmap->BytesPerRow() != cairo_format_stride_for_width(format, width)) return;
-    cairo_surface_t* image = cairo_image_surface_create_for_data(static_cast<unsigned char*>(bitmap->Bits()),
-                                                                 format, width, height, bitmap->BytesPerRow());
+    cairo_surface_t* image;
+    const auto* bits = static_cast<const unsigned char*>(bitmap->Bits());
+    if (bitmap->ColorSpace() == B_RGB24) {
+        image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_surface_flush(image);
+        unsigned char* data = cairo_image_surface_get_data(image);
+        int stride = cairo_image_surface_get_stride(image);
+        for (int row = 0; row < height; ++row) {
+            const unsigned char* in = bits + row * bitmap->BytesPerRow();
+            auto* out = reinterpret_cast<uint32*>(data + row * stride);
+            for (int x = 0; x < width; ++x)
+                out[x] = 0xFF000000u | uint32(in[3 * x + 2]) << 16 | uint32(in[3 * x + 1]) << 8 | in[3 * x];
+        }
+        cairo_surface_mark_dirty(image);
+    } else if (bitmap->BytesPerRow() == cairo_format_stride_for_width(format, width)) {
+        image = cairo_image_surface_create_for_data(const_cast<unsigned char*>(bits), format, width, height,
+                                                    bitmap->BytesPerRow());
+    } else {
+        return;
+    }
     cairo_t* cr = painter.cr;
     cairo_set_operator(cr, drawingMode == B_OP_COPY ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_save(cr);

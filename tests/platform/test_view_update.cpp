@@ -3,6 +3,7 @@
 // the drawing modes and the inclusive pixel edges of Be rectangles.
 #include <gtest/gtest.h>
 
+#include <Bitmap.h>
 #include <Font.h>
 
 #include "view_fixture.h"
@@ -262,6 +263,34 @@ TEST(ViewDrawing, TextAdvancesThePenByItsWidth) {
         for (int x = 4; x < 11; ++x) inked += scene.At(x, y).red < 128;
     EXPECT_GT(inked, 5);
     EXPECT_TRUE(same_rgb(scene.At(3, 6), kWhite));
+}
+
+TEST(ViewDrawing, BitmapsAreCopiedPixelForPixelOrScaled) {
+    BView* view = nullptr;
+    Scene scene([&] {
+        BWindow* w = make_window(40, 30);
+        view = new BView(BRect(0, 0, 39, 29), "bitmap", B_FOLLOW_NONE, 0);
+        w->AddChild(view);
+        return w;
+    });
+    // 2 x 2 pixels given as blue, green, red triples: red, green / blue, grey.
+    const uint8 pixels[] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 200, 200, 200};
+    BBitmap bitmap(BRect(0, 0, 1, 1), B_RGB32);
+    bitmap.SetBits(pixels, sizeof pixels, 0, B_RGB32);
+    scene.Locked([&] {
+        view->DrawBitmap(&bitmap, BPoint(5, 5));
+        view->DrawBitmap(&bitmap, bitmap.Bounds(), BRect(20, 10, 23, 13));  // twice the size
+    });
+    struct Case {
+        float x, y;
+        rgb_color expected;
+    } cases[] = {
+        {5, 5, kRed},   {6, 5, kGreen},  {5, 6, kBlue},   {6, 6, kGrey},  {7, 7, kWhite},
+        {20, 10, kRed}, {21, 11, kRed},  {22, 10, kGreen}, {23, 13, kGrey}, {24, 13, kWhite},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(same_rgb(scene.At(c.x, c.y), c.expected)) << "pixel (" << c.x << ", " << c.y << ") is "
+                                                              << rgb_text(scene.At(c.x, c.y));
 }
 
 }  // namespace
