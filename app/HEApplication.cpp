@@ -153,12 +153,21 @@ void HEApplication::MessageReceived(BMessage* message)
 }
 
 // Hidden: show it; shown but behind: bring it forward; in front: nothing.
+// Once its thread runs, the panel is locked for this like any window another
+// thread works on; its first Show is what starts that thread.
 void HEApplication::ShowPanel(BWindow* panel)
 {
+    if (!panel->IsRunning()) {
+        panel->Show();
+        return;
+    }
+    if (!panel->Lock())
+        return;
     if (panel->IsHidden())
         panel->Show();
     else if (!panel->IsActive())
         panel->Activate(true);
+    panel->Unlock();
 }
 
 void HEApplication::WindowBecameActive(HEWindow* window)

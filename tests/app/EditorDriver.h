@@ -32,14 +32,14 @@ inline const char* kEllipsis = "\xE2\x80\xA6";
 class Editor {
 public:
     explicit Editor(std::vector<std::string> paths = {})
-        : driver([] { return new HEApplication(); }, std::move(paths)) {}
+        : driver([] { return new HEApplication(); }, std::move(paths)), app(be_app_messenger) {}
 
     // A test may end with documents still modified: their changes are
     // dropped so that the application can quit.
     ~Editor()
     {
         if (!driver.AppRunning()) return;
-        be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+        app.SendMessage(B_QUIT_REQUESTED);
         for (int i = 0; i < 100 && driver.AppRunning(); i++) {
             driver.WaitForIdle();
             std::string text = driver.AlertText();
@@ -48,11 +48,12 @@ public:
             else if (!text.empty())
                 driver.AnswerAlert(driver.AlertButtons().front());
             else if (driver.AppRunning())
-                be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+                app.SendMessage(B_QUIT_REQUESTED);
         }
     }
 
     platform::TestDriver driver;
+    BMessenger app;  // taken while the application certainly runs
 
     // Runs f with w locked and returns its result.
     template <typename F>

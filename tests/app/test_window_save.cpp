@@ -179,13 +179,13 @@ TEST(WindowSave, UntitledSaveThenClose)
 TEST(WindowSave, CloseQuestionCancelAndDontSave)
 {
     ScratchDir dir;
-    Editor editor({dir.Write("doc.bin", "d")});
-    HEWindow* w = editor.Document("doc.bin");
-    editor.driver.Close(w);
-    EXPECT_TRUE(editor.driver.WaitForQuit()) << "an unchanged window closes without a question";
-
+    {
+        Editor editor({dir.Write("doc.bin", "d")});
+        editor.driver.Close(editor.Document("doc.bin"));
+        EXPECT_TRUE(editor.driver.WaitForQuit()) << "an unchanged window closes without a question";
+    }
     Editor again({dir.Path("doc.bin")});
-    w = again.Document("doc.bin");
+    HEWindow* w = again.Document("doc.bin");
     again.driver.Type(w, "F");
     again.driver.Close(w);
     ASSERT_TRUE(again.driver.AnswerAlert("Cancel"));
