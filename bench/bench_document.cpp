@@ -1,9 +1,11 @@
 // Throughput of the byte document on a 256 MiB document, each figure beside
 // the C library call that bounds it: search against memchr and memmem over the
 // same bytes, one-byte edits at offset 0 against one memmove of the document.
-// Ends with a table of the ratios.
+// Its ratios are printed by bench::PrintDocumentRatios.
 
 #include <HEData.h>
+
+#include "BenchReport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -163,22 +165,13 @@ BENCHMARK_CAPTURE(BM_memmove, down, false)->Iterations(kEdits)->Unit(benchmark::
 BENCHMARK(BM_Delete)->Iterations(kEdits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetHexString);
 
-// Keeps each benchmark's real time per iteration for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
+}  // namespace
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintRatios(const std::map<std::string, double>& s)
+void bench::PrintDocumentRatios(const Results& results)
 {
+    std::map<std::string, double> s;
+    for (const auto& [name, result] : results)
+        s[name] = result.seconds;
     auto row = [&](const char* label, const std::string& a, const std::string& b, const char* goal) {
         auto ia = s.find(a), ib = s.find(b);
         if (ia == s.end() || ib == s.end())
@@ -202,16 +195,3 @@ void PrintRatios(const std::map<std::string, double>& s)
         printf("  GetHexString of one 16-byte line: %.1f ns\n", it->second * 1e9);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter.seconds);
-    benchmark::Shutdown();
-    return 0;
-}

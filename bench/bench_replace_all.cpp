@@ -1,12 +1,14 @@
-// Replace All on a 64 MiB document with one million occurrences, in string
-// and in hex mode, beside one memcpy of the document. Each run reports
-// "x_memcpy": its time over the memcpy's (goal: at most 5).
+// Replace All on documents of 1, 64 and 256 MiB with an occurrence every 64
+// bytes, in string and in hex mode, beside one memcpy of the document. Each
+// run reports "x_memcpy": its time over the memcpy's (goal: at most 5).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <Font.h>
@@ -14,48 +16,50 @@
 #include <Message.h>
 #include <View.h>
 
+#include "BenchReport.h"
 #include "DataPane.h"
 #include "Metrics.h"
 #include "SyncScrollBar.h"
 
 namespace {
 
-constexpr int32_t kSize = 64 << 20;
-constexpr int32_t kEvery = 64;  // one occurrence every 64 bytes: 1,048,576 in all
+constexpr int32_t kEvery = 64;  // one occurrence every 64 bytes: 16,384 per MiB
 
-// Letters 'a'-'p' with "QRST" at offset 32 of every 64 bytes.
-const std::vector<unsigned char>& Bytes()
+// Letters 'a'-'p' with "QRST" at offset 32 of every 64 bytes. Only the last
+// size asked for is kept: the runs go size by size.
+const std::vector<unsigned char>& Bytes(int32_t size)
 {
-    static const std::vector<unsigned char> bytes = [] {
-        std::vector<unsigned char> b(kSize);
-        uint64_t x = 0x9E3779B97F4A7C15ull;
-        for (int32_t i = 0; i < kSize; i++) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            b[i] = static_cast<unsigned char>('a' + (x & 0x0F));
-        }
-        for (int32_t i = 32; i + 4 <= kSize; i += kEvery)
-            memcpy(b.data() + i, "QRST", 4);
-        return b;
-    }();
+    static std::vector<unsigned char> bytes;
+    if (int32_t(bytes.size()) == size)
+        return bytes;
+    bytes.assign(size_t(size), 0);
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int32_t i = 0; i < size; i++) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        bytes[i] = static_cast<unsigned char>('a' + (x & 0x0F));
+    }
+    for (int32_t i = 32; i + 4 <= size; i += kEvery)
+        memcpy(bytes.data() + i, "QRST", 4);
     return bytes;
 }
 
-double MemcpySeconds()
+// The best of five copies of the document into memory already touched.
+double MemcpySeconds(int32_t size)
 {
-    static const double seconds = [] {
-        std::vector<unsigned char> target(kSize, 1);
-        double best = 1e9;
-        for (int i = 0; i < 5; i++) {
-            auto t0 = std::chrono::steady_clock::now();
-            memcpy(target.data(), Bytes().data(), kSize);
-            benchmark::DoNotOptimize(target.data());
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        }
-        return best;
-    }();
-    return seconds;
+    static std::map<int32_t, double> seconds;
+    if (auto it = seconds.find(size); it != seconds.end())
+        return it->second;
+    std::vector<unsigned char> target(size_t(size), 1);
+    double best = 1e9;
+    for (int i = 0; i < 5; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        memcpy(target.data(), Bytes(size).data(), size_t(size));
+        benchmark::DoNotOptimize(target.data());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return seconds[size] = best;
 }
 
 // A pane as a window builds it, without the window.
@@ -69,10 +73,10 @@ struct Pane {
     BView textStandIn{BRect(0, 0, 10, 10), "text", 0, 0};
     std::unique_ptr<SyncScrollBar> bar;
 
-    Pane()
+    explicit Pane(int32_t size)
     {
         hexFont.SetSpacing(B_FIXED_SPACING);
-        doc = std::make_unique<HEData>(Bytes().data(), kSize);
+        doc = std::make_unique<HEData>(Bytes(size).data(), size);
         pane = std::make_unique<DataPane>(doc.get(), &metrics, 16 * 15 - 1, 2);
         bar = std::make_unique<SyncScrollBar>(16 * 15, &offsetStandIn, pane.get(), &textStandIn);
         pane->scrollBar = bar.get();
@@ -81,8 +85,8 @@ struct Pane {
 };
 
 // growth: bytes each replacement adds, to check the result's length.
-void BM_ReplaceAll(benchmark::State& state, const char* find, const char* replace, bool stringMode,
-                   int32_t growth)
+void BM_ReplaceAll(benchmark::State& state, int32_t size, const char* find, const char* replace,
+                   bool stringMode, int32_t growth)
 {
     BMessage message;
     message.AddString("find", find);
@@ -91,28 +95,68 @@ void BM_ReplaceAll(benchmark::State& state, const char* find, const char* replac
     double total = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto rig = std::make_unique<Pane>();
+        auto rig = std::make_unique<Pane>(size);
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         rig->pane->ReplaceAll(&message);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
-        if (rig->doc->length != kSize + (kSize / kEvery) * growth)
+        if (rig->doc->length != size + (size / kEvery) * growth)
             state.SkipWithError("Replace All left the wrong length");
         rig.reset();
         state.ResumeTiming();
     }
-    state.counters["x_memcpy"] = total / double(state.iterations()) / MemcpySeconds();
-    state.SetBytesProcessed(state.iterations() * int64_t(kSize));
+    double each = total / double(state.iterations());
+    state.counters["x_memcpy"] = each / MemcpySeconds(size);
+    state.counters["replace_ms"] = each * 1e3;
+    state.counters["memcpy_ms"] = MemcpySeconds(size) * 1e3;
+    state.counters["size"] = size;
+    state.SetBytesProcessed(state.iterations() * int64_t(size));
 }
+
+struct Variant {
+    const char* name;
+    const char* find;
+    const char* replace;
+    bool stringMode;
+    int32_t growth;  // bytes each replacement adds
+};
+
+const Variant kVariants[] = {
+    {"string_same_length", "QRST", "WXYZ", true, 0},
+    {"hex_same_length", "51 52 53 54", "57 58 59 5A", false, 0},
+    {"string_growing", "QRST", "WXYZW", true, 1},
+    {"hex_shrinking", "51 52 53 54", "57", false, -3},
+};
+
+// Size by size, so that each size's bytes are made once.
+const bool kRegistered = [] {
+    for (int32_t size : bench::kSizes)
+        for (const Variant& v : kVariants)
+            benchmark::RegisterBenchmark(("BM_ReplaceAll/" + std::string(v.name) + "/" + std::to_string(size >> 20) + "MiB").c_str(),
+                                         [size, v](benchmark::State& state) {
+                                             BM_ReplaceAll(state, size, v.find, v.replace, v.stringMode, v.growth);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+    return true;
+}();
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_ReplaceAll, string_same_length, "QRST", "WXYZ", true, 0)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_ReplaceAll, hex_same_length, "51 52 53 54", "57 58 59 5A", false, 0)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_ReplaceAll, string_growing, "QRST", "WXYZW", true, 1)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_ReplaceAll, hex_shrinking, "51 52 53 54", "57", false, -3)
-    ->Unit(benchmark::kMillisecond)->Iterations(5);
+void bench::AddReplaceAllFigures(const Results& results, std::vector<Figure>* figures)
+{
+    for (const auto& [name, result] : results) {
+        if (name.rfind("BM_ReplaceAll/", 0) != 0)
+            continue;
+        const auto& c = result.counters;
+        if (!c.count("x_memcpy") || !c.count("size"))
+            continue;
+        std::string variant = name.substr(14, name.find('/', 14) - 14);
+        char value[32], baseline[64];
+        snprintf(value, sizeof value, "%.2f ms", c.at("replace_ms"));
+        snprintf(baseline, sizeof baseline, "%.2f ms memcpy", c.at("memcpy_ms"));
+        figures->push_back({int64_t(c.at("size")), "Replace All, " + variant, value, baseline, c.at("x_memcpy"),
+                            "<= 5 x memcpy", c.at("x_memcpy") <= 5.0});
+    }
+}

@@ -1,0 +1,47 @@
+// What the benchmark files share: the results of the library-driven
+// benchmarks by name, and the table every figure ends up in, each beside
+// its baseline and goal.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// One benchmark run: real time per iteration and its user counters.
+struct Result {
+    double seconds = 0;
+    std::map<std::string, double> counters;
+};
+using Results = std::map<std::string, Result>;
+
+// One line of the final table. ratio is value / baseline in the direction
+// the goal is stated; met says whether the goal holds.
+struct Figure {
+    int64_t bytes = 0;     // document size the figure is for
+    std::string label;
+    std::string value;     // formatted, with unit
+    std::string baseline;  // formatted, with what it is
+    double ratio = 0;
+    std::string goal;
+    bool met = false;
+    bool judged = true;    // false: shown for information, no goal at this size
+};
+
+// The document sizes of the editor's figures.
+inline constexpr int32_t kSizes[] = {1 << 20, 64 << 20, 256 << 20};
+std::string SizeName(int64_t bytes);
+
+// bench_document.cpp: the byte document's ratio table.
+void PrintDocumentRatios(const Results& results);
+// bench_replace_all.cpp: Replace All against memcpy, one figure per size.
+void AddReplaceAllFigures(const Results& results, std::vector<Figure>* figures);
+// bench_app.cpp: the whole editor on the headless display.
+void RunEditorBenchmarks(std::vector<Figure>* figures);
+// bench_app.cpp: the fresh process that opens one file and reports its
+// time and peak memory; argv follows "--open-child".
+int OpenChildMain(int argc, char** argv);
+
+}  // namespace bench
