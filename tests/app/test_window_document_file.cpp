@@ -69,6 +69,16 @@ TEST(DocumentFileRead, ReadsRegularFilesWholeAndRefusesEverythingElse)
     }
 }
 
+// A file that gives fewer bytes than its size says is an error, not a
+// shorter document. Kernel attribute files do that: 4096 bytes, two read.
+TEST(DocumentFileRead, ShortReadIsAnError)
+{
+    const char* path = "/sys/kernel/profiling";
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 4096) GTEST_SKIP() << "no " << path;
+    EXPECT_EQ(ReadStatus(path), B_IO_ERROR);
+}
+
 TEST(DocumentFileRead, UnreadableFileIsRefused)
 {
     ScratchDir dir;
