@@ -204,13 +204,11 @@ void WindowImpl::DrawPending() {
         area.IntersectWith(BRegion(window->Bounds()));
         if (area.CountRects() == 0) continue;
         std::lock_guard lock(surfaceMutex);
-        std::vector<BView*> views;
-        collect_views(window->topView, &views);
-        for (BView* view : views) {
-            if (view->Window() != window || !view->IsVisibleInWindow()) continue;
+        ForEachView([&](BView* view) {
+            if (!view->IsVisibleInWindow()) return;
             BRegion here = view->VisibleRegion();
             here.IntersectWith(area);
-            if (here.CountRects() == 0) continue;
+            if (here.CountRects() == 0) return;
             cairo_save(cr);
             cairo_identity_matrix(cr);
             cairo_reset_clip(cr);
@@ -232,7 +230,7 @@ void WindowImpl::DrawPending() {
                 view->drawContext = nullptr;
             }
             cairo_restore(cr);
-        }
+        });
         cairo_surface_flush(surface);
         AddChanged(area.Frame());
     }
@@ -258,8 +256,11 @@ void WindowImpl::ForgetView(BView* view) {
     if (focus == view) focus = nullptr;
     if (defaultButton && static_cast<BView*>(defaultButton) == view) defaultButton = nullptr;
     if (keyMenuBar && static_cast<BView*>(keyMenuBar) == view) keyMenuBar = nullptr;
-    for (platform::Shortcut& s : shortcuts)
-        if (s.target == view) s.target = nullptr;
+    // A shortcut aimed at the view goes with it.
+    shortcuts.erase(std::remove_if(shortcuts.begin(), shortcuts.end(),
+                                   [view](const platform::Shortcut& s) { return s.target == view; }),
+                    shortcuts.end());
+    ++viewsRemoved;
     LayoutChanged();
 }
 
@@ -482,17 +483,32 @@ void WindowImpl::Activated(bool isActive) {
         active = isActive;
     }
     window->WindowActivated(isActive);
-    std::vector<BView*> views;
-    collect_views(window->topView, &views);
-    for (BView* v : views)
-        if (v->Window() == window) v->WindowActivated(isActive);
+    ForEachView([&](BView* v) { v->WindowActivated(isActive); });
 }
 
 void WindowImpl::Pulse() {
+    ForEachView([](BView* v) {
+        if (v->Flags() & B_PULSE_NEEDED) v->Pulse();
+    });
+}
+
+void WindowImpl::ForEachView(const std::function<void(BView*)>& f) {
     std::vector<BView*> views;
     collect_views(window->topView, &views);
-    for (BView* v : views)
-        if (v->Window() == window && (v->Flags() & B_PULSE_NEEDED)) v->Pulse();
+    std::vector<BView*> visited;
+    for (size_t i = 0; i < views.size(); ++i) {
+        uint64 removed = viewsRemoved;
+        f(views[i]);
+        visited.push_back(views[i]);
+        if (viewsRemoved != removed) {
+            // The tree changed under the hook: go on with what is in it now.
+            std::vector<BView*> now;
+            collect_views(window->topView, &now);
+            views.resize(i + 1);
+            for (BView* v : now)
+                if (std::find(visited.begin(), visited.end(), v) == visited.end()) views.push_back(v);
+        }
+    }
 }
 
 void WindowImpl::TakeMouseMessage() {

@@ -134,6 +134,10 @@ struct WindowImpl {
     void CreateNative();
     void UpdateNativeLimits();
     void SendShortcut(uint32 key, uint32 modifiers);
+    // Calls f for every view in tree order (parents first). A hook may add or
+    // remove views meanwhile: views removed are not visited, views added are.
+    void ForEachView(const std::function<void(BView*)>& f);
+    uint64 viewsRemoved = 0;  // grows whenever a view leaves the window
     bool Navigate(bool backward);
 };
 
