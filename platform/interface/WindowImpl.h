@@ -8,9 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <cctype>
 #include <vector>
 
 #include <Backend.h>
+#include <InterfaceDefs.h>
 #include <Window.h>
 #include <Message.h>
 #include <Rect.h>
@@ -149,5 +151,28 @@ namespace platform {
 // Every live window, for the test driver: the callback runs with the list
 // locked (windows cannot go away meanwhile), front-most first.
 void for_each_window(const std::function<void(BWindow*, WindowImpl*)>& f);
+void add_window(WindowImpl* impl);
+void remove_window(WindowImpl* impl);
+// Stamps for the front-to-back order: each is larger than all before.
+uint64 next_front_stamp();
+// A view and its descendants in tree order, parents first.
+void collect_views(BView* view, std::vector<BView*>* out);
+
+// Keys of shortcuts: the first character of a key press's bytes, folded to
+// lower case.
+inline uint32 first_code_point(const char* bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    if (p[0] < 0x80) return p[0];
+    int n = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : 1;
+    uint32 code = p[0] & (0x3F >> n);
+    for (int i = 1; i <= n && p[i]; ++i) code = (code << 6) | (p[i] & 0x3F);
+    return code;
+}
+
+inline uint32 fold_key(uint32 key) { return key < 0x80 ? uint32(std::tolower(int(key))) : key; }
+
+// Modifiers that tell shortcuts apart beyond Command. Control comes with
+// Command from the keyboard (Ctrl is the Command key here) and is ignored.
+constexpr uint32 kShortcutModifiers = B_SHIFT_KEY | B_OPTION_KEY;
 
 }  // namespace platform

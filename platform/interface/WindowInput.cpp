@@ -1,0 +1,173 @@
+// Input routing of a window: the mouse to the view under it (kept by the
+// pressed view until release), keys to shortcuts, navigation, the default
+// button and the focus view, pulses and activation to every view.
+#include "WindowImpl.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <AppDefs.h>
+#include <Button.h>
+#include <LooperRegistry.h>
+#include <MenuBar.h>
+#include <View.h>
+
+// ---- Input ----
+
+void WindowImpl::MouseDown(BMessage* message) {
+    BPoint where;
+    int32 held = B_PRIMARY_MOUSE_BUTTON;
+    message->FindPoint("where", &where);
+    message->FindInt32("buttons", &held);
+    mouse = where;
+    buttons = uint32(held);
+    BView* view = ViewAt(where);
+    captureView = view;
+    view->MouseDown(where - view->WindowOrigin());
+}
+
+void WindowImpl::MouseUp(BMessage* message) {
+    BPoint where;
+    int32 held = 0;
+    message->FindPoint("where", &where);
+    message->FindInt32("buttons", &held);
+    mouse = where;
+    buttons = uint32(held);
+    BView* view = captureView ? captureView : ViewAt(where);
+    if (buttons == 0) captureView = nullptr;
+    view->MouseUp(where - view->WindowOrigin());
+}
+
+void WindowImpl::MouseMoved(BMessage* message) {
+    BPoint where;
+    int32 held = 0;
+    message->FindPoint("where", &where);
+    message->FindInt32("buttons", &held);
+    mouse = where;
+    buttons = uint32(held);
+    bool exited = false;
+    message->FindBool("tw:exited", &exited);
+    BView* under = exited ? nullptr : ViewAt(where);
+    BView* previous = mouseView;
+    // Each hook may remove views; ForgetView clears the pointers read here.
+    if (under != previous) {
+        mouseView = under;
+        if (previous) previous->MouseMoved(where - previous->WindowOrigin(), B_EXITED_VIEW, nullptr);
+        if (under && mouseView == under) under->MouseMoved(where - under->WindowOrigin(), B_ENTERED_VIEW, nullptr);
+    } else if (under) {
+        under->MouseMoved(where - under->WindowOrigin(), B_INSIDE_VIEW, nullptr);
+    }
+    if (captureView && captureView != under && captureView != previous)
+        captureView->MouseMoved(where - captureView->WindowOrigin(), B_OUTSIDE_VIEW, nullptr);
+}
+
+void WindowImpl::Wheel(BMessage* message) {
+    BPoint where = mouse;
+    message->FindPoint("where", &where);
+    ViewAt(where)->MessageReceived(message);
+}
+
+void WindowImpl::KeyDown(BMessage* message) {
+    const char* bytes = nullptr;
+    int32 mods = 0;
+    if (message->FindString("bytes", &bytes) != B_OK || bytes == nullptr || bytes[0] == 0) return;
+    message->FindInt32("modifiers", &mods);
+    int32 length = int32(std::strlen(bytes));
+    if (mods & B_COMMAND_KEY) {
+        // A Command key press is a shortcut and never reaches KeyDown.
+        SendShortcut(platform::fold_key(platform::first_code_point(bytes)), uint32(mods));
+        return;
+    }
+    if (bytes[0] == B_TAB && !(mods & (B_CONTROL_KEY | B_OPTION_KEY)) && Navigate(mods & B_SHIFT_KEY)) return;
+    if (bytes[0] == B_ENTER && defaultButton) {
+        BView* button = defaultButton;
+        if (button->IsVisibleInWindow() && defaultButton->IsEnabled()) {
+            button->KeyDown(bytes, length);
+            return;
+        }
+    }
+    if (focus) focus->KeyDown(bytes, length);
+}
+
+void WindowImpl::KeyUp(BMessage* message) {
+    const char* bytes = nullptr;
+    if (message->FindString("bytes", &bytes) != B_OK || bytes == nullptr) return;
+    if (focus) focus->KeyUp(bytes, int32(std::strlen(bytes)));
+}
+
+void WindowImpl::SendShortcut(uint32 key, uint32 mods) {
+    window->MenusBeginning();
+    uint32 relevant = mods & platform::kShortcutModifiers;
+    for (const platform::Shortcut& s : shortcuts) {
+        if (s.key == key && s.modifiers == relevant) {
+            BMessage copy(s.message);
+            window->PostMessage(&copy, s.target ? s.target : window);
+            return;
+        }
+    }
+    if (keyMenuBar && menu_handle_shortcut && menu_handle_shortcut(keyMenuBar, key, mods)) return;
+    // The standard editing commands go to the focus view when nothing else
+    // claims the key (text fields handle them).
+    if (relevant == 0 && focus) {
+        uint32 command = 0;
+        switch (key) {
+            case 'x': command = B_CUT; break;
+            case 'c': command = B_COPY; break;
+            case 'v': command = B_PASTE; break;
+            case 'a': command = B_SELECT_ALL; break;
+            default: break;
+        }
+        if (command) window->PostMessage(command, focus);
+    }
+}
+
+bool WindowImpl::Navigate(bool backward) {
+    std::vector<BView*> all, navigable;
+    platform::collect_views(window->topView, &all);
+    for (BView* v : all)
+        if ((v->Flags() & B_NAVIGABLE) && v->IsVisibleInWindow()) navigable.push_back(v);
+    if (navigable.empty()) return false;
+    auto at = std::find(navigable.begin(), navigable.end(), focus);
+    int32 n = int32(navigable.size());
+    int32 next;
+    if (at == navigable.end())
+        next = backward ? n - 1 : 0;
+    else
+        next = (int32(at - navigable.begin()) + (backward ? n - 1 : 1)) % n;
+    navigable[size_t(next)]->MakeFocus(true);
+    return true;
+}
+
+void WindowImpl::Activated(bool isActive) {
+    {
+        std::lock_guard lock(attributesMutex);
+        if (active == isActive) return;
+        active = isActive;
+    }
+    window->WindowActivated(isActive);
+    ForEachView([&](BView* v) { v->WindowActivated(isActive); });
+}
+
+void WindowImpl::Pulse() {
+    ForEachView([](BView* v) {
+        if (v->Flags() & B_PULSE_NEEDED) v->Pulse();
+    });
+}
+
+void WindowImpl::TakeMouseMessage() {
+    auto isMouse = [](const BMessage& m) { return m.what == B_MOUSE_MOVED || m.what == B_MOUSE_UP; };
+    std::unique_ptr<BMessage> message = window->TakeQueuedMessage(isMouse);
+    if (!message) {
+        // Nothing to take: the tracking loop only polls, so the application
+        // may count as idle until the next mouse message arrives.
+        platform::LooperRegistry::MarkTrackingIdle(isMouse);
+        return;
+    }
+    BPoint where = mouse;
+    int32 held = message->what == B_MOUSE_UP ? 0 : int32(buttons);
+    message->FindPoint("where", &where);
+    message->FindInt32("buttons", &held);
+    mouse = where;
+    buttons = uint32(held);
+    if (buttons == 0) captureView = nullptr;
+}
