@@ -166,6 +166,30 @@ TEST(PaneSelection, GotoSelectsTheByteOrBeeps)
     EXPECT_EQ(rig.bar->Value(), value);
 }
 
+TEST(PaneSelection, ScrollToSelectionShowsTheWholeSelection)
+{
+    // A pane one row short of 4 lines over 20 lines of bytes.
+    PaneRig rig(std::string(320, 'x'), 2, 4);
+    DataPane* p = rig.pane.get();
+    int32 lh = rig.lh(), third = (4 * lh - 2) / 3;
+    struct Row {
+        const char* what;
+        int32 start, end;
+        float before, after;
+    } rows[] = {
+        {"wholly visible: no scroll", 16, 40, 0, 0},
+        {"first line visible, the cell after the last byte not", 80, 120, float(4 * lh), float(5 * lh - third)},
+        {"above the view", 0, 2, float(10 * lh), 0},
+        {"near the end: as far as the range goes", 318, 320, 0, float(21 * lh - (4 * lh - 1))},
+    };
+    for (const Row& r : rows) {
+        rig.bar->SetValue(r.before);
+        p->Select(r.start, r.end);
+        p->ScrollToSelection();
+        EXPECT_EQ(rig.bar->Value(), r.after) << r.what;
+    }
+}
+
 TEST(PaneTyping, DigitsPairUpIntoBytes)
 {
     struct Row {
