@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // The in-memory copy of one open file: a working block the user edits, a
 // one-level snapshot that Undo returns to, and the conversions between bytes
@@ -13,6 +14,21 @@ class HEData {
 public:
     HEData(const unsigned char* bytes, int32_t count);
     ~HEData();
+
+    // A working block for a document of `count` bytes (capacity count + 256)
+    // that the caller fills and hands to the constructor below, so that a
+    // file can be read straight into the document instead of being read and
+    // then copied. Null when memory runs out.
+    struct BlockFree {
+        void operator()(unsigned char* block) const;
+    };
+    using Block = std::unique_ptr<unsigned char[], BlockFree>;
+    static Block NewBlock(int32_t count);
+    // Takes over `block` (from NewBlock(count), its first `count` bytes the
+    // document) as the working block; only the snapshot is allocated and
+    // copied. The result is that of the copying constructor. A null block
+    // with a count of 0 is an empty document. Throws std::bad_alloc like it.
+    HEData(Block block, int32_t count);
 
     HEData(const HEData&) = delete;
     HEData& operator=(const HEData&) = delete;

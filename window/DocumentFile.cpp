@@ -150,6 +150,21 @@ status_t WriteInPlace(const std::string& target, const uint8* bytes, size_t leng
 status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* length)
 {
     bytes->reset();
+    std::unique_ptr<uint8[]> buffer;
+    status_t status = ReadInto(
+        ref,
+        [&](size_t size) {
+            buffer.reset(new (std::nothrow) uint8[size]);
+            return buffer.get();
+        },
+        length);
+    if (status == B_OK)
+        *bytes = std::move(buffer);
+    return status;
+}
+
+status_t ReadInto(const entry_ref& ref, const std::function<uint8*(size_t size)>& allocate, int32* length)
+{
     *length = 0;
     std::string path = ref.Path();
     struct stat st;
@@ -167,12 +182,11 @@ status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* leng
 
     size_t size = size_t(st.st_size);
     if (size == 0) return B_OK;
-    std::unique_ptr<uint8[]> buffer(new (std::nothrow) uint8[size]);
+    uint8* buffer = allocate(size);
     if (buffer == nullptr) return B_NO_MEMORY;
-    ssize_t got = file.Read(buffer.get(), size);
+    ssize_t got = file.Read(buffer, size);
     if (got < 0) return status_t(got);
     if (size_t(got) != size) return B_IO_ERROR;
-    *bytes = std::move(buffer);
     *length = int32(size);
     return B_OK;
 }

@@ -3,6 +3,7 @@
 // the window's alerts can name them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,12 @@ constexpr int64 kMaxLength = 0x7FFF0000;
 // B_UNSUPPORTED_FILE (device, FIFO, socket), B_FILE_TOO_LARGE, B_NO_MEMORY,
 // B_IO_ERROR for a short read. On B_OK, *bytes holds *length bytes (null for 0).
 status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* length);
+
+// Read, with the storage for the bytes from allocate(size), called once
+// with the file's size (not for an empty file) and returning null when
+// memory runs out (B_NO_MEMORY); the caller owns what it allocated. Lets the
+// window read straight into its document's block.
+status_t ReadInto(const entry_ref& ref, const std::function<uint8*(size_t size)>& allocate, int32* length);
 
 // Names a save may use: not empty, at most 255 bytes, no '/', not "." or "..".
 bool IsValidName(const char* name);

@@ -53,19 +53,26 @@ HEWindow::HEWindow(const entry_ref* ref)
     if (entry.GetParent(&parent) != B_OK || parent.GetRef(&directoryRef) != B_OK)
         directoryRef = entry_ref(ref->directory, "");
 
-    // Read whole, checked: a window opens only for a file it can hold.
-    std::unique_ptr<uint8[]> bytes;
+    // Read whole, checked: a window opens only for a file it can hold. The
+    // bytes go straight into the document's working block, so opening needs
+    // the document and its snapshot and nothing beside them.
+    HEData::Block block;
     int32 length = 0;
-    initStatus = DocumentFile::Read(*ref, &bytes, &length);
+    initStatus = DocumentFile::ReadInto(
+        *ref,
+        [&](size_t size) {
+            block = HEData::NewBlock(int32(size));
+            return block.get();
+        },
+        &length);
     if (initStatus != B_OK)
         return;
     try {
-        document = new HEData(bytes.get(), length);
+        document = new HEData(std::move(block), length);
     } catch (const std::bad_alloc&) {
         initStatus = B_NO_MEMORY;
         return;
     }
-    bytes.reset();
     untitled = false;
     Build();
 }
