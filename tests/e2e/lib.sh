@@ -28,7 +28,8 @@
 # Started programs are killed and the scratch directory removed at exit.
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
-declare -A E2E_PIDS=()
+declare -A E2E_PIDS=()  # running programs by name
+E2E_LOGS=()              # names of every program started, for the failure report
 
 # e2e_init BUILD_DIR SOURCE_DIR: checks the display and the tools and sets
 # E2E_BUILD, E2E_SRC and E2E_TMP (a scratch directory for logs and files).
@@ -57,8 +58,7 @@ e2e_cleanup() {
 e2e_fail() {
     echo "FAIL: $*" >&2
     local name
-    for name in "${!E2E_PIDS[@]}"; do
-        [ -e "$E2E_TMP/$name.log" ] || continue
+    for name in "${E2E_LOGS[@]}"; do
         echo "--- log of $name:" >&2
         cat "$E2E_TMP/$name.log" >&2
     done
@@ -76,6 +76,7 @@ e2e_start() {
     [ -x "$1" ] || e2e_fail "no program $1 (is it built?)"
     "$@" >"$E2E_TMP/$name.log" 2>&1 &
     E2E_PIDS[$name]=$!
+    E2E_LOGS+=("$name")
 }
 
 # e2e_running NAME: true while the program runs.

@@ -113,9 +113,9 @@ status_t SdlBackend::Init(std::string* errorText)
         return fail(std::string("no usable video driver: ") + (driver ? driver : "none"));
     }
 
+    wakeEvent = SDL_RegisterEvents(1);
     mainThread = std::this_thread::get_id();
     initialised = true;
-    wakeEvent = SDL_RegisterEvents(1);
     cursors[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     cursors[1] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
     cursors[2] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
@@ -177,9 +177,10 @@ void SdlBackend::Post(std::function<void()> task)
             wake = true;
         }
     }
-    if (wake && wakeEvent != 0) {
+    const uint32 type = wakeEvent;
+    if (wake && type != 0) {
         SDL_Event event{};
-        event.type = wakeEvent;
+        event.type = type;
         SDL_PushEvent(&event);  // thread-safe; a failure is caught by the loop's timeout
     }
 }
@@ -207,9 +208,11 @@ bool SdlBackend::Call(const std::function<void()>& task)
         });
         wakeQueued = true;
     }
-    SDL_Event event{};
-    event.type = wakeEvent;
-    if (wakeEvent != 0) SDL_PushEvent(&event);
+    if (const uint32 type = wakeEvent; type != 0) {
+        SDL_Event event{};
+        event.type = type;
+        SDL_PushEvent(&event);
+    }
     std::unique_lock lock(completion.lock);
     completion.changed.wait(lock, [&] { return completion.done; });
     return true;

@@ -74,9 +74,9 @@ private:
 
     std::atomic<bool> initialised{false};  // set on the main thread, after mainThread
     std::thread::id mainThread;
+    std::atomic<uint32> wakeEvent{0};       // SDL user event type that runs the tasks; 0 before Init
 
     // Main thread only.
-    uint32 wakeEvent = 0;
     std::map<uint32, std::shared_ptr<NativeWindow>> windows;
     SDL_Cursor* cursors[3] = {};  // arrow, I-beam, hand
     int32 appCursor = 0;
