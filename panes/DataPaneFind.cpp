@@ -154,7 +154,11 @@ int32 NextOccurrence(const unsigned char* bytes, int32 length, int32 from,
         p = static_cast<const unsigned char*>(memchr(p, pattern[0], size_t(last - p) + 1));
         if (p == nullptr)
             return -1;
-        if (memcmp(p + 1, pattern + 1, size_t(n) - 1) == 0)
+        // Patterns are short: a plain loop beats a call per candidate.
+        int32 k = 1;
+        while (k < n && p[k] == pattern[k])
+            k++;
+        if (k == n)
             return int32(p - bytes);
         p++;
     }
