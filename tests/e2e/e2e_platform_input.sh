@@ -8,11 +8,15 @@ set -u
 e2e_init "$@"
 prog=$E2E_BUILD/e2e/prog_platform
 
-# No display: a clear message and a failing status, never invisible windows.
-status=0
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$prog" 2>&1) || status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || e2e_fail "without a display the program exited with $status"
-grep -q "cannot open the display" <<<"$out" || e2e_fail "without a display the message was: $out"
+# No display, or one that does not answer: a clear message and a failing
+# status, never invisible windows.
+for display in "" ":4711"; do
+    status=0
+    out=$(env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" timeout 20 "$prog" 2>&1) || status=$?
+    [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || e2e_fail "with DISPLAY=\"$display\" the program exited with $status"
+    [ "$out" != "${out#*cannot open the display}" ] && [ "$(wc -l <<<"$out")" = 1 ] ||
+        e2e_fail "with DISPLAY=\"$display\" the program said: $out"
+done
 
 e2e_start app "$prog"
 e2e_wait_window "Platform A"; a=$E2E_WINDOW

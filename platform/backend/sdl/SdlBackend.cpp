@@ -99,12 +99,17 @@ status_t SdlBackend::Init(std::string* errorText)
 
     // Without a display SDL would quietly fall back to invisible windows.
     // Only a driver the user names explicitly is taken as it is.
+    // Drivers are tried only for displays the environment names, so that a
+    // dead X display does not bring Wayland's complaints along.
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     if (!driverChosen) {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((!display || !*display) && (!wayland || !*wayland)) return fail("DISPLAY is not set");
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+        std::string drivers;
+        if (display && *display) drivers = "x11";
+        if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) return fail("DISPLAY is not set");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
     const char* driver = SDL_GetCurrentVideoDriver();
