@@ -63,7 +63,7 @@ BPoint DataPane::IndexToPoint(int32 index, int32 corner) const
         index = length;
     int32 line = index / 16;
     int32 c = index % 16;
-    int32 lh = metrics->lineHeight;
+    int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
     if (corner == 0)
         return BPoint(float(4 + charWidth * (2 * c + c / spacing)), float(line * lh));
     int32 endCell = c == 15 ? charsPerLine : 2 * (c + 1) + (c + 1) / spacing;
@@ -77,7 +77,7 @@ int32 DataPane::PointToIndex(BPoint point) const
         return 0;
     float x = point.x < 0 ? 0 : point.x;
     float y = point.y < 0 ? 0 : point.y;
-    int32 line = int32(y) / metrics->lineHeight;
+    int64 line = int64(y) / metrics->lineHeight;
     // Hit testing counts cells from x = 0, not from the 4-pixel margin.
     int32 col = int32(x / charWidth);
     int32 groupCells = 2 * spacing + 1;
@@ -90,7 +90,7 @@ int32 DataPane::PointToIndex(BPoint point) const
         g = 16 / spacing - 1;
         r = 2 * spacing - 1;
     }
-    int64 index = int64(line) * 16 + spacing * g + r / 2;
+    int64 index = line * 16 + spacing * g + r / 2;
     return index > length ? length : int32(index);
 }
 
@@ -141,7 +141,7 @@ void DataPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
 
 BRect DataPane::CaretRect() const
 {
-    int32 lh = metrics->lineHeight;
+    int64 lh = metrics->lineHeight;
     // The line-end position exists only for a caret on a line boundary
     // after the first byte; elsewhere the flag would draw it off its place.
     if (state.caretAtLineEnd && state.caretIndex > 0 && state.caretIndex % 16 == 0) {
@@ -186,7 +186,7 @@ void DataPane::DrawByLine(int32 first, int32 last)
         last = (length - 1) / 16;
     // One line of text: 32 digits and at most 16 group spaces.
     unsigned char buffer[49];
-    int32 lh = metrics->lineHeight;
+    int64 lh = metrics->lineHeight;
     for (int32 line = first; line <= last; line++) {
         document->GetHexString(line * 16, 16, buffer);
         MovePenTo(4.0f, float(line * lh + metrics->ascent));

@@ -34,7 +34,7 @@ void OffsetPane::Draw(BRect updateRect)
     char label[16];
     for (int32 line = first; line <= last; line++) {
         snprintf(label, sizeof label, "%08X:", uint32(line) * 16);
-        MovePenTo(2, float(line * metrics->lineHeight + metrics->ascent));
+        MovePenTo(2, float(int64(line) * metrics->lineHeight + metrics->ascent));
         DrawString(label);
     }
 }

@@ -92,7 +92,7 @@ void TextPane::Draw(BRect updateRect)
     int32 n = document->length;
     if (n == 0)
         return;
-    int32 lh = metrics->lineHeight;
+    int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
     int32 first = PointToLine(updateRect.LeftTop());
     int32 last = PointToLine(updateRect.RightBottom());
     for (int32 line = first; line <= last; line++) {
@@ -144,7 +144,7 @@ void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
     region->MakeEmpty();
     if (start == end || end == 0)
         return;
-    int32 lh = metrics->lineHeight;
+    int64 lh = metrics->lineHeight;
     int32 last = end - 1;
     int32 firstLine = start / 16;
     int32 lastLine = last / 16;
@@ -209,7 +209,7 @@ BPoint TextPane::IndexToPoint(int32 index, int32 corner) const
 {
     int32 line = index / 16;
     int32 column = index % 16;
-    int32 lh = metrics->lineHeight;
+    int64 lh = metrics->lineHeight;
     if (corner == 0)
         return BPoint(float(column * charWidth + 8), float(line * lh));
     return BPoint(float((column + 1) * charWidth + 7), float((line + 1) * lh - 1));
