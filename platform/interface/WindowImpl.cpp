@@ -331,10 +331,12 @@ void WindowImpl::ApplySize(float width, float height, bool fromDisplay) {
         Invalidate(BRegion(BRect(0, 0, w, h)));
     }
     // The display is told of our own resizes, and of any clamping of its own.
+    // Limits first: a window the user may not widen has them pinned to its
+    // width, and the new width must be allowed before it is asked for.
+    if (native && changedSize) UpdateNativeLimits();
     if (native && (!fromDisplay || w != width || h != height)) {
         native->ResizeTo(int32(w) + 1, int32(h) + 1);
     }
-    if (native && changedSize) UpdateNativeLimits();
     if (changedSize) window->FrameResized(w, h);
 }
 
