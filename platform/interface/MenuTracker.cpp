@@ -31,11 +31,14 @@ struct LooperAccess : BLooper {
 // activation (which closes the menus and is then handled as usual).
 bool is_tracking_input(const BMessage& m) {
     switch (m.what) {
+    case B_MOUSE_MOVED:
+        // The pointer leaving a window (for a menu window, say) tells no
+        // position worth following; the window handles it after the menus.
+        return !m.HasData("tw:exited");
+    case kMenuForwardedInput:
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:
-    case B_MOUSE_MOVED:
     case B_KEY_DOWN:
-    case kMenuForwardedInput:
         return true;
     case B_WINDOW_ACTIVATED: {
         bool active = true;
@@ -160,12 +163,18 @@ void MenuTracker::Handle(const BMessage& message) {
         BPoint screen;
         message.FindInt32("be:what", &what);
         message.FindPoint("be:screen_where", &screen);
+        lastMenuPoint = BPoint(-1e6f, -1e6f);
+        message.FindPoint("where", &lastMenuPoint);
         HandleMouse(uint32(what), screen, false);
         break;
     }
     default: {
         BPoint where;
         message.FindPoint("where", &where);
+        // A display may report a move of the pointer over a menu window to
+        // the owner too, with the menu window's own coordinates: following
+        // it would jump to whatever lies there in the owner.
+        if (message.what == B_MOUSE_MOVED && where == lastMenuPoint) break;
         HandleMouse(message.what, owner->ConvertToScreen(where), true);
         break;
     }

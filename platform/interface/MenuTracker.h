@@ -69,6 +69,7 @@ private:
     bool leftPressArea = false;
     bool buttonHeld = false;  // the opening press has not been released yet
     bool swallowUp = false;   // a click outside closed the menus: drop its release
+    BPoint lastMenuPoint{-1e6f, -1e6f};  // where the last input from a menu window was, in its coordinates
     bool done = false;
     BMenuItem* chosen = nullptr;
     float screenWidth = 1280, screenHeight = 1024;

@@ -26,10 +26,13 @@ void MenuWindow::DispatchMessage(BMessage* message, BHandler* handler) {
     case B_MOUSE_MOVED: {
         BPoint where;
         message->FindPoint("where", &where);
+        // Leaving the menu carries no position worth following: it is passed
+        // on as a move to nowhere, which takes the highlight off.
+        const BPoint screen = message->HasData("tw:exited") ? BPoint(-1e6f, -1e6f) : ConvertToScreen(where);
         BMessage forwarded(*message);
         forwarded.what = kMenuForwardedInput;
         forwarded.AddInt32("be:what", int32(message->what));
-        forwarded.AddPoint("be:screen_where", ConvertToScreen(where));
+        forwarded.AddPoint("be:screen_where", screen);
         tracker.SendMessage(&forwarded);
         break;
     }
