@@ -18,12 +18,20 @@ namespace {
 constexpr uint32 kFontBase = 0x666E7400;
 constexpr int kFamilies = 200;
 
-// Counts presses, to show that a click which closes a menu goes no further.
+// Counts presses, to show that a click which closes a menu goes no further,
+// and keeps the commands aimed at it.
 class PressView : public BView {
 public:
     PressView(BRect frame) : BView(frame, "content", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
     void MouseDown(BPoint) override { ++presses; }
+    void MessageReceived(BMessage* message) override {
+        if ((message->what >> 24) != '_')
+            commands.push_back(message->what);
+        else
+            BView::MessageReceived(message);
+    }
     int presses = 0;
+    std::vector<uint32> commands;
 };
 
 BMenuBar* make_bar() {
@@ -238,6 +246,16 @@ TEST(Menus, ShortcutsInvokeEnabledItemsAfterMenusBeginning) {
     const size_t before = received(scene).size();
     scene.driver.Key(scene.window, 'n', B_COMMAND_KEY);
     EXPECT_EQ(received(scene).size(), before);
+}
+
+TEST(Menus, ItemsGoToTheTargetTheyWereGiven) {
+    MenuScene scene;
+    scene.Locked([&] { scene.bar->SubmenuAt(0)->SetTargetForItems(scene.content); });
+    EXPECT_TRUE(scene.driver.ChooseMenuItem(scene.window, "File/New"));
+    scene.driver.Key(scene.window, 'q', B_COMMAND_KEY);
+    EXPECT_TRUE(scene.driver.ChooseMenuItem(scene.window, "Display/UTF-8 Correction"));
+    scene.Locked([&] { EXPECT_EQ(scene.content->commands, (std::vector<uint32>{'newd', 'quit'})); });
+    EXPECT_EQ(received(scene), std::vector<uint32>{'utfm'});  // untargeted: the window
 }
 
 TEST(Menus, ArrowKeysSkipDisabledItemsAndEnterChooses) {
