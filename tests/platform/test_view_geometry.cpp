@@ -141,4 +141,35 @@ TEST(ViewGeometry, AWindowTheUserMayNotWidenKeepsItsWidth) {
     scene.Locked([&] { EXPECT_EQ(window->Bounds(), BRect(0, 0, 249, 200)); });
 }
 
+TEST(ViewGeometry, HiddenAndRemovedViewsNeitherDrawNorTakeTheMouse) {
+    FillView* back = nullptr;
+    FillView* front = nullptr;
+    BWindow* window = nullptr;
+    Scene scene([&] {
+        window = new BWindow(BRect(0, 0, 99, 49), "tree", B_TITLED_WINDOW, 0);
+        back = new FillView(BRect(0, 0, 99, 49), "back", make_color(255, 0, 0));
+        front = new FillView(BRect(10, 10, 29, 29), "front", make_color(0, 255, 0));
+        back->AddChild(front);
+        window->AddChild(back);
+        return window;
+    });
+    scene.Locked([&] {
+        EXPECT_EQ(window->FindView("front"), front);
+        EXPECT_EQ(window->FindView(BPoint(15, 15)), front);
+        front->Hide();
+        EXPECT_TRUE(front->IsHidden());
+        EXPECT_EQ(window->FindView(BPoint(15, 15)), back);
+    });
+    EXPECT_EQ(scene.At(15, 15).red, 255);  // the parent drew where the child was
+    scene.Locked([&] { front->Show(); });
+    EXPECT_EQ(scene.At(15, 15).green, 255);
+    scene.Locked([&] {
+        ASSERT_TRUE(back->RemoveChild(front));
+        EXPECT_EQ(front->Window(), nullptr);
+        EXPECT_EQ(window->FindView("front"), nullptr);
+        delete front;
+    });
+    EXPECT_EQ(scene.At(15, 15).red, 255);
+}
+
 }  // namespace
