@@ -91,14 +91,27 @@ void DataPane::TypeInHexChar(char c)
     if (state.hasSelection)
         DeleteSelection();  // the typed byte replaces the selection
     char text[3];
+    bool completedInPlace = false;
     if (pendingDigit != 0) {
         // The second digit: the half-typed byte before the caret is replaced.
         text[0] = pendingDigit;
         text[1] = c;
         MoveCaretBy(-1, false);
-        if (state.caretIndex < document->length) {
-            document->Delete(state.caretIndex, 1);
-            ChangeTail(state.caretIndex);
+        int32 at = state.caretIndex;
+        int32 length = document->length;
+        // Deleting the byte and inserting the completed one moves the whole
+        // tail twice; writing it in place ends in the same state, as long as
+        // the shorter document in between would have had as many lines (the
+        // scroll range, and so the scroll position, stays the same).
+        if (at < length && length % 16 != 0) {
+            text[2] = '\0';
+            int32 n = 0;
+            HEData::HexStringToBin(document->data + at, text, &n);
+            ChangeTail(at);
+            completedInPlace = true;
+        } else if (at < length) {
+            document->Delete(at, 1);
+            ChangeTail(at);
         }
         pendingDigit = 0;
     } else {
@@ -107,7 +120,7 @@ void DataPane::TypeInHexChar(char c)
         pendingDigit = c;
     }
     text[2] = '\0';
-    if (document->InsertHexString(state.caretIndex, text) == 0) {
+    if (!completedInPlace && document->InsertHexString(state.caretIndex, text) == 0) {
         // Out of memory: nothing was inserted, so no byte is half typed.
         pendingDigit = 0;
         beep();
