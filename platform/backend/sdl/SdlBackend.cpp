@@ -598,7 +598,7 @@ void SdlBackend::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event)
         out.bytes = std::string(1, char(byte));
     } else if (event.type == SDL_KEYUP || (mod & KMOD_CTRL)) {
         // A Command chord names its key by the layout's unshifted character.
-        out.bytes = shortcut_character(key);
+        out.bytes = shortcut_character(key, event.keysym.scancode);
         if (out.bytes.empty()) return;
     } else {
         // Plain typing arrives as text; the GUI key and the left Alt alone

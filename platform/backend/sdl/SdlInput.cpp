@@ -101,7 +101,7 @@ static std::string utf8(uint32 c)
     return s;
 }
 
-std::string shortcut_character(SDL_Keycode key)
+std::string shortcut_character(SDL_Keycode key, SDL_Scancode scancode)
 {
     switch (key) {
     case SDLK_KP_0: return "0";
@@ -126,6 +126,11 @@ std::string shortcut_character(SDL_Keycode key)
     // everything else carries SDLK_SCANCODE_MASK.
     if (key & SDLK_SCANCODE_MASK) return {};
     if (key < 0x20 || key == 0x7F) return {};
+    if (key >= 0x80) {
+        if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return std::string(1, char('a' + (scancode - SDL_SCANCODE_A)));
+        if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return std::string(1, char('1' + (scancode - SDL_SCANCODE_1)));
+        if (scancode == SDL_SCANCODE_0) return "0";
+    }
     if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
     return utf8(uint32(key));
 }

@@ -31,7 +31,10 @@ bool is_shortcut_chord(uint16 sdlMod);
 // The character a printable key stands for in a shortcut: the unshifted
 // symbol of the layout (lower-case letter, '=', a keypad digit as a digit),
 // UTF-8 encoded; empty when the key has none (modifier keys, F keys ...).
-std::string shortcut_character(SDL_Keycode key);
+// On layouts without Latin letters (Cyrillic, Greek) the letter and digit
+// keys fall back to the letter or digit of their position, so that Ctrl+Q
+// quits there too.
+std::string shortcut_character(SDL_Keycode key, SDL_Scancode scancode);
 
 // Calls f once for each UTF-8 character of text (an invalid byte counts as
 // one character), so several characters in one text event become one key
