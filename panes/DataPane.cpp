@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include <Application.h>
 #include <HEData.h>
 #include <Window.h>
 
+#include "CommandCodes.h"
 #include "SyncScrollBar.h"
 
 DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
@@ -244,6 +246,10 @@ void DataPane::WindowActivated(bool active)
     if (active == windowActive)
         return;
     windowActive = active;
+    // The Find panel serves the active window: its Replace buttons take
+    // this pane's state now, since DisableReplace reports only changes.
+    if (active && be_app != nullptr)
+        be_app->PostMessage(replaceEnabled ? kEnableReplace : kDisableReplace);
     if (state.hasSelection) {
         HighlightRegion(&state.selectionRegion);
     } else if (active) {

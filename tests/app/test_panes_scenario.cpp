@@ -3,6 +3,7 @@
 // the text column and the status line.
 #include <cmath>
 
+#include <Button.h>
 #include <Region.h>
 
 #include "PaneScenario.h"
@@ -261,4 +262,27 @@ TEST(PaneClipboard, PasteReadsOnlyHexDigits)
     EXPECT_EQ(doc.Bytes(), saved);
     EXPECT_TRUE(doc.editor.Modified(doc.w));
     EXPECT_TRUE(doc.Read([&] { return apptest::Editor::Item(doc.w, kUndo)->IsEnabled(); }));
+}
+
+TEST(PaneReplaceState, FindPanelFollowsTheActiveWindow)
+{
+    apptest::ScratchDir dir;
+    apptest::Editor editor({dir.Write("a.bin", apptest::Bytes({0x41, 0x41})), dir.Write("b.bin", "xyz")});
+    HEWindow* a = editor.Document("a.bin");
+    HEWindow* b = editor.Document("b.bin");
+    editor.driver.Activate(a);
+    editor.Command(a, 'F');
+    BWindow* panel = editor.driver.FindWindow("Find");
+    ASSERT_NE(panel, nullptr);
+    auto replaceOn = [&] {
+        return editor.Read(panel, [&] { return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled(); });
+    };
+    editor.driver.Type(panel, "41");
+    editor.driver.Key(panel, B_ENTER);
+    ASSERT_TRUE(replaceOn());
+    // The other window has found nothing: Replace is off while it is in front.
+    editor.driver.Activate(b);
+    EXPECT_FALSE(replaceOn());
+    editor.driver.Activate(a);
+    EXPECT_TRUE(replaceOn());
 }
