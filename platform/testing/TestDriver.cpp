@@ -330,7 +330,10 @@ void TestDriver::Key(BWindow* w, uint32 key, uint32 modifiers) {
 }
 
 void TestDriver::Activate(BWindow* w) {
-    if (const BackendWindow* native = impl->Native(w)) impl->backend->ActivateWindow(native);
+    // Windows learn of activations each on its own thread, so the order in
+    // which the application hears of them may differ from the display's. The
+    // window asked for is activated afresh, so it is the one activated last.
+    if (const BackendWindow* native = impl->Native(w)) impl->backend->ActivateWindow(native, true);
     WaitForIdle();
 }
 

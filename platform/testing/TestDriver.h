@@ -58,6 +58,8 @@ public:
     // One key: a character or a key byte (B_LEFT_ARROW ...), with modifiers
     // (B_COMMAND_KEY for a shortcut).
     void Key(BWindow* w, uint32 key, uint32 modifiers = 0);
+    // Makes w the window activated last (a window already active loses and
+    // regains the focus, so every activation hook runs once more).
     void Activate(BWindow* w);
     void Close(BWindow* w);  // the close box
     // Resizes as the user dragging the border would (sizes as BWindow::ResizeTo

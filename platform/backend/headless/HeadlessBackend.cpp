@@ -163,10 +163,11 @@ bool HeadlessBackend::Inject(const BackendWindow* window, const BackendEvent& ev
     return true;
 }
 
-bool HeadlessBackend::ActivateWindow(const BackendWindow* window) {
+bool HeadlessBackend::ActivateWindow(const BackendWindow* window, bool refocus) {
     std::lock_guard lock(mutex);
     HeadlessWindow* target = Find(window);
     if (target == nullptr || !target->shown || target->spec.popup) return false;
+    if (refocus && active == target) ActivateLocked(nullptr);
     ActivateLocked(target);
     return true;
 }

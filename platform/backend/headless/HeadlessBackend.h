@@ -38,7 +38,9 @@ public:
     // is gone. Its modifiers become the current modifiers.
     bool Inject(const BackendWindow* window, const BackendEvent& event);
     // Makes a shown, non-popup window the active one (as a click on it would).
-    bool ActivateWindow(const BackendWindow* window);
+    // With refocus, a window that is active already loses and regains the
+    // focus, as when the user goes to another window and back.
+    bool ActivateWindow(const BackendWindow* window, bool refocus = false);
     // Resizes a window as the user would: within its limits, then tells it.
     bool UserResize(const BackendWindow* window, int32 width, int32 height);
 
