@@ -128,8 +128,11 @@ BMenuItem* MenuTracker::Run() {
             continue;
         }
         if (done) {
-            // Only the release of the click that closed the menus is dropped;
+            // The click that closed the menus is dropped up to its release;
             // anything else is handled by the window as usual.
+            int32 buttons = 0;
+            message->FindInt32("buttons", &buttons);
+            if (message->what == B_MOUSE_MOVED && buttons != 0) continue;
             swallowUp = false;
             if (message->what != B_MOUSE_UP && message->what != B_MOUSE_MOVED) owner->PostMessage(message.get());
             continue;

@@ -24,13 +24,14 @@ class PressView : public BView {
 public:
     PressView(BRect frame) : BView(frame, "content", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
     void MouseDown(BPoint) override { ++presses; }
+    void MouseUp(BPoint) override { ++releases; }
     void MessageReceived(BMessage* message) override {
         if ((message->what >> 24) != '_')
             commands.push_back(message->what);
         else
             BView::MessageReceived(message);
     }
-    int presses = 0;
+    int presses = 0, releases = 0;
     std::vector<uint32> commands;
 };
 
@@ -327,11 +328,18 @@ TEST(Menus, AClickOutsideClosesTheMenusAndGoesNoFurther) {
     MenuScene scene;
     scene.driver.Click(scene.window, scene.Title(0));
     ASSERT_EQ(count_menu_windows(scene.driver), 1);
-    scene.driver.Click(scene.window, BPoint(300, 200));
+    // A press that wanders before its release: all of it is dropped.
+    scene.driver.MouseDown(scene.window, BPoint(300, 200));
     EXPECT_EQ(count_menu_windows(scene.driver), 0);
-    int presses = -1;
-    scene.Locked([&] { presses = scene.content->presses; });
+    scene.driver.MouseMove(scene.window, BPoint(310, 210), B_PRIMARY_MOUSE_BUTTON);
+    scene.driver.MouseUp(scene.window, BPoint(310, 210));
+    int presses = -1, releases = -1;
+    scene.Locked([&] {
+        presses = scene.content->presses;
+        releases = scene.content->releases;
+    });
     EXPECT_EQ(presses, 0);
+    EXPECT_EQ(releases, 0);
     EXPECT_TRUE(received(scene).empty());
 
     scene.driver.Click(scene.window, BPoint(300, 200));
