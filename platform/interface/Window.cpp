@@ -293,6 +293,8 @@ bool BWindow::HasShortcut(uint32 key, uint32 modifiers) {
 void BWindow::SetPulseRate(bigtime_t rate) {
     impl->pulseRate = rate;
     impl->nextPulse = 0;
+    // The loop may be asleep until the old deadline: let it take the new one.
+    if (looper_for_thread() != this) Wake();
 }
 
 bigtime_t BWindow::PulseRate() const { return impl->pulseRate; }

@@ -3,7 +3,10 @@
 // the wheel to the view under the mouse and up to the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <AppDefs.h>
+#include <BackendGlobals.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
@@ -212,6 +215,21 @@ TEST(WindowInput, PulsesReachOnlyViewsThatAskForThem) {
     s.scene.driver.Pulse();
     EXPECT_EQ(s.Take(), (Lines{"right: pulse", "right: pulse"}));
     s.scene.Locked([&] { EXPECT_EQ(s.window->PulseRate(), 500000); });
+}
+
+TEST(WindowInput, PulsesComeOnTheirOwnAtThePulseRate) {
+    InputScene s;
+    platform::set_automatic_pulses(true);
+    s.scene.Locked([&] { s.window->SetPulseRate(10000); });
+    // The window's timer runs without any input; wait for a few of its pulses.
+    bigtime_t deadline = system_time() + 5000000;
+    size_t pulses = 0;
+    while (pulses < 3 && system_time() < deadline) {
+        snooze(5000);
+        s.scene.Locked([&] { pulses = size_t(std::count(s.log.begin(), s.log.end(), "right: pulse")); });
+    }
+    platform::set_automatic_pulses(false);
+    EXPECT_GE(pulses, 3u);
 }
 
 // Counts its activation hooks.
