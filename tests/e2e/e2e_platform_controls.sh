@@ -2,7 +2,8 @@
 # Menus and the clipboard with real windows: a menu opens as a pop-up window
 # at its title and an item is chosen with real clicks (and with a press on
 # the title dragged to the item); text copied from a text field is on the
-# desktop's clipboard, and text another program put there pastes into it.
+# desktop's clipboard, text another program put there pastes into it, and a
+# clipboard manager keeps what the program copied when it quits.
 set -u
 . "$2/tests/e2e/lib.sh"
 e2e_init "$@"
@@ -53,8 +54,19 @@ e2e_set_clipboard "from outside"
 e2e_key ctrl+a ctrl+v
 e2e_wait_log app '^text from outside$'
 
+# Copied text outlives the program when the desktop has a clipboard manager.
+e2e_key ctrl+a
+e2e_type "kept after exit"
+e2e_wait_log app '^text kept after exit$'
+e2e_key ctrl+a ctrl+c
+e2e_wait_clipboard "kept after exit"
+e2e_start manager "$E2E_BUILD/e2e/prog_clipboard_manager"
+e2e_wait_log manager '^ready$'
+
 # The menu's shortcut quits.
 e2e_key ctrl+q
 e2e_wait_exit app
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the program exited with status $E2E_STATUS"
+e2e_wait_log manager '^kept 15$'
+e2e_wait_clipboard "kept after exit"
 echo "ok"

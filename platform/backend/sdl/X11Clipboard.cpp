@@ -82,6 +82,7 @@ struct X11Clipboard::Impl {
     Display* display = nullptr;
     Window window = 0;
     Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, textPlain = 0, textPlainUtf8 = 0, incr = 0;
+    Atom manager = 0, saveTargets = 0;  // the desktop's clipboard manager and its request
     Atom property = 0;  // where readers' answers land on our window
     size_t chunk = 0;   // largest piece put into one property
     int wake[2] = {-1, -1};
@@ -102,6 +103,7 @@ struct X11Clipboard::Impl {
         Clock::time_point deadline;
     };
     std::vector<Outgoing> outgoing;
+    bool handedOver = false;  // the clipboard manager took our text
 
     // The one read in progress (readers take turns through readLock).
     std::mutex readLock;
@@ -116,6 +118,7 @@ struct X11Clipboard::Impl {
         [[maybe_unused]] ssize_t n = write(wake[1], &c, 1);
     }
 
+    void HandOver(std::unique_lock<std::mutex>& guard);
     void Loop();
     void Handle(const XEvent& event);
     void Answer(const XSelectionRequestEvent& request);
@@ -147,6 +150,8 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open()
     impl->textPlain = XInternAtom(display, "text/plain", False);
     impl->textPlainUtf8 = XInternAtom(display, "text/plain;charset=utf-8", False);
     impl->incr = XInternAtom(display, "INCR", False);
+    impl->manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+    impl->saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
     impl->property = XInternAtom(display, "TW_CLIPBOARD", False);
     // A quarter of the largest request leaves room for the request's header.
     long maxRequest = XExtendedMaxRequestSize(display);
@@ -164,7 +169,8 @@ X11Clipboard::X11Clipboard(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {
 X11Clipboard::~X11Clipboard()
 {
     {
-        std::lock_guard guard(impl->lock);
+        std::unique_lock guard(impl->lock);
+        impl->HandOver(guard);
         impl->stop = true;
     }
     impl->Wake();
@@ -173,6 +179,19 @@ X11Clipboard::~X11Clipboard()
     XCloseDisplay(impl->display);
     close(impl->wake[0]);
     close(impl->wake[1]);
+}
+
+// What we own would go with the process. A clipboard manager, if the desktop
+// runs one, is asked to keep it (it reads the text from us while we wait).
+void X11Clipboard::Impl::HandOver(std::unique_lock<std::mutex>& guard)
+{
+    if (!own || XGetSelectionOwner(display, clipboard) != window) return;
+    if (XGetSelectionOwner(display, manager) == 0) return;
+    handedOver = false;
+    XConvertSelection(display, manager, saveTargets, 0, window, CurrentTime);
+    XFlush(display);
+    Wake();
+    changed.wait_for(guard, kAnswerTimeout, [&] { return handedOver; });
 }
 
 void X11Clipboard::Impl::Loop()
@@ -210,7 +229,13 @@ void X11Clipboard::Impl::Handle(const XEvent& event)
         if (event.xselectionclear.selection == clipboard) own.reset();
         break;
     case SelectionNotify:
-        if (event.xselection.requestor != window || readState != Waiting) break;
+        if (event.xselection.requestor != window) break;
+        if (event.xselection.selection == manager) {
+            handedOver = true;
+            changed.notify_all();
+            break;
+        }
+        if (readState != Waiting) break;
         if (event.xselection.property == 0) {
             readState = Failed;
             changed.notify_all();
