@@ -101,6 +101,18 @@ e2e_wait_log app '^activated B 1$' $((b_on + 1))
 xdotool windowsize "$b" 500 200
 e2e_wait_geometry "$b" "* * 300 200"
 
+# Hidden and shown again, B comes back where it was (the window manager
+# frames it anew), and stays there.
+e2e_activate "$a"
+e2e_key ctrl+h
+e2e_wait_gone "Platform B"
+e2e_key ctrl+h
+e2e_wait_window "Platform B"
+for _ in $(seq 10); do
+    e2e_wait_geometry "$b" "600 100 300 200"
+    sleep 0.05
+done
+
 # The close box closes B alone.
 e2e_activate "$b"
 e2e_key alt+F4

@@ -7,7 +7,8 @@
 // Lines: "activated A 1", "key A <bytes in hex> <modifiers in hex>",
 // "mouse A <x> <y> <buttons> <clicks>", "wheel A <dy>",
 // "resized B <width> <height>", "shortcut A <name>", "closed B".
-// Ctrl+Q quits; Ctrl+Shift+= logs the shortcut "plus"; Ctrl+B in A activates B.
+// Ctrl+Q quits; Ctrl+Shift+= logs the shortcut "plus"; Ctrl+B in A activates
+// B, Ctrl+H hides or shows it.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -26,6 +27,7 @@ enum : uint32 {
     kQuit = 'Quit',
     kPlus = 'Plus',
     kActivateB = 'ActB',
+    kToggleB = 'TglB',
 };
 
 std::atomic<BWindow*> windowB{nullptr};  // read on A's thread; closing B ends its use
@@ -118,6 +120,7 @@ public:
         AddShortcut('q', 0, new BMessage(kQuit));
         AddShortcut('=', B_SHIFT_KEY, new BMessage(kPlus));
         AddShortcut('b', 0, new BMessage(kActivateB));
+        AddShortcut('h', 0, new BMessage(kToggleB));
     }
 
     void MessageReceived(BMessage* message) override
@@ -128,6 +131,16 @@ public:
         case kActivateB:
             if (BWindow* b = windowB; b && b != this && b->Lock()) {
                 b->Activate();
+                b->Unlock();
+            }
+            break;
+        case kToggleB:
+            if (BWindow* b = windowB; b && b != this && b->Lock()) {
+                if (b->IsHidden()) {
+                    b->Show();
+                } else {
+                    b->Hide();
+                }
                 b->Unlock();
             }
             break;
