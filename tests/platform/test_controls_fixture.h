@@ -1,5 +1,5 @@
 // A window for the control tests that keeps every command message it
-// receives, and helpers to read that back through the driver.
+// receives, and functions that read it back through the driver.
 #pragma once
 
 #include <atomic>
