@@ -7,8 +7,11 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include <Font.h>
+
+#include "GlyphRun.h"
 
 namespace platform {
 
@@ -20,13 +23,31 @@ struct ResolvedFont {
     PangoLayout* scratch = nullptr;  // reused for strings not worth caching
 };
 
+// A short string laid out once: its layout, its measures and, where it
+// qualifies, the glyphs to draw it again without Pango's renderer.
+struct CachedText {
+    PangoLayout* layout = nullptr;  // owned
+    GlyphRun run;
+    float width = 0;     // logical width, whole pixels
+    float baseline = 0;  // pixels from the layout's top
+
+    CachedText() = default;
+    CachedText(const CachedText&) = delete;
+    CachedText& operator=(const CachedText&) = delete;
+    ~CachedText() {
+        if (layout) g_object_unref(layout);
+    }
+};
+
 // A thread's Pango state. Layouts of short strings (single characters, the
 // bulk of per-cell drawing) are cached; the cache is dropped when it fills.
 struct ThreadFonts {
     PangoContext* context = nullptr;
     std::unordered_map<std::string, ResolvedFont> fonts;  // by description
-    std::unordered_map<std::string, PangoLayout*> layouts;  // description + '\n' + text
+    std::unordered_map<std::string, std::unique_ptr<CachedText>> layouts;  // description + '\n' + text
+    uint64 generation = 0;  // counts the times the layout cache was dropped
     std::string lookup;  // reused for the keys of lookups
+    std::vector<const GlyphRun*> cells;  // reused by ShowCells
 
     static constexpr size_t kMaxCachedLayouts = 2048;
     static constexpr int32 kMaxCachedLength = 8;
@@ -43,7 +64,7 @@ struct ThreadFonts {
     }
 
     ~ThreadFonts() {
-        for (auto& [key, layout] : layouts) g_object_unref(layout);
+        layouts.clear();
         for (auto& [key, font] : fonts) {
             if (font.scratch) g_object_unref(font.scratch);
             pango_font_description_free(font.description);
@@ -106,19 +127,51 @@ struct ThreadFonts {
             pango_layout_set_text(font.scratch, text, length);
             return font.scratch;
         }
+        return Cached(font, fontKey, text, length)->layout;
+    }
+
+    // The cached layout of a short text (at most kMaxCachedLength bytes).
+    CachedText* Cached(ResolvedFont& font, const std::string& fontKey, const char* text, int32 length) {
         lookup.assign(fontKey).push_back('\n');
         lookup.append(text, length);
         auto found = layouts.find(lookup);
-        if (found != layouts.end()) return found->second;
+        if (found != layouts.end()) return found->second.get();
         if (layouts.size() >= kMaxCachedLayouts) {
-            for (auto& [k, layout] : layouts) g_object_unref(layout);
             layouts.clear();
+            ++generation;
         }
-        PangoLayout* layout = pango_layout_new(context);
-        pango_layout_set_font_description(layout, font.description);
-        pango_layout_set_text(layout, text, length);
-        layouts.emplace(lookup, layout);
-        return layout;
+        auto cached = std::make_unique<CachedText>();
+        cached->layout = pango_layout_new(context);
+        pango_layout_set_font_description(cached->layout, font.description);
+        pango_layout_set_text(cached->layout, text, length);
+        PangoRectangle logical;
+        pango_layout_get_extents(cached->layout, nullptr, &logical);
+        cached->width = std::round(logical.width / float(PANGO_SCALE));
+        cached->baseline = pango_layout_get_baseline(cached->layout) / float(PANGO_SCALE);
+        cached->run.Take(cached->layout);
+        return layouts.emplace(lookup, std::move(cached)).first->second.get();
+    }
+
+    // Draws ASCII text of a monospace family one character a cell, from the
+    // cached glyphs of each character, in one call. False (nothing drawn)
+    // when a character's glyphs do not qualify or the cache was dropped
+    // meanwhile; Pango then draws the text.
+    bool ShowCells(cairo_t* cr, ResolvedFont& font, const std::string& fontKey, const char* text, int32 length,
+                   float x, float cell, float y, float ascent) {
+        uint64 start = generation;
+        cells.clear();
+        float baseline = 0;
+        for (int32 i = 0; i < length; ++i) {
+            CachedText* cached = Cached(font, fontKey, text + i, 1);
+            if (!cached->run.Usable() || (i > 0 && (cached->run.font != cells[0]->font ||
+                                                    cached->baseline != baseline)))
+                return false;
+            baseline = cached->baseline;
+            cells.push_back(&cached->run);
+        }
+        if (generation != start) return false;
+        show_glyph_runs(cr, cells.data(), int32(cells.size()), x, cell, y - (baseline > 0 ? baseline : ascent));
+        return true;
     }
 };
 
@@ -231,6 +284,17 @@ float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, 
     float ascent = resolved.metrics.ascent;
 
     auto show = [&](const char* s, int32 n, float at) {
+        if (n <= ThreadFonts::kMaxCachedLength) {
+            CachedText* cached = fonts.Cached(resolved, key, s, n);
+            float top = y - (cached->baseline > 0 ? cached->baseline : ascent);
+            if (cached->run.Usable()) {
+                cached->run.Show(cr, at, top);
+            } else {
+                cairo_move_to(cr, at, top);
+                pango_cairo_show_layout(cr, cached->layout);
+            }
+            return cached->width;
+        }
         PangoLayout* layout = fonts.Layout(resolved, key, s, n);
         float baseline = pango_layout_get_baseline(layout) / float(PANGO_SCALE);
         cairo_move_to(cr, at, y - (baseline > 0 ? baseline : ascent));
@@ -249,7 +313,7 @@ float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, 
     bool ascii = true;
     for (int32 i = 0; i < valid && ascii; ++i) ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
     if (ascii && resolved.metrics.monospace) {
-        show(utf8, valid, x);
+        if (!fonts.ShowCells(cr, resolved, key, utf8, valid, x, cell, y, ascent)) show(utf8, valid, x);
         return cell * valid;
     }
     float at = x;
