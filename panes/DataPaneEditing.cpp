@@ -193,6 +193,8 @@ void DataPane::Undo()
     UpdateAllPanes(Bounds().LeftTop());
     SetScrollBarParam();
     pendingDigit = 0;
+    // Undo is an edit: whatever was found before is no longer there to replace.
+    DisableReplace();
     SetUndoEnabled(false);
     // The bytes changed, and may now differ from the file.
     modified = true;

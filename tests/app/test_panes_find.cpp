@@ -125,6 +125,24 @@ TEST(PaneReplace, NothingHappensOnceTheMatchIsDeselected)
     EXPECT_EQ(rig.Bytes(), "xAx");
 }
 
+TEST(PaneReplace, UndoEndsThePermission)
+{
+    // Undo to a checkpoint without a selection: what was found is gone.
+    PaneRig rig("xAx");
+    DataPane* p = rig.pane.get();
+    rig.Keys("00");
+    BMessage m = Search("41", "42", false);
+    p->Find(&m);
+    ASSERT_TRUE(p->replaceEnabled);
+    BMessage undo(kUndo);
+    p->MessageReceived(&undo);
+    EXPECT_FALSE(p->replaceEnabled);
+    int32 before = Beeps();
+    p->Replace(&m);
+    EXPECT_EQ(Beeps(), before + 1);
+    EXPECT_EQ(rig.Bytes(), "xAx");
+}
+
 TEST(PaneReplace, FindAfterReplaceLooksInsideTheReplacement)
 {
     // 41 -> 41 41, then Find selects the second 41 of the replacement.
