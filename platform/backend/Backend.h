@@ -37,7 +37,7 @@ public:
     virtual void HandleBackendEvent(const BackendEvent& event) = 0;
 };
 
-struct BackendWindowSpec {
+struct BackendWindowOptions {
     std::string title;
     int32 x = 0, y = 0, width = 1, height = 1;  // client area; width, height in pixels
     bool popup = false;        // menus: no decoration, never takes focus
@@ -81,7 +81,7 @@ public:
     virtual void Run() = 0;
     virtual void Stop() = 0;  // any thread
 
-    virtual std::unique_ptr<BackendWindow> CreateWindow(const BackendWindowSpec& spec,
+    virtual std::unique_ptr<BackendWindow> CreateWindow(const BackendWindowOptions& options,
                                                         BackendWindowListener* listener) = 0;
     virtual void Beep() = 0;
     virtual uint32 Modifiers() = 0;

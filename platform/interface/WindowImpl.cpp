@@ -273,23 +273,23 @@ BView* WindowImpl::ViewAt(BPoint where) const {
 }
 
 void WindowImpl::CreateNative() {
-    platform::BackendWindowSpec spec;
+    platform::BackendWindowOptions options;
     {
         std::lock_guard lock(attributesMutex);
-        spec.title = title;
-        spec.x = int32(std::lround(frame.left));
-        spec.y = int32(std::lround(frame.top));
-        spec.width = int32(std::lround(frame.Width())) + 1;
-        spec.height = int32(std::lround(frame.Height())) + 1;
+        options.title = title;
+        options.x = int32(std::lround(frame.left));
+        options.y = int32(std::lround(frame.top));
+        options.width = int32(std::lround(frame.Width())) + 1;
+        options.height = int32(std::lround(frame.Height())) + 1;
     }
-    spec.popup = type == B_POPUP_WINDOW;
-    spec.resizable = !(flags & B_NOT_RESIZABLE);
-    spec.hResizable = spec.resizable && !(flags & B_NOT_H_RESIZABLE);
-    spec.vResizable = spec.resizable && !(flags & B_NOT_V_RESIZABLE);
-    spec.minWidth = spec.hResizable ? std::max(1, int32(minWidth) + 1) : spec.width;
-    spec.maxWidth = spec.hResizable ? std::min(32768, int32(maxWidth) + 1) : spec.width;
-    spec.minHeight = spec.vResizable ? std::max(1, int32(minHeight) + 1) : spec.height;
-    spec.maxHeight = spec.vResizable ? std::min(32768, int32(maxHeight) + 1) : spec.height;
+    options.popup = type == B_POPUP_WINDOW;
+    options.resizable = !(flags & B_NOT_RESIZABLE);
+    options.hResizable = options.resizable && !(flags & B_NOT_H_RESIZABLE);
+    options.vResizable = options.resizable && !(flags & B_NOT_V_RESIZABLE);
+    options.minWidth = options.hResizable ? std::max(1, int32(minWidth) + 1) : options.width;
+    options.maxWidth = options.hResizable ? std::min(32768, int32(maxWidth) + 1) : options.width;
+    options.minHeight = options.vResizable ? std::max(1, int32(minHeight) + 1) : options.height;
+    options.maxHeight = options.vResizable ? std::min(32768, int32(maxHeight) + 1) : options.height;
 
     auto newSink = std::make_unique<WindowEventSink>(BMessenger(nullptr, window), frontStamp);
     sink = newSink.get();
@@ -297,8 +297,8 @@ void WindowImpl::CreateNative() {
         std::lock_guard lock(retiredMutex);
         retired_sinks().push_back(std::move(newSink));
     }
-    native = platform::current_backend()->CreateWindow(spec, sink);
-    ResizeSurface(spec.width, spec.height);
+    native = platform::current_backend()->CreateWindow(options, sink);
+    ResizeSurface(options.width, options.height);
 }
 
 void WindowImpl::UpdateNativeLimits() {

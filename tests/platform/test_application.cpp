@@ -33,7 +33,7 @@ public:
         stopped = true;  // may come before Run
         cv.notify_all();
     }
-    std::unique_ptr<platform::BackendWindow> CreateWindow(const platform::BackendWindowSpec&,
+    std::unique_ptr<platform::BackendWindow> CreateWindow(const platform::BackendWindowOptions&,
                                                           platform::BackendWindowListener*) override {
         return nullptr;
     }

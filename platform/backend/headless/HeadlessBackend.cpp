@@ -6,8 +6,8 @@ namespace platform {
 
 class HeadlessWindow : public BackendWindow {
 public:
-    HeadlessWindow(HeadlessBackend* backend, const BackendWindowSpec& spec, BackendWindowListener* listener)
-        : backend(backend), listener(listener), spec(spec) {
+    HeadlessWindow(HeadlessBackend* backend, const BackendWindowOptions& options, BackendWindowListener* listener)
+        : backend(backend), listener(listener), options(options) {
         Clamp();
     }
     ~HeadlessWindow() override { Destroy(); }
@@ -17,7 +17,7 @@ public:
         if (destroyed || shown) return;
         shown = true;
         // As a window manager would: a newly shown window takes the focus.
-        if (!spec.popup) backend->ActivateLocked(this);
+        if (!options.popup) backend->ActivateLocked(this);
     }
 
     void Hide() override {
@@ -29,34 +29,34 @@ public:
 
     void SetTitle(const std::string& title) override {
         std::lock_guard lock(backend->mutex);
-        spec.title = title;
+        options.title = title;
     }
 
     void MoveTo(int32 x, int32 y) override {
         std::lock_guard lock(backend->mutex);
-        spec.x = x;
-        spec.y = y;
+        options.x = x;
+        options.y = y;
     }
 
     void ResizeTo(int32 width, int32 height) override {
         std::lock_guard lock(backend->mutex);
-        spec.width = width;
-        spec.height = height;
+        options.width = width;
+        options.height = height;
         Clamp();
     }
 
     void SetSizeLimits(int32 minW, int32 maxW, int32 minH, int32 maxH) override {
         std::lock_guard lock(backend->mutex);
-        spec.minWidth = minW;
-        spec.maxWidth = maxW;
-        spec.minHeight = minH;
-        spec.maxHeight = maxH;
+        options.minWidth = minW;
+        options.maxWidth = maxW;
+        options.minHeight = minH;
+        options.maxHeight = maxH;
         Clamp();
     }
 
     void Activate() override {
         std::lock_guard lock(backend->mutex);
-        if (!destroyed && shown && !spec.popup) backend->ActivateLocked(this);
+        if (!destroyed && shown && !options.popup) backend->ActivateLocked(this);
     }
 
     void Present(const BackendFrame&, int32, int32, int32, int32) override {
@@ -84,15 +84,15 @@ public:
 
     HeadlessBackend* backend;
     BackendWindowListener* listener;  // not owned
-    BackendWindowSpec spec;
+    BackendWindowOptions options;
     bool shown = false;
     bool destroyed = false;
     int32 presents = 0;
 
     void Clamp() {
-        spec.width = std::clamp(spec.width, std::max(1, spec.minWidth), std::max(spec.minWidth, spec.maxWidth));
-        spec.height =
-            std::clamp(spec.height, std::max(1, spec.minHeight), std::max(spec.minHeight, spec.maxHeight));
+        options.width = std::clamp(options.width, std::max(1, options.minWidth), std::max(options.minWidth, options.maxWidth));
+        options.height =
+            std::clamp(options.height, std::max(1, options.minHeight), std::max(options.minHeight, options.maxHeight));
     }
 };
 
@@ -116,9 +116,9 @@ void HeadlessBackend::Stop() {
     stopped.notify_all();
 }
 
-std::unique_ptr<BackendWindow> HeadlessBackend::CreateWindow(const BackendWindowSpec& spec,
+std::unique_ptr<BackendWindow> HeadlessBackend::CreateWindow(const BackendWindowOptions& options,
                                                              BackendWindowListener* listener) {
-    auto window = std::make_unique<HeadlessWindow>(this, spec, listener);
+    auto window = std::make_unique<HeadlessWindow>(this, options, listener);
     std::lock_guard lock(mutex);
     windows.push_back(window.get());
     return window;
@@ -166,7 +166,7 @@ bool HeadlessBackend::Inject(const BackendWindow* window, const BackendEvent& ev
 bool HeadlessBackend::ActivateWindow(const BackendWindow* window, bool refocus) {
     std::lock_guard lock(mutex);
     HeadlessWindow* target = Find(window);
-    if (target == nullptr || !target->shown || target->spec.popup) return false;
+    if (target == nullptr || !target->shown || target->options.popup) return false;
     if (refocus && active == target) ActivateLocked(nullptr);
     ActivateLocked(target);
     return true;
@@ -176,13 +176,13 @@ bool HeadlessBackend::UserResize(const BackendWindow* window, int32 width, int32
     std::lock_guard lock(mutex);
     HeadlessWindow* target = Find(window);
     if (target == nullptr) return false;
-    target->spec.width = width;
-    target->spec.height = height;
+    target->options.width = width;
+    target->options.height = height;
     target->Clamp();
     BackendEvent event{};
     event.kind = BackendEvent::Resized;
-    event.x = float(target->spec.width - 1);
-    event.y = float(target->spec.height - 1);
+    event.x = float(target->options.width - 1);
+    event.y = float(target->options.height - 1);
     target->Deliver(event);
     return true;
 }
@@ -191,7 +191,7 @@ bool HeadlessBackend::GetWindowState(const BackendWindow* window, WindowState* s
     std::lock_guard lock(mutex);
     HeadlessWindow* target = Find(window);
     if (target == nullptr) return false;
-    const BackendWindowSpec& s = target->spec;
+    const BackendWindowOptions& s = target->options;
     *state = {s.title, s.x, s.y, s.width, s.height, target->shown, active == target, s.popup, target->presents};
     return true;
 }

@@ -24,7 +24,7 @@ public:
     void Run() override;
     void Stop() override;
 
-    std::unique_ptr<BackendWindow> CreateWindow(const BackendWindowSpec& spec,
+    std::unique_ptr<BackendWindow> CreateWindow(const BackendWindowOptions& options,
                                                 BackendWindowListener* listener) override;
     void Beep() override;
     uint32 Modifiers() override;

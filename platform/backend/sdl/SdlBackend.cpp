@@ -234,34 +234,34 @@ void SdlBackend::RunTasks()
     for (auto& task : batch) task();
 }
 
-std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowSpec& spec,
+std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptions& options,
                                                         BackendWindowListener* listener)
 {
     auto native = std::make_shared<NativeWindow>();
     native->listener = listener;
-    native->popup = spec.popup;
+    native->popup = options.popup;
     Call([&] {
         NativeWindow& w = *native;
-        w.fixedWidth = !spec.resizable || !spec.hResizable;
-        w.fixedHeight = !spec.resizable || !spec.vResizable;
-        w.minWidth = std::max(1, spec.minWidth);
-        w.maxWidth = std::max(w.minWidth, spec.maxWidth);
-        w.minHeight = std::max(1, spec.minHeight);
-        w.maxHeight = std::max(w.minHeight, spec.maxHeight);
-        w.width = std::max(1, spec.width);
-        w.height = std::max(1, spec.height);
+        w.fixedWidth = !options.resizable || !options.hResizable;
+        w.fixedHeight = !options.resizable || !options.vResizable;
+        w.minWidth = std::max(1, options.minWidth);
+        w.maxWidth = std::max(w.minWidth, options.maxWidth);
+        w.minHeight = std::max(1, options.minHeight);
+        w.maxHeight = std::max(w.minHeight, options.maxHeight);
+        w.width = std::max(1, options.width);
+        w.height = std::max(1, options.height);
         ClampSize(w, &w.width, &w.height);
-        w.x = spec.x;
-        w.y = spec.y;
+        w.x = options.x;
+        w.y = options.y;
 
         uint32 flags = SDL_WINDOW_HIDDEN;
-        if (spec.popup) {
+        if (options.popup) {
             flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_BORDERLESS;
         } else if (!w.fixedWidth || !w.fixedHeight) {
             flags |= SDL_WINDOW_RESIZABLE;
         }
         const float scale = ScaleFactor();
-        w.window = SDL_CreateWindow(spec.title.c_str(), int(w.x * scale), int(w.y * scale),
+        w.window = SDL_CreateWindow(options.title.c_str(), int(w.x * scale), int(w.y * scale),
                                     int(w.width * scale), int(w.height * scale), flags);
         if (!w.window) return;
         w.id = SDL_GetWindowID(w.window);
