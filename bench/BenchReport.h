@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -20,6 +21,11 @@ using Results = std::map<std::string, Result>;
 // One line of the final table. ratio is value / baseline in the direction
 // the goal is stated; met says whether the goal holds.
 struct Figure {
+    Figure(int64_t bytes, std::string label, std::string value, std::string baseline, double ratio,
+           std::string goal, bool met, bool judged = true)
+        : bytes(bytes), label(std::move(label)), value(std::move(value)), baseline(std::move(baseline)),
+          ratio(ratio), goal(std::move(goal)), met(met), judged(judged) {}
+
     int64_t bytes = 0;     // document size the figure is for
     std::string label;
     std::string value;     // formatted, with unit
@@ -28,6 +34,7 @@ struct Figure {
     std::string goal;
     bool met = false;
     bool judged = true;    // false: shown for information, no goal at this size
+    std::string note;      // printed after the verdict
 };
 
 // The document sizes of the editor's figures.

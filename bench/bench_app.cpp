@@ -65,6 +65,8 @@ double Median(std::vector<double> samples)
 constexpr unsigned char kRareByte = 0xF7;
 const char kPattern[] = "\xF7QRS";
 constexpr int32 kPatternFromEnd = 64;
+// The document whose peak memory is taken as the fixed amount: 256 lines.
+constexpr int32 kSmall = 4 << 10;
 
 // Random bytes except kRareByte, with the pattern kPatternFromEnd bytes
 // before the end.
@@ -300,6 +302,18 @@ bool RunOpenChild(const std::string& path, int reps, int64* peakKiB, double* sec
     return true;
 }
 
+// Edits and finds end by repainting the window from the changed line down,
+// a cost that does not depend on the document; at small sizes it outweighs
+// the work the goal compares. The note gives the ratio without it.
+std::string LessRepaint(double ratio)
+{
+    if (ratio <= 0)
+        return "";
+    char note[96];
+    snprintf(note, sizeof note, "less one repaint: %.2f", ratio);
+    return note;
+}
+
 struct SizeRun {
     int32 size;
     double repaint = 0, scroll = 0, typeAtEnd = 0;
@@ -317,7 +331,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
 
     auto add = [&](const std::string& label, double value, const std::string& baselineText, double ratio,
                    const std::string& goal, bool met) {
-        figures->push_back({size, label, Ms(value), baselineText, ratio, goal, met});
+        figures->emplace_back(size, label, Ms(value), baselineText, ratio, goal, met);
     };
     // Figures that must not depend on the document's size: beside the 1 MiB one.
     auto addConstant = [&](const std::string& label, double value, double atFirst, double limit) {
@@ -377,6 +391,8 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
     double typeAtStart = Median(samples);
     add("typing a byte at offset 0", typeAtStart, Ms(memmoveAll) + " memmove", typeAtStart / memmoveAll,
         "<= 4 x memmove", typeAtStart / memmoveAll <= 4);
+    if (typeAtStart > run->repaint)
+        figures->back().note = LessRepaint((typeAtStart - run->repaint) / memmoveAll);
 
     // At the end no byte follows, so nothing should depend on the size.
     samples.clear();
@@ -429,6 +445,8 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
     double findSeconds = Median(samples), memchrSeconds = Median(memchrSamples);
     add("find, rare first byte near the end", findSeconds, Ms(memchrSeconds) + " memchr",
         memchrSeconds / findSeconds, ">= 0.5 (memchr / find)", memchrSeconds / findSeconds >= 0.5);
+    if (findSeconds > run->repaint)
+        figures->back().note = LessRepaint(memchrSeconds / (findSeconds - run->repaint));
 }
 
 }  // namespace
@@ -466,15 +484,21 @@ void bench::RunEditorBenchmarks(std::vector<Figure>* figures)
     printf("\nThe editor: documents in %s\n", dir.c_str());
     fflush(stdout);
 
-    // The fixed amount: a process that opens an empty document.
+    // The fixed amount: a process that opens a document too small to count
+    // but long enough to fill the window, so that the drawing's own caches
+    // (fonts, glyphs) are in it. An empty document is shown for comparison.
     std::string empty = (dir / "empty.bin").string();
+    std::string small = (dir / "small.bin").string();
     WriteDocument(empty, 0);
-    int64 fixedKiB = 0;
-    double emptySeconds = 0;
-    if (!RunOpenChild(empty, 3, &fixedKiB, &emptySeconds))
+    WriteDocument(small, kSmall);
+    int64 emptyKiB = 0, fixedKiB = 0;
+    double emptySeconds = 0, smallSeconds = 0;
+    if (!RunOpenChild(empty, 3, &emptyKiB, &emptySeconds) || !RunOpenChild(small, 3, &fixedKiB, &smallSeconds))
         return;
     printf("  an empty document: opened in %s, peak resident %s\n", Ms(emptySeconds).c_str(),
-           MiB(double(fixedKiB) * 1024).c_str());
+           MiB(double(emptyKiB) * 1024).c_str());
+    printf("  a %d KiB document (the fixed amount): opened in %s, peak resident %s\n", kSmall >> 10,
+           Ms(smallSeconds).c_str(), MiB(double(fixedKiB) * 1024).c_str());
 
     std::vector<SizeRun> runs;
     {
@@ -495,14 +519,14 @@ void bench::RunEditorBenchmarks(std::vector<Figure>* figures)
             if (RunOpenChild(path, reps, &peakKiB, &openSeconds)) {
                 double ratio = openSeconds / readSeconds;
                 bool judged = size == kSizes[2];
-                figures->push_back({size, "opening: refs to first frame", Ms(openSeconds),
+                figures->emplace_back(size, "opening: refs to first frame", Ms(openSeconds),
                                     Ms(readSeconds) + " read", ratio,
-                                    judged ? "<= 3 x read" : "(goal at 256 MiB)", ratio <= 3, judged});
-                double peak = double(peakKiB) * 1024, fixed = double(fixedKiB) * 1024;
+                                    judged ? "<= 3 x read" : "(goal at 256 MiB)", ratio <= 3, judged);
+                double peak = double(peakKiB) * 1024, fixed = double(fixedKiB) * 1024 - 2 * kSmall;
                 double limit = 2.2 * size + fixed;
-                figures->push_back({size, "peak memory while opening", MiB(peak),
+                figures->emplace_back(size, "peak memory while opening", MiB(peak),
                                     MiB(limit) + " = 2.2 x file + fixed", (peak - fixed) / size,
-                                    "<= 2.2 (peak - fixed) / file", peak <= limit});
+                                    "<= 2.2 (peak - fixed) / file", peak <= limit);
             }
 
             SizeRun run{size};

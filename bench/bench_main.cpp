@@ -55,8 +55,8 @@ void PrintFigures(std::vector<Figure> figures)
     for (const Figure& f : figures) {
         const char* verdict = !f.judged ? "" : f.met ? "met" : "MISSED";
         missed += f.judged && !f.met;
-        printf("  %-8s %-46s %12s  %-34s %8.2f  %-30s %s\n", SizeName(f.bytes).c_str(), f.label.c_str(), f.value.c_str(),
-               f.baseline.c_str(), f.ratio, f.goal.c_str(), verdict);
+        printf("  %-8s %-46s %12s  %-34s %8.2f  %-30s %-6s %s\n", SizeName(f.bytes).c_str(), f.label.c_str(),
+               f.value.c_str(), f.baseline.c_str(), f.ratio, f.goal.c_str(), verdict, f.note.c_str());
     }
     printf("  %d goal%s missed\n", missed, missed == 1 ? "" : "s");
 }

@@ -156,7 +156,7 @@ void bench::AddReplaceAllFigures(const Results& results, std::vector<Figure>* fi
         char value[32], baseline[64];
         snprintf(value, sizeof value, "%.2f ms", c.at("replace_ms"));
         snprintf(baseline, sizeof baseline, "%.2f ms memcpy", c.at("memcpy_ms"));
-        figures->push_back({int64_t(c.at("size")), "Replace All, " + variant, value, baseline, c.at("x_memcpy"),
-                            "<= 5 x memcpy", c.at("x_memcpy") <= 5.0});
+        figures->emplace_back(int64_t(c.at("size")), "Replace All, " + variant, value, baseline, c.at("x_memcpy"),
+                            "<= 5 x memcpy", c.at("x_memcpy") <= 5.0);
     }
 }
