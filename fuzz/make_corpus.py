@@ -39,7 +39,7 @@ HEX_CODEC = [
     ("insert-grows", 2, 0, 0, 255, "7" * 1000, b""),
     ("chars-controls", 2, 0, 0, 5, "", b"\x41\x0a\xc3\xa9\x42"),
     ("chars-three-byte", 2, 0, 0, 3, "", b"\xe3\x81\x82"),
-    ("chars-not-special", 2, 0, 0, 5, "", b"\x7f\x80\xff\xf0\xbf"),
+    ("chars-written-unchanged", 2, 0, 0, 5, "", b"\x7f\x80\xff\xf0\xbf"),
     ("chars-following-copied", 2, 0, 0, 3, "", b"\xc3\x0a\x0a"),
     ("chars-past-range", 2, 0, 0, 16, "", CUT_LEAD),
     ("chars-lead-at-end", 2, 0, 0, 2, "", b"\x41\xc3"),
