@@ -213,6 +213,9 @@ status_t Write(const entry_ref& directory, const char* name, const uint8* bytes,
     if (exists && S_ISDIR(st.st_mode)) return B_IS_A_DIRECTORY;
     // Never write into a device or a FIFO: that could block or do harm.
     if (exists && !S_ISREG(st.st_mode)) return B_UNSUPPORTED_FILE;
+    // Replacing by rename needs only the directory's permission; a file we
+    // may not write must stay as it is all the same.
+    if (exists && access(target.c_str(), W_OK) != 0) return status_from_errno(errno);
 
     bool inPlace = (exists && st.st_nlink > 1) || access(DirectoryOf(target).c_str(), W_OK) != 0;
     if (inPlace) return WriteInPlace(target, bytes, size_t(length));

@@ -37,8 +37,10 @@ bool IsValidName(const char* name);
 // original's permissions (and owner and group where allowed) and renamed over
 // it: the old file stays whole until the new one is. Where that cannot work (a
 // directory we may not write to, a file with several hard links) the file is
-// rewritten in place, after reserving the space it needs. Any failure leaves
-// no temporary file and returns the error (B_BAD_VALUE for an invalid name).
+// rewritten in place, after reserving the space it needs. A file we may not
+// write is refused (B_PERMISSION_DENIED), though a rename could replace it.
+// Any failure leaves no temporary file and returns the error (B_BAD_VALUE for
+// an invalid name).
 status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length);
 
 // Plain words for why a file could not be opened, for the open alert.
