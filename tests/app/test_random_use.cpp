@@ -1,0 +1,765 @@
+// Random use of one document window: clicks, drags, Shift-clicks, arrows,
+// digits, Backspace, Delete, the clipboard, undo, select all, grouping
+// changes, finds and replaces from the Find panel, saves and reverts. After
+// every input the window is compared with a model of what it should hold
+// (RandomUseModel.h), and the pane's invariants are checked: caret and
+// selection within the document, the region and the companions' mirror of
+// the selection, the scroll range, the beeps, the clipboard and the Find
+// panel's buttons. Fixed seeds; a failure prints the inputs that led to it.
+#include <cctype>
+#include <cmath>
+#include <random>
+
+#include <Button.h>
+#include <CheckBox.h>
+#include <TextControl.h>
+
+#include "FindPanel.h"
+#include "PaneScenario.h"
+#include "RandomUseModel.h"
+
+using randomuse::Caret;
+using randomuse::Hit;
+using randomuse::Model;
+
+namespace {
+
+// Under the sanitizers every input costs several times as much.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSteps = 300;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int kSteps = 600;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int kSteps = 300;
+#elif __has_feature(address_sanitizer)
+constexpr int kSteps = 600;
+#else
+constexpr int kSteps = 1500;
+#endif
+#else
+constexpr int kSteps = 1500;
+#endif
+constexpr int kScreenCheckInterval = 20;
+
+// What the window holds, read in one go under its lock.
+struct Observed {
+    std::string bytes;
+    Caret s;
+    char pendingDigit;
+    bool replaceEnabled, modified, undoEnabled;
+    std::string undoLabel;
+    int32 paneSpacing, documentSpacing;
+    bool regionMatches;      // the selection region is the range's cells, or empty without one
+    bool textSelected, textRegionMatches;
+    std::string status;
+    double scrollValue, scrollMax, expectedScrollMax;
+    bool caretVisible;
+    // Geometry for placing the next mouse input.
+    int32 lh, cw;
+    BRect bounds;
+    BPoint origin;  // the window point of the pane's (0, 0)
+};
+
+std::vector<BRect> Rects(const BRegion& region) { return panetest::Rects(region); }
+
+class RandomUse {
+public:
+    RandomUse(uint32 seed, std::string initial)
+        : doc(initial), model(initial), rng(seed), seed(seed)
+    {
+        doc.driver().SetClipboardText("00");
+        model.clipboard = "00";
+    }
+
+    // Runs the inputs; false once a check failed (the failure is reported).
+    bool Run(int steps)
+    {
+        seen = Observe();
+        for (int i = 0; i < steps; i++) {
+            doc.driver().ResetBeepCount();
+            model.beeps = 0;
+            checkCaretVisible = false;
+            Step();
+            if (!Check()) return false;
+            if ((i + 1) % kScreenCheckInterval == 0 && !ScreenMatchesRepaint()) return false;
+        }
+        return true;
+    }
+
+private:
+    panetest::OneDocument doc;
+    Model model;
+    std::mt19937 rng;
+    uint32 seed;
+    std::vector<std::string> log;
+    FindPanel* panel = nullptr;
+    Observed seen{};
+    bool checkCaretVisible = false;  // the last input moved the caret by keyboard
+
+    int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+    bool Chance(double p) { return std::bernoulli_distribution(p)(rng); }
+    template <typename T>
+    const T& Pick(const std::vector<T>& items) { return items[size_t(Uniform(0, int(items.size()) - 1))]; }
+
+    platform::TestDriver& driver() { return doc.driver(); }
+    void Note(const std::string& what) { log.push_back(what); }
+
+    Observed Observe()
+    {
+        return doc.Read([&] {
+            Observed o{};
+            DataPane* pane = doc.Pane();
+            HEData* d = pane->document;
+            o.bytes.assign(reinterpret_cast<const char*>(d->data), size_t(d->length));
+            const PaneState& st = pane->state;
+            o.s = Caret{st.hasSelection, st.caretIndex, st.anchorIndex, st.caretAtLineEnd,
+                        st.selectionStart, st.selectionEnd, st.replaceState};
+            o.pendingDigit = pane->pendingDigit;
+            o.replaceEnabled = pane->replaceEnabled;
+            o.modified = pane->modified;
+            BMenuItem* undo = apptest::Editor::Item(doc.w, kUndo);
+            o.undoEnabled = undo->IsEnabled();
+            o.undoLabel = undo->Label();
+            o.paneSpacing = pane->spacing;
+            o.documentSpacing = d->spacing;
+
+            BRegion expected;
+            if (st.hasSelection) pane->IndexToRegion(&expected, st.selectionStart, st.selectionEnd);
+            o.regionMatches = Rects(st.selectionRegion) == Rects(expected);
+            TextPane* text = apptest::Editor::Text(doc.w);
+            o.textSelected = text->selected;
+            BRegion textExpected;
+            if (st.hasSelection) text->IndexToRegion(&textExpected, st.selectionStart, st.selectionEnd);
+            o.textRegionMatches = Rects(text->selectionRegion) == Rects(textExpected);
+            o.status = apptest::Editor::Status(doc.w)->Text();
+
+            SyncScrollBar* bar = apptest::Editor::Bar(doc.w);
+            double min;
+            bar->GetRange(&min, &o.scrollMax);
+            o.scrollValue = bar->Value();
+            o.lh = pane->metrics->lineHeight;
+            o.cw = pane->charWidth;
+            o.bounds = pane->Bounds();
+            int64 total = (int64(d->length) / 16 + 1) * o.lh;
+            int64 visible = o.bounds.IntegerHeight() + 1;
+            o.expectedScrollMax = total > visible ? double(total - visible) : 0;
+            BRect caret = pane->CaretRect();
+            o.caretVisible = caret.top >= o.bounds.top && caret.bottom <= o.bounds.bottom;
+            o.origin = doc.w->ConvertFromScreen(pane->ConvertToScreen(BPoint(0, 0)));
+            return o;
+        });
+    }
+
+    // --- Checks --------------------------------------------------------------
+
+    bool Check()
+    {
+        seen = Observe();
+        std::vector<std::string> wrong;
+        auto expect = [&](bool ok, const std::string& what) {
+            if (!ok) wrong.push_back(what);
+        };
+        const Caret& m = model.s;
+        const Caret& o = seen.s;
+        int32 L = int32(seen.bytes.size());
+
+        expect(seen.bytes == model.bytes, "bytes " + Hex(seen.bytes) + " expected " + Hex(model.bytes));
+        // Invariants that hold whatever the model says.
+        expect(o.caretIndex >= 0 && o.caretIndex <= L, "caret outside the document");
+        expect(o.anchorIndex >= 0 && o.anchorIndex <= L, "anchor outside the document");
+        expect(!o.hasSelection || (0 <= o.selectionStart && o.selectionStart < o.selectionEnd &&
+                                   o.selectionEnd <= L),
+               "selection outside the document");
+        expect(seen.regionMatches, "selection region is not the cells of the range");
+        expect(seen.textSelected == o.hasSelection && seen.textRegionMatches, "text pane does not mirror the selection");
+        Model mirror;
+        mirror.s = o;
+        expect(seen.status == mirror.StatusText(), "status line \"" + seen.status + "\" for the pane's selection");
+        expect(seen.scrollMax == seen.expectedScrollMax, "scroll range " + std::to_string(seen.scrollMax) +
+                                                             " expected " + std::to_string(seen.expectedScrollMax));
+        expect(seen.scrollValue >= 0 && seen.scrollValue <= seen.scrollMax, "scroll value outside its range");
+        expect(!checkCaretVisible || o.hasSelection || seen.caretVisible, "caret moved out of view");
+        expect(seen.paneSpacing == model.spacing && seen.documentSpacing == model.spacing, "grouping");
+
+        // The model.
+        expect(o.hasSelection == m.hasSelection && o.caretIndex == m.caretIndex && o.anchorIndex == m.anchorIndex,
+               "caret " + Describe(o) + " expected " + Describe(m));
+        expect(!m.hasSelection || (o.selectionStart == m.selectionStart && o.selectionEnd == m.selectionEnd),
+               "selection " + Describe(o) + " expected " + Describe(m));
+        // The line-end flag shows only on a line boundary after the first byte.
+        auto lineEnd = [](const Caret& c) { return c.caretAtLineEnd && c.caretIndex > 0 && c.caretIndex % 16 == 0; };
+        expect(lineEnd(o) == lineEnd(m), "line-end caret " + Describe(o) + " expected " + Describe(m));
+        expect(!m.hasSelection || o.replaceState == m.replaceState,
+               "replace state " + std::to_string(o.replaceState) + " expected " + std::to_string(m.replaceState));
+        expect(seen.pendingDigit == model.pendingDigit, std::string("pending digit '") + seen.pendingDigit +
+                                                            "' expected '" + model.pendingDigit + "'");
+        expect(seen.replaceEnabled == model.replaceEnabled,
+               std::string("replace permission ") + (seen.replaceEnabled ? "on" : "off"));
+        expect(seen.modified == model.modified, std::string("modified flag ") + (seen.modified ? "set" : "clear"));
+        expect(seen.undoEnabled == model.undoEnabled &&
+                   seen.undoLabel == (model.undoEnabled ? "Undo" : "Can't Undo"),
+               "undo item \"" + seen.undoLabel + "\"");
+        int32 beeps = driver().BeepCount();
+        expect(beeps == model.beeps, std::to_string(beeps) + " beeps, expected " + std::to_string(model.beeps));
+        expect(driver().ClipboardText() == model.clipboard,
+               "clipboard \"" + driver().ClipboardText() + "\" expected \"" + model.clipboard + "\"");
+        if (panel != nullptr) {
+            bool on = doc.editor.Read(panel, [&] {
+                return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled() &&
+                       static_cast<BButton*>(panel->FindView("repfindB"))->IsEnabled();
+            });
+            expect(on == model.replaceEnabled, "Find panel's Replace buttons do not follow the permission");
+        }
+        if (wrong.empty()) return true;
+
+        std::string report = "seed " + std::to_string(seed) + ", after input " + std::to_string(log.size()) + ":\n";
+        for (const std::string& w : wrong) report += "  " + w + "\n";
+        ADD_FAILURE() << report << Recent();
+        return false;
+    }
+
+    // The hex and text columns as the inversions and partial updates left
+    // them must be what a full repaint draws: no stray caret, no highlight
+    // left behind or missing. Two rows of every line are compared.
+    bool ScreenMatchesRepaint()
+    {
+        struct Column { const char* name; BRect frame; };
+        std::vector<Column> columns = doc.Read([&] {
+            std::vector<Column> list;
+            for (const char* name : {"datapane", "textpane"}) {
+                BView* view = doc.w->FindView(name);
+                BRect b = view->Bounds();
+                list.push_back({name, BRect(doc.w->ConvertFromScreen(view->ConvertToScreen(b.LeftTop())),
+                                            doc.w->ConvertFromScreen(view->ConvertToScreen(b.RightBottom())))});
+            }
+            return list;
+        });
+        auto sample = [&] {
+            std::vector<uint32> pixels;
+            for (const Column& c : columns)
+                for (float top = c.frame.top; top + float(seen.lh) - 1 <= c.frame.bottom; top += float(seen.lh))
+                    for (float y : {top + 1, top + float(seen.lh / 2)})
+                        for (float x = c.frame.left; x <= c.frame.right; x++)
+                            pixels.push_back(driver().Pixel(doc.w, BPoint(x, y)));
+            return pixels;
+        };
+        std::vector<uint32> before = sample();
+        driver().WithLocked(doc.w, [&] {
+            doc.Pane()->Invalidate();
+            apptest::Editor::Text(doc.w)->Invalidate();
+        });
+        std::vector<uint32> after = sample();
+        if (before == after) return true;
+        size_t differ = 0;
+        while (before[differ] == after[differ]) differ++;
+        ADD_FAILURE() << "seed " << seed << ", after input " << log.size() << ": the screen differs from a repaint ("
+                      << std::count_if(before.begin(), before.end(),
+                                       [&, i = size_t(0)](uint32 p) mutable { return p != after[i++]; })
+                      << " sampled pixels, the first at sample " << differ << ")\n"
+                      << Recent();
+        return false;
+    }
+
+    std::string Recent() const
+    {
+        std::string text = "last inputs:\n";
+        for (size_t i = log.size() > 40 ? log.size() - 40 : 0; i < log.size(); i++)
+            text += "  " + std::to_string(i + 1) + ". " + log[i] + "\n";
+        return text;
+    }
+
+    static std::string Hex(const std::string& bytes)
+    {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string text = "[" + std::to_string(bytes.size()) + "]";
+        for (size_t i = 0; i < bytes.size() && i < 64; i++) {
+            unsigned char b = static_cast<unsigned char>(bytes[i]);
+            text += ' ';
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        return bytes.size() > 64 ? text + " ..." : text;
+    }
+
+    static std::string Describe(const Caret& c)
+    {
+        std::string text = "{caret " + std::to_string(c.caretIndex) + (c.caretAtLineEnd ? "E" : "") + " anchor " +
+                           std::to_string(c.anchorIndex);
+        if (c.hasSelection)
+            text += " sel " + std::to_string(c.selectionStart) + ".." + std::to_string(c.selectionEnd);
+        return text + "}";
+    }
+
+    // --- Inputs ----------------------------------------------------------------
+
+    void Step()
+    {
+        int L = model.L();
+        // Long documents are cut back now and then, so that the inputs keep
+        // landing on both full and partial lines.
+        if (L > 360 && Chance(0.2)) {
+            Note("select all + Delete to shorten");
+            SelectAll();
+            Key(B_DELETE, 0);
+            model.DeleteKey();
+            return;
+        }
+        struct Choice { int weight; void (RandomUse::*input)(); };
+        static const Choice choices[] = {
+            {16, &RandomUse::TypeDigit}, {2, &RandomUse::TypeOther},  {12, &RandomUse::Arrow},
+            {5, &RandomUse::BackspaceKey}, {4, &RandomUse::DeleteKey}, {4, &RandomUse::Click},
+            {2, &RandomUse::DragInput},  {6, &RandomUse::Clipboard},  {3, &RandomUse::UndoInput},
+            {2, &RandomUse::SelectAllInput}, {2, &RandomUse::Navigate}, {1, &RandomUse::Grouping},
+            {8, &RandomUse::FindInput},  {1, &RandomUse::StaleCommand}, {1, &RandomUse::Wheel},
+            {1, &RandomUse::SaveOrRevert},
+        };
+        int total = 0;
+        for (const Choice& c : choices) total += c.weight;
+        int roll = Uniform(1, total);
+        for (const Choice& c : choices) {
+            roll -= c.weight;
+            if (roll <= 0) {
+                (this->*c.input)();
+                return;
+            }
+        }
+    }
+
+    void Key(uint32 key, uint32 modifiers) { driver().Key(doc.w, key, modifiers); }
+
+    void TypeDigit()
+    {
+        static const std::string digits = "0123456789abcdefABCDEF";
+        char c = digits[size_t(Uniform(0, int(digits.size()) - 1))];
+        Note(std::string("type ") + c);
+        Key(uint32(c), 0);
+        model.TypeKey(c);
+        checkCaretVisible = true;
+    }
+
+    void TypeOther()
+    {
+        static const std::vector<std::string> keys = {"g", "z", " ", "-", "\xC3\xA9"};
+        std::string key = Pick(keys);
+        Note("type \"" + key + "\"");
+        driver().Type(doc.w, key);
+        for (char c : key) model.TypeKey(c);  // a character of several bytes beeps once a byte
+    }
+
+    void Arrow()
+    {
+        struct A { uint32 key; int32 delta; const char* name; };
+        static const std::vector<A> arrows = {{B_LEFT_ARROW, -1, "Left"}, {B_RIGHT_ARROW, 1, "Right"},
+                                              {B_UP_ARROW, -16, "Up"}, {B_DOWN_ARROW, 16, "Down"}};
+        A a = Pick(arrows);
+        bool shift = Chance(0.4);
+        Note(std::string(shift ? "Shift+" : "") + a.name);
+        Key(a.key, shift ? B_SHIFT_KEY : 0);
+        model.ArrowKey(a.delta, shift);
+        checkCaretVisible = true;
+    }
+
+    void BackspaceKey()
+    {
+        Note("Backspace");
+        Key(B_BACKSPACE, 0);
+        model.Backspace();
+        checkCaretVisible = !model.s.hasSelection;
+    }
+
+    void DeleteKey()
+    {
+        Note("Delete");
+        Key(B_DELETE, 0);
+        model.DeleteKey();
+    }
+
+    // A point of the pane on a fully visible line, and what it resolves to.
+    struct Target {
+        BPoint where;  // window coordinates
+        Hit hit;
+        std::string name;
+    };
+
+    Target RandomTarget()
+    {
+        int32 lh = seen.lh, cw = seen.cw, s = model.spacing, L = model.L();
+        int32 firstLine = int32(std::ceil(seen.bounds.top / float(lh)));
+        int32 lastLine = int32(std::floor((seen.bounds.bottom + 1) / float(lh))) - 1;
+        // Mostly where the bytes are; now and then below the last line.
+        int32 lastDataLine = std::min(lastLine, L / 16 + (Chance(0.1) ? 2 : 0));
+        int32 line = Uniform(firstLine, std::max(firstLine, lastDataLine));
+        int32 col = Uniform(0, 15);
+        float left = 4 + float(cw * (2 * col + col / s));
+        float right = 3 + float(cw * (2 * (col + 1) + (col + 1) / s)) - (col == 15 ? float(cw) : 0);
+        float centre = (left + right) / 2;
+        bool groupEnd = col % s == s - 1 && col != 15;
+        int kind = Uniform(0, groupEnd ? 2 : 1);  // left half, right half, the space after a group
+        float x = kind == 0 ? centre - 2 : kind == 1 ? centre + 2 : right - 4;
+        float y = float(line * lh) + float(lh / 2);
+
+        int32 index = line * 16 + col;
+        Hit hit{L, false, L};
+        if (index < L) {
+            hit.under = index;
+            hit.nearest = kind == 0 ? index : index + 1;
+            hit.lineEnd = kind != 0 && col == 15;
+        }
+        static const char* kinds[] = {"left of", "right of", "space after"};
+        Target t{BPoint(seen.origin.x + x, seen.origin.y + y), hit,
+                 std::string(kinds[kind]) + " cell " + std::to_string(index)};
+        return t;
+    }
+
+    void Click()
+    {
+        Target t = RandomTarget();
+        bool shift = Chance(0.3);
+        int32 clicks = Chance(0.15) ? Uniform(2, 3) : 1;
+        Note(std::string(shift ? "Shift-" : "") + (clicks == 1 ? "click " : std::to_string(clicks) + "-click ") +
+             t.name);
+        driver().Click(doc.w, t.where, shift ? B_SHIFT_KEY : 0, clicks);
+        // Each press of a multiple click is a click of its own, counted.
+        for (int32 n = 1; n <= clicks; n++) model.Mouse({t.hit}, n, shift);
+    }
+
+    void DragInput()
+    {
+        Target from = RandomTarget(), to = RandomTarget();
+        bool shift = Chance(0.2);
+        Note(std::string(shift ? "Shift-drag " : "drag ") + from.name + " to " + to.name);
+        driver().Drag(doc.w, from.where, to.where, shift ? B_SHIFT_KEY : 0, 1);
+        model.Mouse({from.hit, to.hit}, 1, shift);
+    }
+
+    void Clipboard()
+    {
+        static const std::vector<std::string> texts = {"cafe babe", "00 11 22", "xyz", "0x1F", "F", "41", "C3A9 ",
+                                                       "ff00ff00ff00ff00ff00ff00ff00ff00ff"};
+        switch (Uniform(0, 4)) {
+        case 0:
+            Note("Command+C");
+            doc.editor.Command(doc.w, 'c');
+            model.Copy();
+            break;
+        case 1:
+            Note("Command+X");
+            doc.editor.Command(doc.w, 'x');
+            if (model.s.hasSelection) {  // the item is off without a selection
+                model.Copy();
+                model.DeleteSelection();
+            }
+            break;
+        case 2: {
+            std::string text = Pick(texts);
+            Note("clipboard holds \"" + text + "\" from elsewhere");
+            driver().SetClipboardText(text);
+            model.clipboard = text;
+            break;
+        }
+        default:
+            Note("Command+V");
+            doc.editor.Command(doc.w, 'v');
+            model.Paste();
+            checkCaretVisible = true;
+            break;
+        }
+    }
+
+    void UndoInput()
+    {
+        Note("Command+Z");
+        doc.editor.Command(doc.w, 'z');
+        if (model.undoEnabled) model.Undo();
+    }
+
+    void SelectAll()
+    {
+        doc.editor.Command(doc.w, 'a');
+        model.SelectAll();
+    }
+
+    void SelectAllInput()
+    {
+        if (Chance(0.5)) {
+            Note("Command+A");
+            SelectAll();
+        } else {
+            Note("Edit/Delete");
+            doc.driver().ChooseMenuItem(doc.w, "Edit/Delete");  // refused while nothing is selected
+            if (model.s.hasSelection) model.DeleteSelection();
+        }
+    }
+
+    void Navigate()
+    {
+        bool bottom = Chance(0.5), extend = Chance(0.5);
+        Note(std::string("Command+") + (extend ? "Shift+" : "") + (bottom ? "Down" : "Up"));
+        Key(bottom ? B_DOWN_ARROW : B_UP_ARROW, B_COMMAND_KEY | (extend ? B_SHIFT_KEY : 0));
+        if (extend)
+            model.SelectToEnd(bottom);
+        else
+            model.GotoEnd(bottom);
+        checkCaretVisible = true;
+    }
+
+    void Grouping()
+    {
+        static const std::vector<std::pair<int32, std::string>> groupings = {
+            {1, "8 Bit"}, {2, "16 Bit"}, {4, "32 Bit"}};
+        auto [spacing, label] = Pick(groupings);
+        Note("Display/Separator/" + label);
+        EXPECT_TRUE(doc.driver().ChooseMenuItem(doc.w, "Display/Separator/" + label));
+        model.SetSpacing(spacing);
+    }
+
+    void Wheel()
+    {
+        float delta = float(Uniform(-4, 4));
+        Note("wheel " + std::to_string(int(delta)));
+        driver().Wheel(doc.w, BPoint(seen.origin.x + 20, seen.origin.y + seen.bounds.top + 20), delta);
+    }
+
+    // A messages that arrive when the pane no longer expects them: a cut
+    // without a selection, a Replace for a match given up meanwhile.
+    void StaleCommand()
+    {
+        if (Chance(0.5)) {
+            Note("B_CUT straight to the pane");
+            BMessenger(doc.Pane(), doc.w).SendMessage(B_CUT);
+            driver().WaitForIdle();
+            model.Copy();
+            model.DeleteSelection();
+        } else {
+            std::string replacement = Pick(std::vector<std::string>{"", "7", "41 42"});
+            Note("'cmdr' \"" + replacement + "\" straight to the window");
+            BMessage command(kCmdReplace);
+            command.AddString("replace", replacement.c_str());
+            command.AddBool("stringmode", false);
+            BMessenger(doc.w).SendMessage(&command);
+            driver().WaitForIdle();
+            model.Replace(randomuse::HexBytes(replacement));
+        }
+    }
+
+    void SaveOrRevert()
+    {
+        if (!model.modified) return;
+        if (Chance(0.6)) {
+            Note("Command+S");
+            doc.editor.Command(doc.w, 's');
+            model.modified = false;
+            EXPECT_EQ(doc.dir.Read("doc.bin"), model.bytes) << "seed " << seed << ": the saved file";
+        } else {
+            bool revert = Chance(0.8);
+            Note(std::string("File/Revert, answered ") + (revert ? "Revert" : "Cancel"));
+            EXPECT_TRUE(doc.driver().ChooseMenuItem(doc.w, "File/Revert" + std::string(apptest::kEllipsis)));
+            EXPECT_TRUE(driver().AnswerAlert(revert ? "Revert" : "Cancel"));
+            if (revert) model.Revert(doc.dir.Read("doc.bin"));
+        }
+    }
+
+    // --- The Find panel --------------------------------------------------------
+
+    // A pattern that is often in the document: a piece of it, or a byte of
+    // the document's alphabet.
+    std::string RandomPattern()
+    {
+        int L = model.L();
+        if (L > 0 && Chance(0.6)) {
+            int n = Uniform(1, std::min(3, L));
+            return model.bytes.substr(size_t(Uniform(0, L - n)), size_t(n));
+        }
+        return std::string(1, char(Pick(std::vector<int>{0x00, 0x41, 0x42, 0xFF, 0xC3, 0x7E})));
+    }
+
+    // Hex text for bytes, as a person might type it.
+    std::string AsHexText(const std::string& bytes)
+    {
+        std::string digits = Model(bytes).HexText(0, int32(bytes.size()));
+        std::string text;
+        for (char c : digits) {
+            if (c == ' ') continue;
+            text.push_back(Chance(0.3) ? char(std::tolower(static_cast<unsigned char>(c))) : c);
+            if (Chance(0.2)) text.push_back(' ');
+        }
+        // A leading zero may be left out: the reading puts it back.
+        if (text.size() == 2 && text[0] == '0' && Chance(0.3)) text.erase(0, 1);
+        return text;
+    }
+
+    // Plain text for string mode: only what the document's bytes allow.
+    static bool Printable(const std::string& bytes)
+    {
+        for (char c : bytes)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+        return !bytes.empty();
+    }
+
+    struct SearchTexts {
+        std::string find, replace;  // as typed in the panel
+        std::string pattern, replacement;  // the bytes they stand for
+        bool stringMode, wrap;
+    };
+
+    SearchTexts FillPanel()
+    {
+        if (panel == nullptr) {
+            doc.editor.Command(doc.w, 'f');
+            panel = dynamic_cast<FindPanel*>(driver().FindWindow("Find"));
+            EXPECT_NE(panel, nullptr);
+        }
+        SearchTexts t;
+        std::string pattern = RandomPattern();
+        t.stringMode = Printable(pattern) && Chance(0.5);
+        t.wrap = Chance(0.5);
+        if (t.stringMode) {
+            t.find = t.pattern = pattern;
+            t.replace = t.replacement = Pick(std::vector<std::string>{"", "A", "xy", "\xC3\xA9"});
+        } else {
+            // Now and then a text without digits, which stands for no bytes.
+            t.find = Chance(0.05) ? " " : AsHexText(pattern);
+            t.pattern = randomuse::HexBytes(t.find);
+            std::string replacement = Pick(std::vector<std::string>{"", "41", "00 00", "ff", "4142 43"});
+            t.replace = replacement;
+            t.replacement = randomuse::HexBytes(replacement);
+        }
+        BMessenger(panel).SendMessage(t.stringMode ? kPanelStringMode : kPanelHexMode);
+        driver().WaitForIdle();
+        driver().WithLocked(panel, [&] {
+            static_cast<BTextControl*>(panel->FindView("findtext"))->SetText(t.find.c_str());
+            static_cast<BTextControl*>(panel->FindView("replacetext"))->SetText(t.replace.c_str());
+            static_cast<BCheckBox*>(panel->FindView("wrapcheck"))->SetValue(t.wrap ? 1 : 0);
+        });
+        return t;
+    }
+
+    void FindInput()
+    {
+        SearchTexts t = FillPanel();
+        std::string texts = std::string(t.stringMode ? "string" : "hex") + " find \"" + t.find + "\" replace \"" +
+                            t.replace + "\"" + (t.wrap ? " wrap" : "");
+        bool button = Chance(0.5);
+        switch (Uniform(0, 5)) {
+        case 0:
+        case 1:
+        case 2:
+            Note(texts + (button ? ", Find button" : ", Command+G"));
+            if (button)
+                doc.editor.ClickView(panel, "findB");
+            else
+                doc.editor.Command(doc.w, 'g');
+            if (!t.find.empty()) model.Find(t.pattern, t.wrap);
+            break;
+        case 3:
+            // Off unless the selection is a match just found.
+            Note(texts + (button ? ", Replace button" : ", Command+="));
+            if (button)
+                doc.editor.ClickView(panel, "replaceB");
+            else
+                doc.editor.Command(doc.w, '=');
+            if (model.replaceEnabled) model.Replace(t.replacement);
+            break;
+        case 4:
+            Note(texts + (button ? ", Replace&Find button" : ", Command+L"));
+            if (button)
+                doc.editor.ClickView(panel, "repfindB");
+            else
+                doc.editor.Command(doc.w, 'l');
+            if (model.replaceEnabled) model.ReplaceAndFind(t.pattern, t.replacement, t.wrap);
+            break;
+        default:
+            Note(texts + ", Replace All button");
+            doc.editor.ClickView(panel, "repallB");
+            model.ReplaceAll(t.pattern, t.replacement);
+            break;
+        }
+        // The document window comes forward for its commands; without one
+        // it is brought back, as the user would.
+        if (driver().ActiveWindow() != doc.w) driver().Activate(doc.w);
+    }
+};
+
+// A small document over a few byte values, so that finds often succeed.
+std::string RandomDocument(uint32 seed)
+{
+    std::mt19937 rng(seed ^ 0x5eed);
+    static const unsigned char alphabet[] = {0x00, 0x41, 0x42, 0xFF, 0xC3, 0xA9, 0x7E, 0x10};
+    int length = std::uniform_int_distribution<int>(0, 120)(rng);
+    std::string bytes;
+    for (int i = 0; i < length; i++) bytes.push_back(char(alphabet[rng() % sizeof alphabet]));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(RandomUse, EveryInputKeepsTheWindowEqualToTheModel)
+{
+    for (uint32 seed : {1u, 2u, 3u, 4u}) {
+        RandomUse run(seed, RandomDocument(seed));
+        if (!run.Run(kSteps)) break;
+    }
+}
+
+// Short sequences for faults within reach of the random inputs above.
+namespace {
+
+std::string Counting(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++) s.push_back(char(i));
+    return s;
+}
+
+}  // namespace
+
+// Index 0 has no line-end position: a caret that reaches it with the flag of
+// an earlier line end still moves with the first Right.
+TEST(RandomUseFindings, RightFromIndexZeroAfterALineEndCaretMoves)
+{
+    panetest::OneDocument doc(Counting(40));
+    doc.driver().Click(doc.w, doc.RightHalf(15));  // caret 16 at the end of line 0
+    ASSERT_TRUE(doc.State().atLineEnd);
+    doc.driver().Click(doc.w, doc.LeftHalf(0), B_SHIFT_KEY);  // bytes 0 to 15
+    doc.driver().Key(doc.w, B_DELETE);
+    ASSERT_EQ(doc.State().caret, 0);
+    doc.driver().Key(doc.w, B_RIGHT_ARROW);
+    EXPECT_EQ(doc.State().caret, 1);
+}
+
+// After a revert the anchor is at the caret, so Shift+Right selects the
+// first byte, not everything up to where the anchor stood before.
+TEST(RandomUseFindings, ShiftArrowAfterRevertExtendsFromTheStart)
+{
+    panetest::OneDocument doc(Counting(40));
+    doc.driver().Click(doc.w, doc.LeftHalf(30));
+    doc.driver().Type(doc.w, "7");
+    doc.dir.Write("doc.bin", Counting(10));
+    ASSERT_TRUE(doc.driver().ChooseMenuItem(doc.w, "File/Revert" + std::string(apptest::kEllipsis)));
+    ASSERT_TRUE(doc.driver().AnswerAlert("Revert"));
+    doc.driver().Key(doc.w, B_RIGHT_ARROW, B_SHIFT_KEY);
+    auto s = doc.State();
+    EXPECT_TRUE(s.has);
+    EXPECT_EQ(s.start, 0);
+    EXPECT_EQ(s.end, 1);
+}
+
+// Undo back to a state without a selection takes the found match away, and
+// with it the Find panel's Replace buttons.
+TEST(RandomUseFindings, UndoAfterAFindTurnsReplaceOff)
+{
+    panetest::OneDocument doc(apptest::Bytes({0x41, 0x00, 0x41}));
+    doc.driver().Type(doc.w, "7");  // no checkpoint: Undo returns to the file as loaded
+    doc.editor.Command(doc.w, 'f');
+    auto* panel = dynamic_cast<FindPanel*>(doc.driver().FindWindow("Find"));
+    ASSERT_NE(panel, nullptr);
+    doc.driver().Type(panel, "41");
+    doc.driver().Key(panel, B_ENTER);
+    ASSERT_TRUE(doc.State().has);
+    ASSERT_TRUE(doc.Read([&] { return doc.Pane()->replaceEnabled; }));
+    doc.editor.Command(doc.w, 'z');
+    EXPECT_FALSE(doc.State().has);
+    EXPECT_FALSE(doc.Read([&] { return doc.Pane()->replaceEnabled; }));
+    EXPECT_FALSE(doc.editor.Read(panel, [&] { return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled(); }));
+}
