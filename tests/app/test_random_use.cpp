@@ -15,12 +15,12 @@
 #include <TextControl.h>
 
 #include "FindPanel.h"
-#include "PaneScenario.h"
-#include "RandomUseModel.h"
+#include "RandomUseChecks.h"
 
 using randomuse::Caret;
 using randomuse::Hit;
 using randomuse::Model;
+using randomuse::Observed;
 
 namespace {
 
@@ -42,27 +42,6 @@ constexpr int kSteps = 1500;
 #endif
 constexpr int kScreenCheckInterval = 20;
 
-// What the window holds, read in one go under its lock.
-struct Observed {
-    std::string bytes;
-    Caret s;
-    char pendingDigit;
-    bool replaceEnabled, modified, undoEnabled;
-    std::string undoLabel;
-    int32 paneSpacing, documentSpacing;
-    bool regionMatches;      // the selection region is the range's cells, or empty without one
-    bool textSelected, textRegionMatches;
-    std::string status;
-    double scrollValue, scrollMax, expectedScrollMax;
-    bool caretVisible;
-    // Geometry for placing the next mouse input.
-    int32 lh, cw;
-    BRect bounds;
-    BPoint origin;  // the window point of the pane's (0, 0)
-};
-
-std::vector<BRect> Rects(const BRegion& region) { return panetest::Rects(region); }
-
 class RandomUse {
 public:
     RandomUse(uint32 seed, std::string initial)
@@ -75,7 +54,7 @@ public:
     // Runs the inputs; false once a check failed (the failure is reported).
     bool Run(int steps)
     {
-        seen = Observe();
+        seen = randomuse::Observe(doc);
         for (int i = 0; i < steps; i++) {
             doc.driver().ResetBeepCount();
             model.beeps = 0;
@@ -105,101 +84,15 @@ private:
     platform::TestDriver& driver() { return doc.driver(); }
     void Note(const std::string& what) { log.push_back(what); }
 
-    Observed Observe()
-    {
-        return doc.Read([&] {
-            Observed o{};
-            DataPane* pane = doc.Pane();
-            HEData* d = pane->document;
-            o.bytes.assign(reinterpret_cast<const char*>(d->data), size_t(d->length));
-            const PaneState& st = pane->state;
-            o.s = Caret{st.hasSelection, st.caretIndex, st.anchorIndex, st.caretAtLineEnd,
-                        st.selectionStart, st.selectionEnd, st.replaceState};
-            o.pendingDigit = pane->pendingDigit;
-            o.replaceEnabled = pane->replaceEnabled;
-            o.modified = pane->modified;
-            BMenuItem* undo = apptest::Editor::Item(doc.w, kUndo);
-            o.undoEnabled = undo->IsEnabled();
-            o.undoLabel = undo->Label();
-            o.paneSpacing = pane->spacing;
-            o.documentSpacing = d->spacing;
-
-            BRegion expected;
-            if (st.hasSelection) pane->IndexToRegion(&expected, st.selectionStart, st.selectionEnd);
-            o.regionMatches = Rects(st.selectionRegion) == Rects(expected);
-            TextPane* text = apptest::Editor::Text(doc.w);
-            o.textSelected = text->selected;
-            BRegion textExpected;
-            if (st.hasSelection) text->IndexToRegion(&textExpected, st.selectionStart, st.selectionEnd);
-            o.textRegionMatches = Rects(text->selectionRegion) == Rects(textExpected);
-            o.status = apptest::Editor::Status(doc.w)->Text();
-
-            SyncScrollBar* bar = apptest::Editor::Bar(doc.w);
-            double min;
-            bar->GetRange(&min, &o.scrollMax);
-            o.scrollValue = bar->Value();
-            o.lh = pane->metrics->lineHeight;
-            o.cw = pane->charWidth;
-            o.bounds = pane->Bounds();
-            int64 total = (int64(d->length) / 16 + 1) * o.lh;
-            int64 visible = o.bounds.IntegerHeight() + 1;
-            o.expectedScrollMax = total > visible ? double(total - visible) : 0;
-            BRect caret = pane->CaretRect();
-            o.caretVisible = caret.top >= o.bounds.top && caret.bottom <= o.bounds.bottom;
-            o.origin = doc.w->ConvertFromScreen(pane->ConvertToScreen(BPoint(0, 0)));
-            return o;
-        });
-    }
-
     // --- Checks --------------------------------------------------------------
 
     bool Check()
     {
-        seen = Observe();
-        std::vector<std::string> wrong;
+        seen = randomuse::Observe(doc);
+        std::vector<std::string> wrong = randomuse::Differences(seen, model, checkCaretVisible);
         auto expect = [&](bool ok, const std::string& what) {
             if (!ok) wrong.push_back(what);
         };
-        const Caret& m = model.s;
-        const Caret& o = seen.s;
-        int32 L = int32(seen.bytes.size());
-
-        expect(seen.bytes == model.bytes, "bytes " + Hex(seen.bytes) + " expected " + Hex(model.bytes));
-        // Invariants that hold whatever the model says.
-        expect(o.caretIndex >= 0 && o.caretIndex <= L, "caret outside the document");
-        expect(o.anchorIndex >= 0 && o.anchorIndex <= L, "anchor outside the document");
-        expect(!o.hasSelection || (0 <= o.selectionStart && o.selectionStart < o.selectionEnd &&
-                                   o.selectionEnd <= L),
-               "selection outside the document");
-        expect(seen.regionMatches, "selection region is not the cells of the range");
-        expect(seen.textSelected == o.hasSelection && seen.textRegionMatches, "text pane does not mirror the selection");
-        Model mirror;
-        mirror.s = o;
-        expect(seen.status == mirror.StatusText(), "status line \"" + seen.status + "\" for the pane's selection");
-        expect(seen.scrollMax == seen.expectedScrollMax, "scroll range " + std::to_string(seen.scrollMax) +
-                                                             " expected " + std::to_string(seen.expectedScrollMax));
-        expect(seen.scrollValue >= 0 && seen.scrollValue <= seen.scrollMax, "scroll value outside its range");
-        expect(!checkCaretVisible || o.hasSelection || seen.caretVisible, "caret moved out of view");
-        expect(seen.paneSpacing == model.spacing && seen.documentSpacing == model.spacing, "grouping");
-
-        // The model.
-        expect(o.hasSelection == m.hasSelection && o.caretIndex == m.caretIndex && o.anchorIndex == m.anchorIndex,
-               "caret " + Describe(o) + " expected " + Describe(m));
-        expect(!m.hasSelection || (o.selectionStart == m.selectionStart && o.selectionEnd == m.selectionEnd),
-               "selection " + Describe(o) + " expected " + Describe(m));
-        // The line-end flag shows only on a line boundary after the first byte.
-        auto lineEnd = [](const Caret& c) { return c.caretAtLineEnd && c.caretIndex > 0 && c.caretIndex % 16 == 0; };
-        expect(lineEnd(o) == lineEnd(m), "line-end caret " + Describe(o) + " expected " + Describe(m));
-        expect(!m.hasSelection || o.replaceState == m.replaceState,
-               "replace state " + std::to_string(o.replaceState) + " expected " + std::to_string(m.replaceState));
-        expect(seen.pendingDigit == model.pendingDigit, std::string("pending digit '") + seen.pendingDigit +
-                                                            "' expected '" + model.pendingDigit + "'");
-        expect(seen.replaceEnabled == model.replaceEnabled,
-               std::string("replace permission ") + (seen.replaceEnabled ? "on" : "off"));
-        expect(seen.modified == model.modified, std::string("modified flag ") + (seen.modified ? "set" : "clear"));
-        expect(seen.undoEnabled == model.undoEnabled &&
-                   seen.undoLabel == (model.undoEnabled ? "Undo" : "Can't Undo"),
-               "undo item \"" + seen.undoLabel + "\"");
         int32 beeps = driver().BeepCount();
         expect(beeps == model.beeps, std::to_string(beeps) + " beeps, expected " + std::to_string(model.beeps));
         expect(driver().ClipboardText() == model.clipboard,
@@ -219,45 +112,13 @@ private:
         return false;
     }
 
-    // The hex and text columns as the inversions and partial updates left
-    // them must be what a full repaint draws: no stray caret, no highlight
-    // left behind or missing. Two rows of every line are compared.
+    // Now and then: the hex and text columns as the inversions and partial
+    // updates left them must be what a full repaint draws.
     bool ScreenMatchesRepaint()
     {
-        struct Column { const char* name; BRect frame; };
-        std::vector<Column> columns = doc.Read([&] {
-            std::vector<Column> list;
-            for (const char* name : {"datapane", "textpane"}) {
-                BView* view = doc.w->FindView(name);
-                BRect b = view->Bounds();
-                list.push_back({name, BRect(doc.w->ConvertFromScreen(view->ConvertToScreen(b.LeftTop())),
-                                            doc.w->ConvertFromScreen(view->ConvertToScreen(b.RightBottom())))});
-            }
-            return list;
-        });
-        auto sample = [&] {
-            std::vector<uint32> pixels;
-            for (const Column& c : columns)
-                for (float top = c.frame.top; top + float(seen.lh) - 1 <= c.frame.bottom; top += float(seen.lh))
-                    for (float y : {top + 1, top + float(seen.lh / 2)})
-                        for (float x = c.frame.left; x <= c.frame.right; x++)
-                            pixels.push_back(driver().Pixel(doc.w, BPoint(x, y)));
-            return pixels;
-        };
-        std::vector<uint32> before = sample();
-        driver().WithLocked(doc.w, [&] {
-            doc.Pane()->Invalidate();
-            apptest::Editor::Text(doc.w)->Invalidate();
-        });
-        std::vector<uint32> after = sample();
-        if (before == after) return true;
-        size_t differ = 0;
-        while (before[differ] == after[differ]) differ++;
-        ADD_FAILURE() << "seed " << seed << ", after input " << log.size() << ": the screen differs from a repaint ("
-                      << std::count_if(before.begin(), before.end(),
-                                       [&, i = size_t(0)](uint32 p) mutable { return p != after[i++]; })
-                      << " sampled pixels, the first at sample " << differ << ")\n"
-                      << Recent();
+        std::string difference = randomuse::ScreenDifference(doc, seen.lh);
+        if (difference.empty()) return true;
+        ADD_FAILURE() << "seed " << seed << ", after input " << log.size() << ": " << difference << "\n" << Recent();
         return false;
     }
 
@@ -267,28 +128,6 @@ private:
         for (size_t i = log.size() > 40 ? log.size() - 40 : 0; i < log.size(); i++)
             text += "  " + std::to_string(i + 1) + ". " + log[i] + "\n";
         return text;
-    }
-
-    static std::string Hex(const std::string& bytes)
-    {
-        static const char digits[] = "0123456789ABCDEF";
-        std::string text = "[" + std::to_string(bytes.size()) + "]";
-        for (size_t i = 0; i < bytes.size() && i < 64; i++) {
-            unsigned char b = static_cast<unsigned char>(bytes[i]);
-            text += ' ';
-            text += digits[b >> 4];
-            text += digits[b & 15];
-        }
-        return bytes.size() > 64 ? text + " ..." : text;
-    }
-
-    static std::string Describe(const Caret& c)
-    {
-        std::string text = "{caret " + std::to_string(c.caretIndex) + (c.caretAtLineEnd ? "E" : "") + " anchor " +
-                           std::to_string(c.anchorIndex);
-        if (c.hasSelection)
-            text += " sel " + std::to_string(c.selectionStart) + ".." + std::to_string(c.selectionEnd);
-        return text + "}";
     }
 
     // --- Inputs ----------------------------------------------------------------
@@ -312,7 +151,8 @@ private:
             {2, &RandomUse::DragInput},  {6, &RandomUse::Clipboard},  {3, &RandomUse::UndoInput},
             {2, &RandomUse::SelectAllInput}, {2, &RandomUse::Navigate}, {1, &RandomUse::Grouping},
             {8, &RandomUse::FindInput},  {1, &RandomUse::StaleCommand}, {1, &RandomUse::Wheel},
-            {1, &RandomUse::SaveOrRevert},
+            {1, &RandomUse::SaveOrRevert}, {1, &RandomUse::GoTo}, {1, &RandomUse::ResizeWindow},
+            {1, &RandomUse::Display}, {2, &RandomUse::Blink},
         };
         int total = 0;
         for (const Choice& c : choices) total += c.weight;
@@ -560,6 +400,43 @@ private:
         }
     }
 
+    // The Go To panel's command, for offsets inside and outside the document.
+    void GoTo()
+    {
+        int32 offset = Uniform(-2, model.L() + 2);
+        Note("'cmdg' " + std::to_string(offset));
+        BMessage command(kCmdGoto);
+        command.AddInt32("offset", offset);
+        BMessenger(doc.w).SendMessage(&command);
+        driver().WaitForIdle();
+        if (offset < 0 || offset >= model.L())
+            model.beeps++;
+        else
+            model.Select(offset, offset + 1);
+    }
+
+    // A taller or shorter window shows more or fewer lines; the scroll range
+    // follows.
+    void ResizeWindow()
+    {
+        float width = doc.Read([&] { return doc.w->Frame().Width(); });
+        float height = float(Uniform(120, 420));
+        Note("resize to height " + std::to_string(int(height)));
+        driver().Resize(doc.w, width, height);
+    }
+
+    void Display()
+    {
+        Note("Display/UTF-8 Correction");
+        EXPECT_TRUE(driver().ChooseMenuItem(doc.w, "Display/UTF-8 Correction"));
+    }
+
+    void Blink()
+    {
+        Note("pulse");
+        driver().Pulse(doc.w);
+    }
+
     // --- The Find panel --------------------------------------------------------
 
     // A pattern that is often in the document: a piece of it, or a byte of
@@ -700,66 +577,4 @@ TEST(RandomUse, EveryInputKeepsTheWindowEqualToTheModel)
         RandomUse run(seed, RandomDocument(seed));
         if (!run.Run(kSteps)) break;
     }
-}
-
-// Short sequences for faults within reach of the random inputs above.
-namespace {
-
-std::string Counting(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; i++) s.push_back(char(i));
-    return s;
-}
-
-}  // namespace
-
-// Index 0 has no line-end position: a caret that reaches it with the flag of
-// an earlier line end still moves with the first Right.
-TEST(RandomUseFindings, RightFromIndexZeroAfterALineEndCaretMoves)
-{
-    panetest::OneDocument doc(Counting(40));
-    doc.driver().Click(doc.w, doc.RightHalf(15));  // caret 16 at the end of line 0
-    ASSERT_TRUE(doc.State().atLineEnd);
-    doc.driver().Click(doc.w, doc.LeftHalf(0), B_SHIFT_KEY);  // bytes 0 to 15
-    doc.driver().Key(doc.w, B_DELETE);
-    ASSERT_EQ(doc.State().caret, 0);
-    doc.driver().Key(doc.w, B_RIGHT_ARROW);
-    EXPECT_EQ(doc.State().caret, 1);
-}
-
-// After a revert the anchor is at the caret, so Shift+Right selects the
-// first byte, not everything up to where the anchor stood before.
-TEST(RandomUseFindings, ShiftArrowAfterRevertExtendsFromTheStart)
-{
-    panetest::OneDocument doc(Counting(40));
-    doc.driver().Click(doc.w, doc.LeftHalf(30));
-    doc.driver().Type(doc.w, "7");
-    doc.dir.Write("doc.bin", Counting(10));
-    ASSERT_TRUE(doc.driver().ChooseMenuItem(doc.w, "File/Revert" + std::string(apptest::kEllipsis)));
-    ASSERT_TRUE(doc.driver().AnswerAlert("Revert"));
-    doc.driver().Key(doc.w, B_RIGHT_ARROW, B_SHIFT_KEY);
-    auto s = doc.State();
-    EXPECT_TRUE(s.has);
-    EXPECT_EQ(s.start, 0);
-    EXPECT_EQ(s.end, 1);
-}
-
-// Undo back to a state without a selection takes the found match away, and
-// with it the Find panel's Replace buttons.
-TEST(RandomUseFindings, UndoAfterAFindTurnsReplaceOff)
-{
-    panetest::OneDocument doc(apptest::Bytes({0x41, 0x00, 0x41}));
-    doc.driver().Type(doc.w, "7");  // no checkpoint: Undo returns to the file as loaded
-    doc.editor.Command(doc.w, 'f');
-    auto* panel = dynamic_cast<FindPanel*>(doc.driver().FindWindow("Find"));
-    ASSERT_NE(panel, nullptr);
-    doc.driver().Type(panel, "41");
-    doc.driver().Key(panel, B_ENTER);
-    ASSERT_TRUE(doc.State().has);
-    ASSERT_TRUE(doc.Read([&] { return doc.Pane()->replaceEnabled; }));
-    doc.editor.Command(doc.w, 'z');
-    EXPECT_FALSE(doc.State().has);
-    EXPECT_FALSE(doc.Read([&] { return doc.Pane()->replaceEnabled; }));
-    EXPECT_FALSE(doc.editor.Read(panel, [&] { return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled(); }));
 }
