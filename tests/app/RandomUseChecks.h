@@ -24,6 +24,7 @@ struct Observed {
     std::string status;
     double scrollValue, scrollMax, expectedScrollMax;
     bool caretVisible;
+    bool selectionStartVisible;  // the first selected byte's cell is in view
     // Geometry for placing the next mouse input.
     int32 lh, cw;
     BRect bounds;
@@ -73,6 +74,7 @@ inline Observed Observe(panetest::OneDocument& doc)
         o.expectedScrollMax = total > visible ? double(total - visible) : 0;
         BRect caret = pane->CaretRect();
         o.caretVisible = caret.top >= o.bounds.top && caret.bottom <= o.bounds.bottom;
+        o.selectionStartVisible = st.hasSelection && o.bounds.Contains(pane->IndexToPoint(st.selectionStart, 0));
         o.origin = doc.w->ConvertFromScreen(pane->ConvertToScreen(BPoint(0, 0)));
         return o;
     });
@@ -103,7 +105,11 @@ inline std::string Describe(const Caret& c)
 
 // What differs between the window and the model (and the invariants that
 // hold whatever the model says), one line each; empty when all agree.
-inline std::vector<std::string> Differences(const Observed& seen, const Model& model, bool caretMustBeVisible)
+// caretMustBeVisible: the last input moved the caret by keyboard, so it is
+// scrolled into view; selectionMustBeVisible: the last input was a search or
+// a Go To, whose selection is scrolled to if it is not in view.
+inline std::vector<std::string> Differences(const Observed& seen, const Model& model, bool caretMustBeVisible,
+                                            bool selectionMustBeVisible)
 {
     std::vector<std::string> wrong;
     auto expect = [&](bool ok, const std::string& what) {
@@ -129,6 +135,8 @@ inline std::vector<std::string> Differences(const Observed& seen, const Model& m
                                                          " expected " + std::to_string(seen.expectedScrollMax));
     expect(seen.scrollValue >= 0 && seen.scrollValue <= seen.scrollMax, "scroll value outside its range");
     expect(!caretMustBeVisible || o.hasSelection || seen.caretVisible, "caret moved out of view");
+    expect(!selectionMustBeVisible || !o.hasSelection || seen.selectionStartVisible,
+           "found or chosen byte not brought into view");
     expect(seen.paneSpacing == model.spacing && seen.documentSpacing == model.spacing, "grouping");
 
     // The model.

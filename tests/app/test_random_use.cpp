@@ -58,7 +58,7 @@ public:
         for (int i = 0; i < steps; i++) {
             doc.driver().ResetBeepCount();
             model.beeps = 0;
-            checkCaretVisible = false;
+            checkCaretVisible = checkSelectionVisible = false;
             Step();
             if (!Check()) return false;
             if ((i + 1) % kScreenCheckInterval == 0 && !ScreenMatchesRepaint()) return false;
@@ -74,7 +74,8 @@ private:
     std::vector<std::string> log;
     FindPanel* panel = nullptr;
     Observed seen{};
-    bool checkCaretVisible = false;  // the last input moved the caret by keyboard
+    bool checkCaretVisible = false;      // the last input moved the caret by keyboard
+    bool checkSelectionVisible = false;  // the last input searched or went to an offset
 
     int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
     bool Chance(double p) { return std::bernoulli_distribution(p)(rng); }
@@ -89,7 +90,8 @@ private:
     bool Check()
     {
         seen = randomuse::Observe(doc);
-        std::vector<std::string> wrong = randomuse::Differences(seen, model, checkCaretVisible);
+        std::vector<std::string> wrong =
+            randomuse::Differences(seen, model, checkCaretVisible, checkSelectionVisible);
         auto expect = [&](bool ok, const std::string& what) {
             if (!ok) wrong.push_back(what);
         };
@@ -409,10 +411,12 @@ private:
         command.AddInt32("offset", offset);
         BMessenger(doc.w).SendMessage(&command);
         driver().WaitForIdle();
-        if (offset < 0 || offset >= model.L())
+        if (offset < 0 || offset >= model.L()) {
             model.beeps++;
-        else
+        } else {
             model.Select(offset, offset + 1);
+            checkSelectionVisible = true;
+        }
     }
 
     // A taller or shorter window shows more or fewer lines; the scroll range
@@ -528,6 +532,7 @@ private:
             else
                 doc.editor.Command(doc.w, 'g');
             if (!t.find.empty()) model.Find(t.pattern, t.wrap);
+            checkSelectionVisible = model.s.replaceState == MatchSelected;
             break;
         case 3:
             // Off unless the selection is a match just found.
@@ -545,6 +550,7 @@ private:
             else
                 doc.editor.Command(doc.w, 'l');
             if (model.replaceEnabled) model.ReplaceAndFind(t.pattern, t.replacement, t.wrap);
+            checkSelectionVisible = model.s.replaceState == MatchSelected;
             break;
         default:
             Note(texts + ", Replace All button");

@@ -12,6 +12,7 @@
 
 #include "SdlBell.h"
 #include "SdlInput.h"
+#include "SdlScale.h"
 #include "SdlWindow.h"
 #include "X11Clipboard.h"
 
@@ -129,6 +130,7 @@ status_t SdlBackend::Init(std::string* errorText)
         screenWidth = bounds.w;
         screenHeight = bounds.h;
     }
+    scaleFactor = detect_scale_factor(driver);
     if (driver && std::strcmp(driver, "x11") == 0) x11Clipboard = X11Clipboard::Open();
     SDL_StartTextInput();
     modifierState = be_modifiers(uint16(SDL_GetModState()));
@@ -682,13 +684,15 @@ void SdlBackend::ScreenSize(int32* width, int32* height)
             screenHeight = h = bounds.h;
         }
     });
-    if (width) *width = w;
-    if (height) *height = h;
+    // The application places windows in its own units.
+    const int32 scale = scaleFactor;
+    if (width) *width = w / scale;
+    if (height) *height = h / scale;
 }
 
 float SdlBackend::ScaleFactor()
 {
-    return 1.0f;
+    return float(scaleFactor.load());
 }
 
 }  // namespace platform::sdl

@@ -89,7 +89,8 @@ private:
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint32> modifierState{0};
-    std::atomic<int32> screenWidth{1280}, screenHeight{1024};  // as last asked
+    std::atomic<int32> screenWidth{1280}, screenHeight{1024};  // device pixels, as last asked
+    std::atomic<int32> scaleFactor{1};  // found at Init; fixed for the process
 
     std::mutex taskLock;  // guards the three below
     std::vector<std::function<void()>> tasks;
