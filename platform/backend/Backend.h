@@ -65,6 +65,8 @@ public:
     virtual void SetSizeLimits(int32 minW, int32 maxW, int32 minH, int32 maxH) = 0;
     virtual void Activate() = 0;
     // Copies the frame (or the part dirtyX..dirtyX+dirtyW) for presenting.
+    // The frame is in device pixels, ScaleFactor() to a unit; the part is in
+    // the window's units.
     virtual void Present(const BackendFrame& frame, int32 dirtyX, int32 dirtyY, int32 dirtyW, int32 dirtyH) = 0;
     // Ends the native window; no events follow once it returns on the backend's thread.
     virtual void Destroy() = 0;
@@ -90,7 +92,9 @@ public:
     virtual std::string ClipboardText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
     virtual void ScreenSize(int32* width, int32* height) = 0;
-    // Pixels per coordinate unit (2 on a doubled display).
+    // Device pixels per coordinate unit: a whole number, 2 on a doubled
+    // display, 1 when unknown. Windows, sizes, positions and events are in
+    // units; only frames are in device pixels.
     virtual float ScaleFactor() = 0;
 };
 

@@ -40,7 +40,7 @@ Painter::Painter(const BView* v) : view(v) {
             return;
         }
         cairo_reset_clip(cr);
-        cairo_identity_matrix(cr);
+        impl->UseWindowUnits(cr);
         for (int32 i = 0; i < visible.CountRects(); ++i) {
             BRect r = visible.RectAt(i);
             cairo_rectangle(cr, r.left, r.top, r.Width() + 1, r.Height() + 1);

@@ -13,6 +13,7 @@
 #include <LooperRegistry.h>
 #include <MenuBar.h>
 #include <Messenger.h>
+#include <ScaleFactor.h>
 #include <View.h>
 
 #include "DrawContext.h"
@@ -165,16 +166,26 @@ void WindowImpl::ResizeSurface(int32 width, int32 height) {
     std::lock_guard lock(surfaceMutex);
     width = std::max<int32>(1, width);
     height = std::max<int32>(1, height);
-    if (surface && width == surfaceWidth && height == surfaceHeight) return;
+    if (surface && width == surfaceWidth && height == surfaceHeight &&
+        cairo_image_surface_get_width(surface) == width * scale)
+        return;
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
     cr = cairo_create(surface);
+    UseWindowUnits(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     surfaceWidth = width;
     surfaceHeight = height;
+}
+
+void WindowImpl::UseWindowUnits(cairo_t* context) const {
+    // Whole factors only: a window pixel is then exactly scale x scale device
+    // pixels, and inclusive edges, inversion and hairlines stay exact.
+    cairo_identity_matrix(context);
+    if (scale != 1) cairo_scale(context, scale, scale);
 }
 
 void WindowImpl::DrawPending() {
@@ -198,7 +209,7 @@ void WindowImpl::DrawPending() {
             here.IntersectWith(area);
             if (here.CountRects() == 0) return;
             cairo_save(cr);
-            cairo_identity_matrix(cr);
+            UseWindowUnits(cr);
             cairo_reset_clip(cr);
             for (int32 i = 0; i < here.CountRects(); ++i) {
                 BRect r = here.RectAt(i);
@@ -233,8 +244,9 @@ void WindowImpl::Present() {
     if (!native || !r.IsValid() || surface == nullptr) return;
     std::lock_guard lock(surfaceMutex);
     cairo_surface_flush(surface);
-    platform::BackendFrame frame{cairo_image_surface_get_data(surface), surfaceWidth, surfaceHeight,
-                                 cairo_image_surface_get_stride(surface)};
+    // The frame is in device pixels, the changed area in window units.
+    platform::BackendFrame frame{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                                 cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
     native->Present(frame, int32(r.left), int32(r.top), int32(r.Width()) + 1, int32(r.Height()) + 1);
 }
 
@@ -297,7 +309,12 @@ void WindowImpl::CreateNative() {
         std::lock_guard lock(retiredMutex);
         retired_sinks().push_back(std::move(newSink));
     }
-    native = platform::current_backend()->CreateWindow(options, sink);
+    platform::Backend* backend = platform::current_backend();
+    {
+        std::lock_guard lock(surfaceMutex);
+        scale = std::clamp(int32(std::lround(backend->ScaleFactor())), 1, platform::kMaxScaleFactor);
+    }
+    native = backend->CreateWindow(options, sink);
     ResizeSurface(options.width, options.height);
 }
 

@@ -67,11 +67,14 @@ struct WindowImpl {
     platform::WindowRole role = platform::WindowRole::Normal;
 
     // The backing store. Pixel reads from other threads hold surfaceMutex;
-    // the window's thread holds it while drawing.
+    // the window's thread holds it while drawing. It has `scale` device
+    // pixels per window unit (the display's factor, fixed when the native
+    // window is made); cr maps window units onto them.
     mutable std::recursive_mutex surfaceMutex;
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
-    int32 surfaceWidth = 0, surfaceHeight = 0;
+    int32 surfaceWidth = 0, surfaceHeight = 0;  // window units
+    int32 scale = 1;
 
     // Touched with the window locked.
     BRegion dirty;               // window coordinates, waiting for the update pass
@@ -113,6 +116,8 @@ struct WindowImpl {
     void Present();
     // Makes a backing store of the window's current size (contents lost).
     void ResizeSurface(int32 width, int32 height);
+    // Resets cr's transformation to window units on the device pixels.
+    void UseWindowUnits(cairo_t* context) const;
     // Forgets a view that leaves the window (focus, mouse, default button).
     void ForgetView(BView* view);
     void Invalidate(const BRegion& windowRegion);

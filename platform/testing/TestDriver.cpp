@@ -101,13 +101,14 @@ struct TestDriver::Impl {
     }
 };
 
-TestDriver::TestDriver(std::function<BApplication*()> makeApp, std::vector<std::string> launchPaths)
+TestDriver::TestDriver(std::function<BApplication*()> makeApp, std::vector<std::string> launchPaths,
+                       int32 scaleFactor)
     : impl(std::make_unique<Impl>()) {
     if (driverAlive.exchange(true)) {
         std::fprintf(stderr, "TestDriver: another driver's application is still running; one at a time\n");
         std::abort();
     }
-    auto backend = std::make_unique<HeadlessBackend>();
+    auto backend = std::make_unique<HeadlessBackend>(scaleFactor);
     impl->backend = backend.get();
     set_backend(std::move(backend));
     set_automatic_pulses(false);
@@ -362,19 +363,61 @@ void TestDriver::Pulse(BWindow* w) {
 // ---- Reading back ----
 
 uint32 TestDriver::Pixel(BWindow* w, BPoint where) const {
+    int32 scale = 1;
+    for_each_window([&](BWindow* window, WindowImpl* wi) {
+        if (window != w) return;
+        std::lock_guard lock(wi->surfaceMutex);
+        scale = wi->scale;
+    });
+    return DevicePixel(w, int32(std::floor(where.x * scale)), int32(std::floor(where.y * scale)));
+}
+
+uint32 TestDriver::DevicePixel(BWindow* w, int32 x, int32 y) const {
     uint32 pixel = 0;
     for_each_window([&](BWindow* window, WindowImpl* wi) {
         if (window != w) return;
         std::lock_guard lock(wi->surfaceMutex);
         if (wi->surface == nullptr) return;
-        int x = int(std::floor(where.x)), y = int(std::floor(where.y));
-        if (x < 0 || y < 0 || x >= wi->surfaceWidth || y >= wi->surfaceHeight) return;
+        if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(wi->surface) ||
+            y >= cairo_image_surface_get_height(wi->surface))
+            return;
         cairo_surface_flush(wi->surface);
         const unsigned char* data = cairo_image_surface_get_data(wi->surface);
         int stride = cairo_image_surface_get_stride(wi->surface);
         pixel = reinterpret_cast<const uint32*>(data + y * stride)[x];
     });
     return pixel;
+}
+
+std::vector<uint32> TestDriver::DeviceImage(BWindow* w, int32* width, int32* height) const {
+    std::vector<uint32> image;
+    int32 columns = 0, rows = 0;
+    for_each_window([&](BWindow* window, WindowImpl* wi) {
+        if (window != w) return;
+        std::lock_guard lock(wi->surfaceMutex);
+        if (wi->surface == nullptr) return;
+        cairo_surface_flush(wi->surface);
+        columns = cairo_image_surface_get_width(wi->surface);
+        rows = cairo_image_surface_get_height(wi->surface);
+        const unsigned char* data = cairo_image_surface_get_data(wi->surface);
+        int stride = cairo_image_surface_get_stride(wi->surface);
+        image.reserve(size_t(columns) * size_t(rows));
+        for (int32 y = 0; y < rows; ++y) {
+            const auto* row = reinterpret_cast<const uint32*>(data + size_t(y) * size_t(stride));
+            image.insert(image.end(), row, row + columns);
+        }
+    });
+    if (width) *width = columns;
+    if (height) *height = rows;
+    return image;
+}
+
+void TestDriver::DeviceSize(BWindow* w, int32* width, int32* height) const {
+    HeadlessBackend::WindowState state{};
+    const BackendWindow* native = impl->Native(w);
+    if (native == nullptr || !impl->backend->GetWindowState(native, &state)) state.frameWidth = state.frameHeight = 0;
+    if (width) *width = state.frameWidth;
+    if (height) *height = state.frameHeight;
 }
 
 rgb_color TestDriver::PixelColor(BWindow* w, BPoint where) const {

@@ -34,7 +34,11 @@ public:
     // Starts makeApp()'s application on the headless backend with the given
     // launch paths (the process's "command line"); Run happens on a thread of
     // the driver. Returns once the application is idle after ReadyToRun.
-    TestDriver(std::function<BApplication*()> makeApp, std::vector<std::string> launchPaths = {});
+    // The display has scaleFactor device pixels per unit (a dense display
+    // at 2); everything the driver takes and gives is in window units, but
+    // the device pixel functions below.
+    TestDriver(std::function<BApplication*()> makeApp, std::vector<std::string> launchPaths = {},
+               int32 scaleFactor = 1);
     ~TestDriver();  // quits the application if it still runs
 
     void WaitForIdle();
@@ -81,10 +85,17 @@ public:
     bool AnswerSavePanel(const std::string& directory, const std::string& name);
     bool CancelPanel();
 
-    // The window's backing store (0xAARRGGBB) at a window point; a PNG of it.
+    // The window's backing store (0xAARRGGBB) at a window point (the device
+    // pixel there: the top left one of a window pixel); a PNG of it.
     uint32 Pixel(BWindow* w, BPoint where) const;
     rgb_color PixelColor(BWindow* w, BPoint where) const;
     bool SavePNG(BWindow* w, const std::string& path) const;
+    // One device pixel of the backing store (0 outside); the whole of it,
+    // row by row, with its size; and the size in device pixels of the last
+    // frame the display was given (0 x 0 before).
+    uint32 DevicePixel(BWindow* w, int32 x, int32 y) const;
+    std::vector<uint32> DeviceImage(BWindow* w, int32* width, int32* height) const;
+    void DeviceSize(BWindow* w, int32* width, int32* height) const;
 
     int32 BeepCount() const;
     void ResetBeepCount();

@@ -59,10 +59,12 @@ public:
         if (!destroyed && shown && !options.popup) backend->ActivateLocked(this);
     }
 
-    void Present(const BackendFrame&, int32, int32, int32, int32) override {
+    void Present(const BackendFrame& frame, int32, int32, int32, int32) override {
         // The test driver reads the window's own backing store; nothing to copy.
         std::lock_guard lock(backend->mutex);
         ++presents;
+        frameWidth = frame.width;
+        frameHeight = frame.height;
     }
 
     void Destroy() override {
@@ -88,6 +90,7 @@ public:
     bool shown = false;
     bool destroyed = false;
     int32 presents = 0;
+    int32 frameWidth = 0, frameHeight = 0;  // device pixels of the last frame
 
     void Clamp() {
         options.width = std::clamp(options.width, std::max(1, options.minWidth), std::max(options.minWidth, options.maxWidth));
@@ -96,7 +99,7 @@ public:
     }
 };
 
-HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::HeadlessBackend(int32 scaleFactor) : scaleFactor(std::max<int32>(1, scaleFactor)) {}
 HeadlessBackend::~HeadlessBackend() = default;
 
 status_t HeadlessBackend::Init(std::string*) {
@@ -192,7 +195,8 @@ bool HeadlessBackend::GetWindowState(const BackendWindow* window, WindowState* s
     HeadlessWindow* target = Find(window);
     if (target == nullptr) return false;
     const BackendWindowOptions& s = target->options;
-    *state = {s.title, s.x, s.y, s.width, s.height, target->shown, active == target, s.popup, target->presents};
+    *state = {s.title, s.x, s.y, s.width, s.height, target->shown, active == target, s.popup, target->presents,
+              target->frameWidth, target->frameHeight};
     return true;
 }
 

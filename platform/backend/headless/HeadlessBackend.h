@@ -17,7 +17,9 @@ class HeadlessWindow;
 
 class HeadlessBackend : public Backend {
 public:
-    HeadlessBackend();
+    // Windows draw at scaleFactor device pixels per unit, as on a display
+    // of that density; events and sizes stay in the application's units.
+    explicit HeadlessBackend(int32 scaleFactor = 1);
     ~HeadlessBackend() override;
 
     status_t Init(std::string* errorText) override;
@@ -32,7 +34,7 @@ public:
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
     void ScreenSize(int32* width, int32* height) override;
-    float ScaleFactor() override { return 1; }
+    float ScaleFactor() override { return float(scaleFactor); }
 
     // Delivers an event to a window as the display would; false if the window
     // is gone. Its modifiers become the current modifiers.
@@ -50,6 +52,7 @@ public:
         int32 x, y, width, height;
         bool shown, active, popup;
         int32 presents;
+        int32 frameWidth, frameHeight;  // device pixels of the last frame presented
     };
     bool GetWindowState(const BackendWindow* window, WindowState* state);
 
@@ -58,6 +61,7 @@ public:
 
 private:
     friend class HeadlessWindow;
+    const int32 scaleFactor;
     std::mutex mutex;  // guards everything below and every window's state
     std::condition_variable stopped;
     bool stopRequested = false;
