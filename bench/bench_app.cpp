@@ -343,10 +343,10 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
 
     // A full repaint of the three columns, 16 lines each, in the middle.
     std::vector<double> samples;
-    float smallStep = 0, page = 0;
+    double smallStep = 0, page = 0;
     doc.Run([&] {
         doc.bar->GetSteps(&smallStep, &page);
-        float minimum = 0, maximum = 0;
+        double minimum = 0, maximum = 0;
         doc.bar->GetRange(&minimum, &maximum);
         doc.bar->SetValue(std::floor(maximum / 2 / smallStep) * smallStep);
         window->UpdateIfNeeded();

@@ -28,7 +28,7 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
 {
     SetFont(metrics->hexFont, B_FONT_ALL);
     charWidth = int32(StringWidth("W"));
-    ResizeTo(100, float(height - 1));
+    ResizeTo(100, double(height - 1));
     SetSpacing(groupSize);
 }
 
@@ -46,7 +46,7 @@ void DataPane::SetSpacing(int32 groupSize)
     int32 h = Bounds().IntegerHeight();
     charsPerLine = 16 / spacing + 31;
     // Exactly as wide as one line of cells.
-    ResizeTo(float(charsPerLine * charWidth + 3), float(h));
+    ResizeTo(double(charsPerLine * charWidth + 3), double(h));
     if (state.hasSelection)
         Select(state.selectionStart, state.selectionEnd);
 }
@@ -67,9 +67,9 @@ BPoint DataPane::IndexToPoint(int32 index, int32 corner) const
     int32 c = index % 16;
     int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
     if (corner == 0)
-        return BPoint(float(4 + charWidth * (2 * c + c / spacing)), float(line * lh));
+        return BPoint(double(4 + charWidth * (2 * c + c / spacing)), double(line * lh));
     int32 endCell = c == 15 ? charsPerLine : 2 * (c + 1) + (c + 1) / spacing;
-    return BPoint(float(3 + charWidth * endCell), float((line + 1) * lh - 1));
+    return BPoint(double(3 + charWidth * endCell), double((line + 1) * lh - 1));
 }
 
 int32 DataPane::PointToIndex(BPoint point) const
@@ -77,8 +77,8 @@ int32 DataPane::PointToIndex(BPoint point) const
     int32 length = document->length;
     if (length == 0)
         return 0;
-    float x = point.x < 0 ? 0 : point.x;
-    float y = point.y < 0 ? 0 : point.y;
+    double x = point.x < 0 ? 0 : point.x;
+    double y = point.y < 0 ? 0 : point.y;
     int64 line = int64(y) / metrics->lineHeight;
     // Hit testing counts cells from x = 0, not from the 4-pixel margin.
     int32 col = int32(x / charWidth);
@@ -191,7 +191,7 @@ void DataPane::DrawByLine(int32 first, int32 last)
     int64 lh = metrics->lineHeight;
     for (int32 line = first; line <= last; line++) {
         document->GetHexString(line * 16, 16, buffer);
-        MovePenTo(4.0f, float(line * lh + metrics->ascent));
+        MovePenTo(4.0, double(line * lh + metrics->ascent));
         DrawString(reinterpret_cast<const char*>(buffer));
     }
 }
@@ -264,11 +264,11 @@ void DataPane::WindowActivated(bool active)
 
 // The largest scroll value for a document of `length` bytes: all its lines
 // plus the append line, less one pane height; 0 when everything fits.
-float DataPane::ScrollMaximum(int32 length) const
+double DataPane::ScrollMaximum(int32 length) const
 {
     int64 total = (int64(length) / 16 + 1) * metrics->lineHeight;
     int64 visible = Bounds().IntegerHeight() + 1;
-    return total <= visible ? 0 : float(total - visible);
+    return total <= visible ? 0 : double(total - visible);
 }
 
 void DataPane::SetScrollBarParam()
@@ -281,9 +281,9 @@ void DataPane::SetScrollBarParam()
         scrollBar->SetRange(0, 0);
         return;
     }
-    scrollBar->SetRange(0, float(total - visible));
-    scrollBar->SetProportion(float(visible) / float(total));
-    scrollBar->SetSteps(float(metrics->lineHeight), float(visible));
+    scrollBar->SetRange(0, double(total - visible));
+    scrollBar->SetProportion(double(visible) / double(total));
+    scrollBar->SetSteps(double(metrics->lineHeight), double(visible));
 }
 
 void DataPane::FrameResized(float, float)
@@ -310,7 +310,7 @@ void DataPane::ScrollToSelection()
         return;
     // The first selected line lands a third of the way down the pane.
     int32 h = bounds.IntegerHeight();
-    scrollBar->SetValue(p0.y - float(h / 3));
+    scrollBar->SetValue(p0.y - double(h / 3));
 }
 
 void DataPane::UpdateBelowPoint(BPoint point)

@@ -108,5 +108,5 @@ private:
     void UpdateAllPanes(BPoint where);
     int32 InsertReplacement(const char* replacement, bool stringMode);
     bool ApplyMatchesBeforeLast(const char* pattern, const char* replacement, bool stringMode);
-    float ScrollMaximum(int32 length) const;
+    double ScrollMaximum(int32 length) const;
 };

@@ -135,9 +135,9 @@ namespace {
 // The scroll bar as the one-at-a-time loop would leave it, followed through
 // its range changes and scrolls without touching the views.
 struct ScrollTrack {
-    float value;
-    float maximum;
-    float proportion;
+    double value;
+    double maximum;
+    double proportion;
     bool proportionSet = false;
 };
 
@@ -208,11 +208,11 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
 
     int32 lh = metrics->lineHeight;
     int64 visible = Bounds().IntegerHeight() + 1;
-    float boundsHeight = Bounds().Height();
+    double boundsHeight = Bounds().Height();
     int32 third = Bounds().IntegerHeight() / 3;
     ScrollTrack track{0, 0, 0};
     if (scrollBar != nullptr) {
-        float rangeMin;
+        double rangeMin;
         track.value = scrollBar->Value();
         scrollBar->GetRange(&rangeMin, &track.maximum);
         track.proportion = scrollBar->Proportion();
@@ -222,19 +222,19 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         if (total <= visible) {
             track.maximum = 0;
         } else {
-            track.maximum = float(total - visible);
-            track.proportion = float(visible) / float(total);
+            track.maximum = double(total - visible);
+            track.proportion = double(visible) / double(total);
             track.proportionSet = true;
         }
         if (track.value > track.maximum)
             track.value = track.maximum;
     };
     auto scrollToMatch = [&](int64 start) {
-        float top = float((start / 16) * lh);
-        float bottom = float(((start + n) / 16 + 1) * lh - 1);
+        double top = double((start / 16) * lh);
+        double bottom = double(((start + n) / 16 + 1) * lh - 1);
         if (top >= track.value && bottom <= track.value + boundsHeight)
             return;
-        float value = top - float(third);
+        double value = top - double(third);
         track.value = value < 0 ? 0 : value > track.maximum ? track.maximum : value;
     };
     // What the loop does to the scroll bar from deleting occurrence j
@@ -314,7 +314,7 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         scrollBar->SetRange(0, track.maximum);
         if (track.proportionSet) {
             scrollBar->SetProportion(track.proportion);
-            scrollBar->SetSteps(float(lh), float(visible));
+            scrollBar->SetSteps(double(lh), double(visible));
         }
         scrollBar->SetValue(track.value);
     }

@@ -132,7 +132,7 @@ void DataPane::MouseDown(BPoint where)
                 point.x = bounds.left;
             else if (point.x > bounds.right)
                 point.x = bounds.right;
-            float delta = 0;
+            double delta = 0;
             if (point.y < bounds.top)
                 delta = point.y - bounds.top;
             else if (point.y > bounds.bottom)
@@ -216,7 +216,7 @@ void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
         if (r.top < b.top)
             scrollBar->SetValue(r.top);
         else if (r.bottom > b.bottom)
-            scrollBar->SetValue(r.bottom - float(b.IntegerHeight()));
+            scrollBar->SetValue(r.bottom - double(b.IntegerHeight()));
     }
     ShowCaret();
 }

@@ -15,13 +15,14 @@ OffsetPane::OffsetPane(HEData* doc, Metrics* m, int32 height)
 
 OffsetPane::~OffsetPane() = default;
 
-int32 OffsetPane::LineAt(float y) const
+int32 OffsetPane::LineAt(double y) const
 {
     int32 n = document->length;
     if (n == 0 || y <= 0)
         return 0;
-    int32 line = int32(y / metrics->lineHeight);
-    return line < n / 16 ? line : n / 16;
+    // Whole rows divided exactly: a line's last row never rounds into the next.
+    int64 line = int64(y) / metrics->lineHeight;
+    return line < n / 16 ? int32(line) : n / 16;
 }
 
 void OffsetPane::Draw(BRect updateRect)
@@ -34,7 +35,7 @@ void OffsetPane::Draw(BRect updateRect)
     char label[16];
     for (int32 line = first; line <= last; line++) {
         snprintf(label, sizeof label, "%08X:", uint32(line) * 16);
-        MovePenTo(2, float(int64(line) * metrics->lineHeight + metrics->ascent));
+        MovePenTo(2, double(int64(line) * metrics->lineHeight + metrics->ascent));
         DrawString(label);
     }
 }

@@ -23,5 +23,5 @@ public:
 
 private:
     // The line under y, clamped to the last labelled line (length / 16).
-    int32 LineAt(float y) const;
+    int32 LineAt(double y) const;
 };

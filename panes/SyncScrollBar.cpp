@@ -13,7 +13,7 @@ SyncScrollBar::SyncScrollBar(int32 height, BView* offset, BView* data, BView* te
 
 SyncScrollBar::~SyncScrollBar() = default;
 
-void SyncScrollBar::ValueChanged(float value)
+void SyncScrollBar::ValueChanged(double value)
 {
     // Replaces the base class's scrolling of its target alone; the columns
     // never scroll sideways.

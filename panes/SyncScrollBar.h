@@ -10,7 +10,7 @@ public:
     SyncScrollBar(int32 height, BView* offsetPane, BView* dataPane, BView* textPane);
     ~SyncScrollBar() override;
 
-    void ValueChanged(float value) override;
+    void ValueChanged(double value) override;
 
     BView* offsetPane;  // not owned; all three are children of the same window
     BView* dataPane;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-TagBox::TagBox(BRect frame, const char* name, float textIndent, Metrics* m)
+TagBox::TagBox(BRect frame, const char* name, double textIndent, Metrics* m)
     : BBox(frame, name, B_FOLLOW_LEFT | B_FOLLOW_TOP,
            B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER),
       metrics(m),
@@ -29,6 +29,6 @@ void TagBox::SetText(const char* label)
 void TagBox::Draw(BRect)
 {
     // No border: the header reads as one flat strip.
-    MovePenTo(indent, float(metrics->lineHeight - 1));
+    MovePenTo(indent, double(metrics->lineHeight - 1));
     DrawString(text);
 }

@@ -8,7 +8,7 @@
 
 class TagBox : public BBox {
 public:
-    TagBox(BRect frame, const char* name, float indent, Metrics* metrics);
+    TagBox(BRect frame, const char* name, double indent, Metrics* metrics);
     ~TagBox() override;
 
     void AttachedToWindow() override;
@@ -18,6 +18,6 @@ public:
     void SetText(const char* text);
 
     Metrics* metrics;  // not owned
-    float indent;      // x of the text's baseline start
+    double indent;     // x of the text's baseline start
     char text[52];
 };

@@ -26,7 +26,7 @@ TagPane::TagPane(Metrics* m)
     textBox->SetText("Text");
     AddChild(textBox);
     // The real width comes with the first Refresh.
-    ResizeTo(10, float(metrics->lineHeight + 2));
+    ResizeTo(10, double(metrics->lineHeight + 2));
 }
 
 TagPane::~TagPane() = default;
@@ -36,12 +36,12 @@ void TagPane::Refresh(int32 offsetWidth, int32 dataWidth, int32 textWidth, int32
     int32 lh = metrics->lineHeight;
     // The boxes are one row taller than the strip, which clips them.
     BView* offsetBox = FindView("offsetbox");
-    offsetBox->ResizeTo(float(offsetWidth + 1), float(lh + 3));
+    offsetBox->ResizeTo(double(offsetWidth + 1), double(lh + 3));
     offsetBox->MoveTo(0, 0);
 
     TagBox* dataBox = static_cast<TagBox*>(FindView("databox"));
-    dataBox->ResizeTo(float(dataWidth + 1), float(lh + 3));
-    dataBox->MoveTo(float(offsetWidth), 0);
+    dataBox->ResizeTo(double(dataWidth + 1), double(lh + 3));
+    dataBox->MoveTo(double(offsetWidth), 0);
     // Erase the old label at once; B_OP_ERASE paints the low colour.
     dataBox->SetDrawingMode(B_OP_ERASE);
     dataBox->FillRect(dataBox->Bounds(), B_SOLID_HIGH);
@@ -55,8 +55,8 @@ void TagPane::Refresh(int32 offsetWidth, int32 dataWidth, int32 textWidth, int32
     }
 
     BView* textBox = FindView("textbox");
-    textBox->ResizeTo(float(textWidth + kScrollBarWidth + 1), float(lh + 3));
-    textBox->MoveTo(float(offsetWidth + dataWidth), 0);
+    textBox->ResizeTo(double(textWidth + kScrollBarWidth + 1), double(lh + 3));
+    textBox->MoveTo(double(offsetWidth + dataWidth), 0);
 
-    ResizeTo(float(offsetWidth + dataWidth + textWidth + kScrollBarWidth - 1), float(lh + 2));
+    ResizeTo(double(offsetWidth + dataWidth + textWidth + kScrollBarWidth - 1), double(lh + 2));
 }

@@ -40,7 +40,7 @@ TextPane::TextPane(HEData* doc, Metrics* m, int32 height)
       windowActive(false),
       selected(false)
 {
-    ResizeTo(100, float(height - 1));
+    ResizeTo(100, double(height - 1));
     UpdateFont();
 }
 
@@ -51,7 +51,7 @@ void TextPane::UpdateFont()
     int32 h = Bounds().IntegerHeight();
     SetFont(metrics->textFont, B_FONT_ALL);
     charWidth = int32(StringWidth("W"));
-    ResizeTo(float(16 * charWidth + 11), float(h));
+    ResizeTo(double(16 * charWidth + 11), double(h));
     Invalidate();
 }
 
@@ -102,7 +102,7 @@ void TextPane::Draw(BRect updateRect)
         document->GetBytesString(start, 16, buffer);
         int32 available = n - start < 18 ? n - start : 18;
         for (int32 c = 0; c < 16 && start + c < n; c++) {
-            MovePenTo(float(c * charWidth + 8), float(line * lh + metrics->ascent));
+            MovePenTo(double(c * charWidth + 8), double(line * lh + metrics->ascent));
             DrawCell(buffer, c, available);
         }
     }
@@ -148,17 +148,17 @@ void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
     int32 last = end - 1;
     int32 firstLine = start / 16;
     int32 lastLine = last / 16;
-    float lineRight = float(16 * charWidth + 7);
-    float left = float((start % 16) * charWidth + 8);
-    float right = float((last % 16 + 1) * charWidth + 7);
+    double lineRight = double(16 * charWidth + 7);
+    double left = double((start % 16) * charWidth + 8);
+    double right = double((last % 16 + 1) * charWidth + 7);
     if (firstLine == lastLine) {
-        region->Set(BRect(left, float(firstLine * lh), right, float((firstLine + 1) * lh - 1)));
+        region->Set(BRect(left, double(firstLine * lh), right, double((firstLine + 1) * lh - 1)));
         return;
     }
-    region->Set(BRect(left, float(firstLine * lh), lineRight, float((firstLine + 1) * lh - 1)));
+    region->Set(BRect(left, double(firstLine * lh), lineRight, double((firstLine + 1) * lh - 1)));
     for (int32 line = firstLine + 1; line < lastLine; line++)
-        region->Include(BRect(8, float(line * lh), lineRight, float((line + 1) * lh - 1)));
-    region->Include(BRect(8, float(lastLine * lh), right, float((lastLine + 1) * lh - 1)));
+        region->Include(BRect(8, double(line * lh), lineRight, double((line + 1) * lh - 1)));
+    region->Include(BRect(8, double(lastLine * lh), right, double((lastLine + 1) * lh - 1)));
 }
 
 void TextPane::Select(int32 start, int32 end)
@@ -211,8 +211,8 @@ BPoint TextPane::IndexToPoint(int32 index, int32 corner) const
     int32 column = index % 16;
     int64 lh = metrics->lineHeight;
     if (corner == 0)
-        return BPoint(float(column * charWidth + 8), float(line * lh));
-    return BPoint(float((column + 1) * charWidth + 7), float((line + 1) * lh - 1));
+        return BPoint(double(column * charWidth + 8), double(line * lh));
+    return BPoint(double((column + 1) * charWidth + 7), double((line + 1) * lh - 1));
 }
 
 int32 TextPane::PointToLine(BPoint point) const
@@ -220,9 +220,9 @@ int32 TextPane::PointToLine(BPoint point) const
     int32 n = document->length;
     if (n == 0 || point.y <= 0)
         return 0;
-    int32 line = int32(point.y / metrics->lineHeight);
+    int64 line = int64(point.y) / metrics->lineHeight;
     int32 lastLine = (n - 1) / 16;
-    return line < lastLine ? line : lastLine;
+    return line < lastLine ? int32(line) : lastLine;
 }
 
 void TextPane::UpdateBelowPoint(BPoint point)

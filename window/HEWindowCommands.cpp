@@ -112,7 +112,7 @@ void HEWindow::ScrollByWheel(BMessage* message)
     float delta = 0;
     if (message->FindFloat("be:wheel_delta_y", &delta) != B_OK)
         return;
-    float smallStep, bigStep;
+    double smallStep, bigStep;
     scrollBar->GetSteps(&smallStep, &bigStep);
     scrollBar->SetValue(scrollBar->Value() + smallStep * delta);
 }

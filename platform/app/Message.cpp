@@ -120,12 +120,12 @@ status_t BMessage::AddRef(const char* name, const entry_ref* ref) {
 }
 
 status_t BMessage::AddPoint(const char* name, BPoint point) {
-    float v[2] = {point.x, point.y};
+    double v[2] = {point.x, point.y};
     return AddData(name, B_POINT_TYPE, v, sizeof v);
 }
 
 status_t BMessage::AddRect(const char* name, BRect rect) {
-    float v[4] = {rect.left, rect.top, rect.right, rect.bottom};
+    double v[4] = {rect.left, rect.top, rect.right, rect.bottom};
     return AddData(name, B_RECT_TYPE, v, sizeof v);
 }
 
@@ -242,7 +242,7 @@ status_t BMessage::FindPoint(const char* name, BPoint* point) const {
     ssize_t size = 0;
     status_t status = FindData(name, B_POINT_TYPE, 0, &data, &size);
     if (status != B_OK) return status;
-    float v[2];
+    double v[2];
     if (size != ssize_t(sizeof v)) return B_BAD_DATA;
     memcpy(v, data, sizeof v);
     if (point != nullptr) *point = BPoint(v[0], v[1]);
@@ -254,7 +254,7 @@ status_t BMessage::FindRect(const char* name, BRect* rect) const {
     ssize_t size = 0;
     status_t status = FindData(name, B_RECT_TYPE, 0, &data, &size);
     if (status != B_OK) return status;
-    float v[4];
+    double v[4];
     if (size != ssize_t(sizeof v)) return B_BAD_DATA;
     memcpy(v, data, sizeof v);
     if (rect != nullptr) *rect = BRect(v[0], v[1], v[2], v[3]);
@@ -303,7 +303,7 @@ status_t BMessage::ReplaceRef(const char* name, const entry_ref* ref) {
     return ReplaceData(name, B_REF_TYPE, bytes.data(), bytes.size());
 }
 status_t BMessage::ReplacePoint(const char* name, BPoint point) {
-    float v[2] = {point.x, point.y};
+    double v[2] = {point.x, point.y};
     return ReplaceData(name, B_POINT_TYPE, v, sizeof v);
 }
 

@@ -245,13 +245,13 @@ int32 BAlert::Go() {
     // Over the window that asks, else in the middle of the screen.
     int32 screenW = 1280, screenH = 1024;
     if (platform::Backend* backend = platform::current_backend()) backend->ScreenSize(&screenW, &screenH);
-    BRect over(0, 0, float(screenW - 1), float(screenH - 1));
+    BRect over(0, 0, double(screenW - 1), double(screenH - 1));
     if (caller && !caller->IsHidden()) over = caller->Frame();
     const BRect frame = Frame();
-    float x = std::floor((over.left + over.right - frame.Width()) / 2);
-    float y = std::floor((over.top + over.bottom - frame.Height()) / 2);
-    x = std::clamp(x, 0.0f, std::max(0.0f, float(screenW) - frame.Width() - 1));
-    y = std::clamp(y, 0.0f, std::max(0.0f, float(screenH) - frame.Height() - 1));
+    double x = std::floor((over.left + over.right - frame.Width()) / 2);
+    double y = std::floor((over.top + over.bottom - frame.Height()) / 2);
+    x = std::clamp(x, 0.0, std::max(0.0, double(screenW) - frame.Width() - 1));
+    y = std::clamp(y, 0.0, std::max(0.0, double(screenH) - frame.Height() - 1));
     MoveTo(x, y);
 
     Show();

@@ -33,10 +33,10 @@ void fill_arrow(BView* view, BRect r, uint8 direction, rgb_color color) {
     const rgb_color saved = view->HighColor();
     view->SetHighColor(color);
     // Drawn as a stack of lines so that the shape is pixel-exact at any size.
-    const float cx = std::floor((r.left + r.right) / 2);
-    const float cy = std::floor((r.top + r.bottom) / 2);
-    const float half = std::max(1.0f, std::floor(std::min(r.Width(), r.Height()) / 4));
-    for (float i = 0; i <= half; ++i) {
+    const double cx = std::floor((r.left + r.right) / 2);
+    const double cy = std::floor((r.top + r.bottom) / 2);
+    const double half = std::max(1.0, std::floor(std::min(r.Width(), r.Height()) / 4));
+    for (double i = 0; i <= half; ++i) {
         switch (direction) {
         case B_UP_ARROW:
             view->StrokeLine(BPoint(cx - i, cy - half / 2 + i), BPoint(cx + i, cy - half / 2 + i));

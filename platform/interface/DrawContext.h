@@ -28,8 +28,8 @@ public:
     // False when the view cannot draw now (no window, hidden, nothing visible).
     bool Ok() const { return cr != nullptr; }
     // Window coordinates of a point of the view.
-    float X(float viewX) const { return viewX + originX; }
-    float Y(float viewY) const { return viewY + originY; }
+    double X(double viewX) const { return viewX + originX; }
+    double Y(double viewY) const { return viewY + originY; }
     // A view rectangle as whole window pixels: left, top, width, height.
     bool PixelRect(const BRect& viewRect, double* x, double* y, double* w, double* h) const;
     // Records a window-coordinate area as drawn (outside Draw only).
@@ -39,7 +39,7 @@ public:
 
 private:
     const BView* view;
-    float originX = 0, originY = 0;
+    double originX = 0, originY = 0;
     bool direct = false;  // outside Draw: restore and report the change
     BRect touched;
 };

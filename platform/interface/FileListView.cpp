@@ -81,14 +81,14 @@ std::vector<int32> FileListView::Selection() const {
 
 BRect FileListView::ItemFrame(int32 index) const {
     BRect b = Bounds();
-    return BRect(b.left, index * rowHeight, b.right, (index + 1) * rowHeight - 1);
+    return BRect(b.left, index * double(rowHeight), b.right, (index + 1) * double(rowHeight) - 1);
 }
 
 void FileListView::ScrollToItem(int32 index) {
     if (index < 0 || index >= CountItems()) return;
     BRect b = Bounds();
     BRect row = ItemFrame(index);
-    float top = b.top;
+    double top = b.top;
     if (row.top < b.top)
         top = row.top;
     else if (row.bottom > b.bottom)
@@ -239,11 +239,11 @@ void FileListView::InvalidateItem(int32 index) {
 
 void FileListView::UpdateScrollBar() {
     if (scrollBar == nullptr) return;
-    float visible = Bounds().Height() + 1;
-    float total = CountItems() * rowHeight;
-    scrollBar->SetRange(0, std::max(0.0f, total - visible));
-    scrollBar->SetProportion(total > 0 ? std::min(1.0f, visible / total) : 1.0f);
-    scrollBar->SetSteps(rowHeight, std::max(rowHeight, visible - rowHeight));
+    double visible = Bounds().Height() + 1;
+    double total = CountItems() * double(rowHeight);
+    scrollBar->SetRange(0, std::max(0.0, total - visible));
+    scrollBar->SetProportion(total > 0 ? std::min(1.0, visible / total) : 1.0);
+    scrollBar->SetSteps(rowHeight, std::max(double(rowHeight), visible - rowHeight));
 }
 
 void FileListView::Notify(uint32 what, int32 index) {

@@ -58,8 +58,8 @@ BRect BMenuField::FieldRect() const {
         for (int32 i = 0; i < menu->CountItems(); ++i)
             widest = std::max(widest, std::ceil(StringWidth(menu->ItemAt(i)->Label())));
     }
-    const float right = std::min(b.right, divider + widest + 2 * kTextPad + kArrowRoom);
-    return BRect(divider, b.top, std::max(divider + kArrowRoom, right), b.bottom);
+    const double right = std::min(b.right, double(divider + widest + 2 * kTextPad + kArrowRoom));
+    return BRect(divider, b.top, std::max(double(divider + kArrowRoom), right), b.bottom);
 }
 
 const char* BMenuField::FieldText() const {

@@ -106,9 +106,9 @@ BMenuItem* MenuTracker::TrackPopUp(BMenu* menu, BPoint screenWhere, BRect pressA
     }
     menu->maxColumnHeight = tracker.screenHeight - 8;
     menu->LayoutItems();
-    const float w = menu->preferredWidth, h = menu->preferredHeight;
-    const float x = std::max(0.0f, std::min(screenWhere.x, tracker.screenWidth - w));
-    const float y = std::max(0.0f, std::min(screenWhere.y, tracker.screenHeight - h));
+    const double w = menu->preferredWidth, h = menu->preferredHeight;
+    const double x = std::max(0.0, std::min(screenWhere.x, tracker.screenWidth - w));
+    const double y = std::max(0.0, std::min(screenWhere.y, tracker.screenHeight - h));
     const BRect frame(x, y, x + w - 1, y + h - 1);
     auto* window = new MenuWindow(frame, menu, owner);
     window->Show();
@@ -342,16 +342,16 @@ void MenuTracker::OpenSubmenu(size_t k, bool highlightFirst) {
     sub->highlighted = -1;
     sub->maxColumnHeight = screenHeight - 8;
     sub->LayoutItems();
-    const float w = sub->preferredWidth, h = sub->preferredHeight;
+    const double w = sub->preferredWidth, h = sub->preferredHeight;
 
     // Under a title, or beside the item in a column; kept on the screen,
     // opening to the left of the column when there is no room on the right.
-    float x, y;
+    double x, y;
     if (level.window == nullptr) {
         const BRect title = level.menu->ConvertToScreen(item->Frame());
         x = std::min(title.left, screenWidth - w);
         y = title.bottom + 1;
-        if (y + h > screenHeight) y = std::max(0.0f, title.top - h);
+        if (y + h > screenHeight) y = std::max(0.0, title.top - h);
     } else {
         const BRect anchor = item->Frame().OffsetByCopy(level.screenFrame.left, level.screenFrame.top);
         x = anchor.right + 1;
@@ -359,8 +359,8 @@ void MenuTracker::OpenSubmenu(size_t k, bool highlightFirst) {
         y = anchor.top - 1;
         if (y + h > screenHeight) y = screenHeight - h;
     }
-    x = std::max(0.0f, x);
-    y = std::max(0.0f, y);
+    x = std::max(0.0, x);
+    y = std::max(0.0, y);
     const BRect frame(x, y, x + w - 1, y + h - 1);
     auto* window = new MenuWindow(frame, sub, owner);
     levels.push_back({sub, window, frame});

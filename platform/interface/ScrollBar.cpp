@@ -20,40 +20,40 @@ enum Part : int32 { kNone = 0, kArrowBack, kArrowForward, kTroughBack, kTroughFo
 // Where the parts lie along the bar's axis, in view coordinates: the two
 // arrows are squares at the ends, the trough between them holds the knob.
 struct ScrollBarGeometry {
-    float start, end;            // the bar's extent along its axis
-    float arrow;                 // length of one arrow
-    float troughStart, troughEnd;
-    float knobStart, knobEnd;    // knobEnd < knobStart: no knob (nothing to scroll)
+    double start, end;            // the bar's extent along its axis
+    double arrow;                 // length of one arrow
+    double troughStart, troughEnd;
+    double knobStart, knobEnd;    // knobEnd < knobStart: no knob (nothing to scroll)
 };
 
-static ScrollBarGeometry geometry_of(const BScrollBar& bar, float value, float min, float max, float proportion) {
+static ScrollBarGeometry geometry_of(const BScrollBar& bar, double value, double min, double max, double proportion) {
     const BRect b = bar.Bounds();
     const bool vertical = bar.Orientation() == B_VERTICAL;
     ScrollBarGeometry g;
     g.start = vertical ? b.top : b.left;
     g.end = vertical ? b.bottom : b.right;
-    const float across = (vertical ? b.Width() : b.Height()) + 1;
-    const float length = g.end - g.start + 1;
+    const double across = (vertical ? b.Width() : b.Height()) + 1;
+    const double length = g.end - g.start + 1;
     g.arrow = std::min(across, std::floor(length / 2));
     g.troughStart = g.start + g.arrow;
     g.troughEnd = g.end - g.arrow;
     g.knobStart = 0;
     g.knobEnd = -1;
-    const float troughLength = g.troughEnd - g.troughStart + 1;
+    const double troughLength = g.troughEnd - g.troughStart + 1;
     if (max <= min || troughLength <= 0) return g;
 
     scroll_bar_info info;
-    float minKnob = 15;
-    if (get_scroll_bar_info(&info) == B_OK && info.min_knob_size > 0) minKnob = float(info.min_knob_size);
-    float knob = std::round(troughLength * std::clamp(proportion, 0.0f, 1.0f));
+    double minKnob = 15;
+    if (get_scroll_bar_info(&info) == B_OK && info.min_knob_size > 0) minKnob = double(info.min_knob_size);
+    double knob = std::round(troughLength * std::clamp(proportion, 0.0, 1.0));
     knob = std::min(troughLength, std::max(knob, std::min(minKnob, troughLength)));
-    const float travel = troughLength - knob;
+    const double travel = troughLength - knob;
     g.knobStart = g.troughStart + std::round(travel * (value - min) / (max - min));
     g.knobEnd = g.knobStart + knob - 1;
     return g;
 }
 
-BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max, orientation direction)
+BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, double min, double max, orientation direction)
     : BView(frame, name,
             direction == B_VERTICAL ? (B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT) : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
             B_WILL_DRAW | B_FRAME_EVENTS),
@@ -89,7 +89,7 @@ void BScrollBar::DetachedFromWindow() {
     BView::DetachedFromWindow();
 }
 
-void BScrollBar::ValueChanged(float newValue) {
+void BScrollBar::ValueChanged(double newValue) {
     if (target == nullptr) return;
     const BRect b = target->Bounds();
     if (direction == B_VERTICAL)
@@ -98,7 +98,7 @@ void BScrollBar::ValueChanged(float newValue) {
         target->ScrollTo(BPoint(newValue, b.top));
 }
 
-void BScrollBar::SetValue(float newValue) {
+void BScrollBar::SetValue(double newValue) {
     newValue = std::clamp(newValue, min, max);
     if (newValue == value) return;
     // The value is stored before the hook runs, so a target that reads the
@@ -108,18 +108,18 @@ void BScrollBar::SetValue(float newValue) {
     ValueChanged(value);
 }
 
-float BScrollBar::Value() const { return value; }
+double BScrollBar::Value() const { return value; }
 
-void BScrollBar::SetProportion(float newProportion) {
-    newProportion = std::clamp(newProportion, 0.0f, 1.0f);
+void BScrollBar::SetProportion(double newProportion) {
+    newProportion = std::clamp(newProportion, 0.0, 1.0);
     if (newProportion == proportion) return;
     proportion = newProportion;
     Invalidate();
 }
 
-float BScrollBar::Proportion() const { return proportion; }
+double BScrollBar::Proportion() const { return proportion; }
 
-void BScrollBar::SetRange(float newMin, float newMax) {
+void BScrollBar::SetRange(double newMin, double newMax) {
     if (newMax < newMin) newMax = newMin;
     if (newMin == min && newMax == max) return;
     min = newMin;
@@ -128,17 +128,17 @@ void BScrollBar::SetRange(float newMin, float newMax) {
     SetValue(value);  // clamps, and reports the change if there is one
 }
 
-void BScrollBar::GetRange(float* outMin, float* outMax) const {
+void BScrollBar::GetRange(double* outMin, double* outMax) const {
     if (outMin) *outMin = min;
     if (outMax) *outMax = max;
 }
 
-void BScrollBar::SetSteps(float newSmall, float newBig) {
+void BScrollBar::SetSteps(double newSmall, double newBig) {
     smallStep = newSmall;
     bigStep = newBig;
 }
 
-void BScrollBar::GetSteps(float* outSmall, float* outBig) const {
+void BScrollBar::GetSteps(double* outSmall, double* outBig) const {
     if (outSmall) *outSmall = smallStep;
     if (outBig) *outBig = bigStep;
 }
@@ -157,7 +157,7 @@ void BScrollBar::Draw(BRect /*updateRect*/) {
     const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
     const bool vertical = direction == B_VERTICAL;
     const BRect b = Bounds();
-    auto span = [&](float from, float to) {
+    auto span = [&](double from, double to) {
         return vertical ? BRect(b.left, from, b.right, to) : BRect(from, b.top, to, b.bottom);
     };
     const rgb_color saved = HighColor();
@@ -195,7 +195,7 @@ void BScrollBar::Draw(BRect /*updateRect*/) {
 void BScrollBar::MouseDown(BPoint where) {
     if (max <= min) return;
     const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
-    const float at = direction == B_VERTICAL ? where.y : where.x;
+    const double at = direction == B_VERTICAL ? where.y : where.x;
     if (at < g.troughStart) {
         pressedPart = kArrowBack;
         SetValue(value - smallStep);
@@ -218,11 +218,11 @@ void BScrollBar::MouseDown(BPoint where) {
 void BScrollBar::MouseMoved(BPoint where, uint32 /*transit*/, const BMessage* /*dragMessage*/) {
     if (pressedPart != kKnob || max <= min) return;
     const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
-    const float at = direction == B_VERTICAL ? where.y : where.x;
-    const float travel = (g.troughEnd - g.troughStart) - (g.knobEnd - g.knobStart);
+    const double at = direction == B_VERTICAL ? where.y : where.x;
+    const double travel = (g.troughEnd - g.troughStart) - (g.knobEnd - g.knobStart);
     if (travel <= 0) return;
     // Whole units: the views scrolled by the bar stay on their pixel grid.
-    const float ratio = (at - grabOffset - g.troughStart) / travel;
+    const double ratio = (at - grabOffset - g.troughStart) / travel;
     SetValue(std::round(min + ratio * (max - min)));
 }
 
@@ -239,7 +239,7 @@ void BScrollBar::MessageReceived(BMessage* message) {
         float dx = 0;
         message->FindFloat("be:wheel_delta_y", &dy);
         message->FindFloat("be:wheel_delta_x", &dx);
-        const float delta = direction == B_VERTICAL || dx == 0 ? dy : dx;
+        const double delta = direction == B_VERTICAL || dx == 0 ? dy : dx;
         SetValue(value + delta * smallStep);
         break;
     }

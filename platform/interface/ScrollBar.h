@@ -7,19 +7,19 @@
 
 class BScrollBar : public BView {
 public:
-    BScrollBar(BRect frame, const char* name, BView* target, float min, float max, orientation direction);
+    BScrollBar(BRect frame, const char* name, BView* target, double min, double max, orientation direction);
     ~BScrollBar() override;
 
-    virtual void ValueChanged(float newValue);
+    virtual void ValueChanged(double newValue);
 
-    void SetValue(float value);  // clamped into the range; calls ValueChanged on a change
-    float Value() const;
-    void SetProportion(float proportion);  // 0..1, the visible share
-    float Proportion() const;
-    void SetRange(float min, float max);  // clamps the value
-    void GetRange(float* min, float* max) const;
-    void SetSteps(float smallStep, float bigStep);
-    void GetSteps(float* smallStep, float* bigStep) const;
+    void SetValue(double value);  // clamped into the range; calls ValueChanged on a change
+    double Value() const;
+    void SetProportion(double proportion);  // 0..1, the visible share
+    double Proportion() const;
+    void SetRange(double min, double max);  // clamps the value
+    void GetRange(double* min, double* max) const;
+    void SetSteps(double smallStep, double bigStep);
+    void GetSteps(double* smallStep, double* bigStep) const;
     void SetTarget(BView* target);
     BView* Target() const;
     orientation Orientation() const;
@@ -38,11 +38,11 @@ private:
     void Unregister();
 
     BView* target;  // not owned
-    float min, max, value = 0, proportion = 0, smallStep = 1, bigStep = 10;
+    double min, max, value = 0, proportion = 0, smallStep = 1, bigStep = 10;
     orientation direction;
     // Tracking state while a button is held.
     int32 pressedPart = 0;
-    float grabOffset = 0;
+    double grabOffset = 0;
 };
 
 // Width of a vertical bar (height of a horizontal one), in coordinate units.

@@ -109,8 +109,8 @@ void BTextControl::LayoutField() {
     const BRect box = FieldFrame();
     const BRect inner = box.InsetByCopy(2, 2);
     textView->MoveTo(inner.LeftTop());
-    textView->ResizeTo(std::max(0.0f, inner.Width()), std::max(0.0f, inner.Height()));
-    textView->SetTextRect(BRect(2, 1, std::max(2.0f, inner.Width() - 2), inner.Height()));
+    textView->ResizeTo(std::max(0.0, inner.Width()), std::max(0.0, inner.Height()));
+    textView->SetTextRect(BRect(2, 1, std::max(2.0, inner.Width() - 2), inner.Height()));
 }
 
 void BTextControl::Draw(BRect /*updateRect*/) {

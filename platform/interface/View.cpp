@@ -127,14 +127,14 @@ BRect BView::Bounds() const {
 }
 
 void BView::MoveTo(BPoint where) { SetFrame(frame.OffsetToCopy(where.x, where.y)); }
-void BView::MoveTo(float x, float y) { MoveTo(BPoint(x, y)); }
-void BView::MoveBy(float dx, float dy) { SetFrame(frame.OffsetByCopy(dx, dy)); }
+void BView::MoveTo(double x, double y) { MoveTo(BPoint(x, y)); }
+void BView::MoveBy(double dx, double dy) { SetFrame(frame.OffsetByCopy(dx, dy)); }
 
-void BView::ResizeTo(float width, float height) {
+void BView::ResizeTo(double width, double height) {
     SetFrame(BRect(frame.left, frame.top, frame.left + width, frame.top + height));
 }
 
-void BView::ResizeBy(float dw, float dh) { ResizeTo(frame.Width() + dw, frame.Height() + dh); }
+void BView::ResizeBy(double dw, double dh) { ResizeTo(frame.Width() + dw, frame.Height() + dh); }
 
 void BView::GetPreferredSize(float* width, float* height) {
     if (width) *width = frame.Width();
@@ -160,8 +160,8 @@ void BView::SetFrame(BRect newFrame) {
         else
             Invalidate();
     }
-    float dw = frame.Width() - old.Width();
-    float dh = frame.Height() - old.Height();
+    double dw = frame.Width() - old.Width();
+    double dh = frame.Height() - old.Height();
     bool resized = dw != 0 || dh != 0;
     bool moved = frame.left != old.left || frame.top != old.top;
     if (resized) {
@@ -173,7 +173,7 @@ void BView::SetFrame(BRect newFrame) {
     }
 }
 
-void BView::ParentResized(float dw, float dh) {
+void BView::ParentResized(double dw, double dh) {
     BRect next = frame;
     switch (resizingMode & 0x0F) {
         case B_FOLLOW_RIGHT & 0x0F: next.OffsetBy(dw, 0); break;
@@ -199,7 +199,7 @@ void BView::ScrollTo(BPoint where) {
     }
 }
 
-void BView::ScrollBy(float dx, float dy) { ScrollTo(BPoint(scroll.x + dx, scroll.y + dy)); }
+void BView::ScrollBy(double dx, double dy) { ScrollTo(BPoint(scroll.x + dx, scroll.y + dy)); }
 
 BPoint BView::LeftTop() const { return scroll; }
 

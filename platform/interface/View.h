@@ -1,5 +1,5 @@
 // A rectangular area of a window that draws itself and takes input.
-// Coordinates are floats, y downward; Bounds() moves when the view scrolls.
+// Coordinates are doubles, y downward; Bounds() moves when the view scrolls.
 #pragma once
 
 #include <memory>
@@ -58,15 +58,15 @@ public:
     BRect Frame() const;   // in the parent's coordinates
     BRect Bounds() const;  // in own coordinates; left-top is the scroll position
     void MoveTo(BPoint where);
-    void MoveTo(float x, float y);
-    void MoveBy(float dx, float dy);
-    void ResizeTo(float width, float height);
-    void ResizeBy(float dw, float dh);
+    void MoveTo(double x, double y);
+    void MoveBy(double dx, double dy);
+    void ResizeTo(double width, double height);
+    void ResizeBy(double dw, double dh);
     virtual void ResizeToPreferred();
     virtual void GetPreferredSize(float* width, float* height);
     void ScrollTo(BPoint where);
-    void ScrollTo(float x, float y) { ScrollTo(BPoint(x, y)); }
-    void ScrollBy(float dx, float dy);
+    void ScrollTo(double x, double y) { ScrollTo(BPoint(x, y)); }
+    void ScrollBy(double dx, double dy);
     BPoint LeftTop() const;
     void ConvertToScreen(BPoint* point) const;
     BPoint ConvertToScreen(BPoint point) const;
@@ -116,8 +116,8 @@ public:
     float StringWidth(const char* string) const;
     float StringWidth(const char* string, int32 length) const;
     void MovePenTo(BPoint point);
-    void MovePenTo(float x, float y);
-    void MovePenBy(float dx, float dy);
+    void MovePenTo(double x, double y);
+    void MovePenBy(double dx, double dy);
     BPoint PenLocation() const;
     void DrawString(const char* string, BPoint where);
     void DrawString(const char* string);
@@ -188,7 +188,7 @@ private:
 
     void AttachTo(BWindow* window);
     void DetachFrom();
-    void ParentResized(float dw, float dh);
+    void ParentResized(double dw, double dh);
     void SetFrame(BRect newFrame);  // moves/resizes, invalidates, follows resizing modes
     // Window coordinates = view coordinates + WindowOrigin().
     BPoint WindowOrigin() const;

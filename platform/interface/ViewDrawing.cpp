@@ -178,8 +178,8 @@ bool set_source(cairo_t* cr, drawing_mode mode, const pattern& p, rgb_color high
 // ---- Pen and text ----
 
 void BView::MovePenTo(BPoint point) { pen = point; }
-void BView::MovePenTo(float x, float y) { pen = BPoint(x, y); }
-void BView::MovePenBy(float dx, float dy) { pen += BPoint(dx, dy); }
+void BView::MovePenTo(double x, double y) { pen = BPoint(x, y); }
+void BView::MovePenBy(double dx, double dy) { pen += BPoint(dx, dy); }
 BPoint BView::PenLocation() const { return pen; }
 
 void BView::DrawString(const char* string, BPoint where) {

@@ -181,16 +181,16 @@ void BWindow::MoveTo(BPoint where) {
     if (impl->native) impl->native->MoveTo(int32(std::floor(where.x)), int32(std::floor(where.y)));
 }
 
-void BWindow::MoveTo(float x, float y) { MoveTo(BPoint(x, y)); }
+void BWindow::MoveTo(double x, double y) { MoveTo(BPoint(x, y)); }
 
-void BWindow::MoveBy(float dx, float dy) {
+void BWindow::MoveBy(double dx, double dy) {
     BRect frame = Frame();
     MoveTo(frame.left + dx, frame.top + dy);
 }
 
-void BWindow::ResizeTo(float width, float height) { impl->ApplySize(width, height, false); }
+void BWindow::ResizeTo(double width, double height) { impl->ApplySize(width, height, false); }
 
-void BWindow::ResizeBy(float dw, float dh) {
+void BWindow::ResizeBy(double dw, double dh) {
     BRect bounds = Bounds();
     ResizeTo(bounds.Width() + dw, bounds.Height() + dh);
 }

@@ -69,10 +69,10 @@ public:
     BRect Frame() const;
     BRect Bounds() const;
     void MoveTo(BPoint where);
-    void MoveTo(float x, float y);
-    void MoveBy(float dx, float dy);
-    void ResizeTo(float width, float height);
-    void ResizeBy(float dw, float dh);
+    void MoveTo(double x, double y);
+    void MoveBy(double dx, double dy);
+    void ResizeTo(double width, double height);
+    void ResizeBy(double dw, double dh);
     void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
     void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
     void CenterOnScreen();

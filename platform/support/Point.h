@@ -1,14 +1,16 @@
-// A point in float coordinates, y downward.
+// A point, y downward. Coordinates are doubles so that whole numbers stay
+// exact far beyond a float's 2^24: a long document's lines are laid out at
+// y = line * lineHeight in a view's own coordinates.
 #pragma once
 
 class BPoint {
 public:
-    float x = 0;
-    float y = 0;
+    double x = 0;
+    double y = 0;
 
     constexpr BPoint() = default;
-    constexpr BPoint(float x, float y) : x(x), y(y) {}
-    void Set(float nx, float ny) { x = nx; y = ny; }
+    constexpr BPoint(double x, double y) : x(x), y(y) {}
+    void Set(double nx, double ny) { x = nx; y = ny; }
 
     BPoint operator+(const BPoint& p) const { return BPoint(x + p.x, y + p.y); }
     BPoint operator-(const BPoint& p) const { return BPoint(x - p.x, y - p.y); }

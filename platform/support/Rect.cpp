@@ -20,7 +20,7 @@ bool BRect::Intersects(const BRect& r) const {
            std::max(top, r.top) <= std::min(bottom, r.bottom);
 }
 
-BRect& BRect::InsetBy(float dx, float dy) {
+BRect& BRect::InsetBy(double dx, double dy) {
     left += dx;
     right -= dx;
     top += dy;
@@ -28,7 +28,7 @@ BRect& BRect::InsetBy(float dx, float dy) {
     return *this;
 }
 
-BRect& BRect::OffsetBy(float dx, float dy) {
+BRect& BRect::OffsetBy(double dx, double dy) {
     left += dx;
     right += dx;
     top += dy;
@@ -36,7 +36,7 @@ BRect& BRect::OffsetBy(float dx, float dy) {
     return *this;
 }
 
-BRect& BRect::OffsetTo(float x, float y) {
+BRect& BRect::OffsetTo(double x, double y) {
     right += x - left;
     bottom += y - top;
     left = x;
@@ -44,9 +44,9 @@ BRect& BRect::OffsetTo(float x, float y) {
     return *this;
 }
 
-BRect BRect::InsetByCopy(float dx, float dy) const { return BRect(*this).InsetBy(dx, dy); }
-BRect BRect::OffsetByCopy(float dx, float dy) const { return BRect(*this).OffsetBy(dx, dy); }
-BRect BRect::OffsetToCopy(float x, float y) const { return BRect(*this).OffsetTo(x, y); }
+BRect BRect::InsetByCopy(double dx, double dy) const { return BRect(*this).InsetBy(dx, dy); }
+BRect BRect::OffsetByCopy(double dx, double dy) const { return BRect(*this).OffsetBy(dx, dy); }
+BRect BRect::OffsetToCopy(double x, double y) const { return BRect(*this).OffsetTo(x, y); }
 
 BRect BRect::operator&(const BRect& r) const {
     return BRect(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),

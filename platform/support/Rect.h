@@ -8,25 +8,25 @@
 
 class BRect {
 public:
-    float left = 0;
-    float top = 0;
-    float right = -1;
-    float bottom = -1;
+    double left = 0;
+    double top = 0;
+    double right = -1;
+    double bottom = -1;
 
     constexpr BRect() = default;
-    constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
+    constexpr BRect(double l, double t, double r, double b) : left(l), top(t), right(r), bottom(b) {}
     BRect(BPoint leftTop, BPoint rightBottom)
         : left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
 
-    void Set(float l, float t, float r, float b) { left = l; top = t; right = r; bottom = b; }
+    void Set(double l, double t, double r, double b) { left = l; top = t; right = r; bottom = b; }
 
     BPoint LeftTop() const { return BPoint(left, top); }
     BPoint RightBottom() const { return BPoint(right, bottom); }
     BPoint LeftBottom() const { return BPoint(left, bottom); }
     BPoint RightTop() const { return BPoint(right, top); }
 
-    float Width() const { return right - left; }
-    float Height() const { return bottom - top; }
+    double Width() const { return right - left; }
+    double Height() const { return bottom - top; }
     int32_t IntegerWidth() const;   // ceil(right - left)
     int32_t IntegerHeight() const;  // ceil(bottom - top)
 
@@ -35,14 +35,14 @@ public:
     bool Contains(const BRect& r) const;
     bool Intersects(const BRect& r) const;
 
-    BRect& InsetBy(float dx, float dy);
-    BRect& OffsetBy(float dx, float dy);
+    BRect& InsetBy(double dx, double dy);
+    BRect& OffsetBy(double dx, double dy);
     BRect& OffsetBy(BPoint d) { return OffsetBy(d.x, d.y); }
-    BRect& OffsetTo(float x, float y);
+    BRect& OffsetTo(double x, double y);
     BRect& OffsetTo(BPoint p) { return OffsetTo(p.x, p.y); }
-    BRect InsetByCopy(float dx, float dy) const;
-    BRect OffsetByCopy(float dx, float dy) const;
-    BRect OffsetToCopy(float x, float y) const;
+    BRect InsetByCopy(double dx, double dy) const;
+    BRect OffsetByCopy(double dx, double dy) const;
+    BRect OffsetToCopy(double x, double y) const;
 
     BRect operator&(const BRect& r) const;  // intersection
     BRect operator|(const BRect& r) const;  // smallest rectangle holding both

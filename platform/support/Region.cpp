@@ -3,24 +3,35 @@
 #include <algorithm>
 #include <cmath>
 
-// Float edges are widened to whole pixels: a rectangle covers every pixel it touches.
+namespace {
+
+// Edges are clamped far beyond any real coordinate, so that converting them
+// to whole pixels is defined for every rectangle.
+int64 whole_pixel(double edge) {
+    constexpr double kLimit = 4611686018427387904.0;  // 2^62
+    return int64(std::clamp(edge, -kLimit, kLimit));
+}
+
+}  // namespace
+
+// Fractional edges are widened to whole pixels: a rectangle covers every pixel it touches.
 BRegion::Box BRegion::ToBox(const BRect& r) {
-    return Box{int32(std::floor(r.left)), int32(std::floor(r.top)), int32(std::ceil(r.right)) + 1,
-               int32(std::ceil(r.bottom)) + 1};
+    return Box{whole_pixel(std::floor(r.left)), whole_pixel(std::floor(r.top)), whole_pixel(std::ceil(r.right)) + 1,
+               whole_pixel(std::ceil(r.bottom)) + 1};
 }
 
 // Sweeps the horizontal bands between all top and bottom edges; in each band the
 // covered x intervals of both sides are combined by op. Quadratic in the number of
 // rectangles, which stays small for update regions.
 std::vector<BRegion::Box> BRegion::Combine(const std::vector<Box>& a, const std::vector<Box>& b, Op op) {
-    std::vector<int32> ys;
+    std::vector<int64> ys;
     for (const Box& r : a) ys.insert(ys.end(), {r.top, r.bottom});
     for (const Box& r : b) ys.insert(ys.end(), {r.top, r.bottom});
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
     struct Edge {
-        int32 x;
+        int64 x;
         int side;   // 0: a, 1: b
         int delta;  // +1 opening, -1 closing
     };
@@ -28,7 +39,7 @@ std::vector<BRegion::Box> BRegion::Combine(const std::vector<Box>& a, const std:
     std::vector<Edge> edges;
     size_t previousBandStart = 0, previousBandEnd = 0;
     for (size_t i = 0; i + 1 < ys.size(); i++) {
-        int32 y0 = ys[i], y1 = ys[i + 1];
+        int64 y0 = ys[i], y1 = ys[i + 1];
         edges.clear();
         for (const Box& r : a)
             if (r.top <= y0 && r.bottom >= y1) edges.insert(edges.end(), {{r.left, 0, 1}, {r.right, 0, -1}});
@@ -39,9 +50,9 @@ std::vector<BRegion::Box> BRegion::Combine(const std::vector<Box>& a, const std:
         size_t bandStart = out.size();
         int count[2] = {0, 0};
         bool inside = false;
-        int32 openedAt = 0;
+        int64 openedAt = 0;
         for (size_t e = 0; e < edges.size();) {
-            int32 x = edges[e].x;
+            int64 x = edges[e].x;
             for (; e < edges.size() && edges[e].x == x; e++) count[edges[e].side] += edges[e].delta;
             bool inA = count[0] > 0, inB = count[1] > 0;
             bool now = op == Op::Union ? (inA || inB) : op == Op::Intersection ? (inA && inB) : (inA && !inB);
@@ -91,8 +102,8 @@ void BRegion::Exclude(const BRegion& r) { boxes = Combine(boxes, r.boxes, Op::Di
 
 void BRegion::IntersectWith(const BRegion& r) { boxes = Combine(boxes, r.boxes, Op::Intersection); }
 
-void BRegion::OffsetBy(float dx, float dy) {
-    int32 ix = int32(std::lround(dx)), iy = int32(std::lround(dy));
+void BRegion::OffsetBy(double dx, double dy) {
+    int64 ix = whole_pixel(std::round(dx)), iy = whole_pixel(std::round(dy));
     for (Box& b : boxes) {
         b.left += ix;
         b.right += ix;
@@ -106,7 +117,7 @@ int32 BRegion::CountRects() const { return int32(boxes.size()); }
 BRect BRegion::RectAt(int32 index) const {
     if (index < 0 || index >= CountRects()) return BRect();
     const Box& b = boxes[index];
-    return BRect(b.left, b.top, b.right - 1, b.bottom - 1);
+    return BRect(double(b.left), double(b.top), double(b.right - 1), double(b.bottom - 1));
 }
 
 bool BRegion::Contains(BPoint p) const {

@@ -18,7 +18,7 @@ public:
     void Exclude(const BRect& r);
     void Exclude(const BRegion& r);
     void IntersectWith(const BRegion& r);
-    void OffsetBy(float dx, float dy);
+    void OffsetBy(double dx, double dy);
 
     int32 CountRects() const;
     BRect RectAt(int32 index) const;
@@ -28,8 +28,9 @@ public:
 
 private:
     // Pixel rectangle with exclusive right and bottom edges, for the arithmetic.
+    // 64 bits: a long document's areas in its panes' own coordinates pass 2^31.
     struct Box {
-        int32 left, top, right, bottom;
+        int64 left, top, right, bottom;
     };
     enum class Op { Union, Intersection, Difference };
     static Box ToBox(const BRect& r);

@@ -68,7 +68,7 @@ struct OneDocument {
         return Read([&] { return std::string(apptest::Editor::Status(w)->Text()); });
     }
     std::string Bytes() { return editor.Bytes(w); }
-    float ScrollValue() { return Read([&] { return apptest::Editor::Bar(w)->Value(); }); }
+    double ScrollValue() { return Read([&] { return apptest::Editor::Bar(w)->Value(); }); }
 };
 
 }  // namespace panetest

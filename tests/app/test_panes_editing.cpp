@@ -155,13 +155,13 @@ TEST(PaneSelection, GotoSelectsTheByteOrBeeps)
     p->Goto(299);
     EXPECT_EQ(p->state.selectionStart, 299);
     EXPECT_EQ(p->state.selectionEnd, 300);
-    float min, max;
+    double min, max;
     rig.bar->GetRange(&min, &max);
     // The pane is one row short of its lines, as in the window.
-    float wanted = float(299 / 16 * rig.lh() - (4 * rig.lh() - 2) / 3);
+    double wanted = double(299 / 16 * rig.lh() - (4 * rig.lh() - 2) / 3);
     EXPECT_EQ(rig.bar->Value(), std::min(wanted, max));
     // Already in view: no scroll.
-    float value = rig.bar->Value();
+    double value = rig.bar->Value();
     p->Goto(298);
     EXPECT_EQ(rig.bar->Value(), value);
 }
@@ -175,12 +175,12 @@ TEST(PaneSelection, ScrollToSelectionShowsTheWholeSelection)
     struct Row {
         const char* what;
         int32 start, end;
-        float before, after;
+        double before, after;
     } rows[] = {
         {"wholly visible: no scroll", 16, 40, 0, 0},
-        {"first line visible, the cell after the last byte not", 80, 120, float(4 * lh), float(5 * lh - third)},
-        {"above the view", 0, 2, float(10 * lh), 0},
-        {"near the end: as far as the range goes", 318, 320, 0, float(21 * lh - (4 * lh - 1))},
+        {"first line visible, the cell after the last byte not", 80, 120, double(4 * lh), double(5 * lh - third)},
+        {"above the view", 0, 2, double(10 * lh), 0},
+        {"near the end: as far as the range goes", 318, 320, 0, double(21 * lh - (4 * lh - 1))},
     };
     for (const Row& r : rows) {
         rig.bar->SetValue(r.before);

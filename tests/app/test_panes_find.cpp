@@ -252,7 +252,7 @@ struct Observed {
     PaneState state;
     bool replaceEnabled, modified;
     char pendingDigit;
-    float value, max, proportion;
+    double value, max, proportion;
     bool undoEnabled;
     std::string undoLabel;
     int32 beeps;
@@ -267,7 +267,7 @@ Observed Observe(PaneRig& rig, int32 beepsBefore)
     o.replaceEnabled = p->replaceEnabled;
     o.modified = p->modified;
     o.pendingDigit = p->pendingDigit;
-    float min;
+    double min;
     rig.bar->GetRange(&min, &o.max);
     o.value = rig.bar->Value();
     o.proportion = rig.bar->Proportion();
@@ -345,7 +345,7 @@ TEST(PaneReplaceAll, MatchesTheStepByStepLoop)
         int32 selectFrom = length > 0 ? pick(length + 1) : 0;
         bool active = pick(2) == 1;
         bool select = pick(3) == 0;
-        float scroll = float(pick(200));
+        double scroll = double(pick(200));
         bool lineEnd = caret > 0 && caret % 16 == 0 && pick(2) == 1;
         for (PaneRig* rig : {&fast, &plain}) {
             DataPane* p = rig->pane.get();

@@ -198,16 +198,16 @@ TEST(PaneGeometry, ScrollRangeFollowsTheLength)
     } rows[] = {{0, 1}, {16, 2}, {63, 4}, {64, 5}, {200, 13}};
     for (const Row& r : rows) {
         PaneRig rig(std::string(size_t(r.length), 'x'), 2, 4);
-        float min, max, small, big;
+        double min, max, small, big;
         rig.bar->GetRange(&min, &max);
         int32 total = r.lines * rig.lh(), visible = 4 * rig.lh() - 1;
         EXPECT_EQ(min, 0) << r.length;
-        EXPECT_EQ(max, float(std::max(0, total - visible))) << r.length;
+        EXPECT_EQ(max, double(std::max(0, total - visible))) << r.length;
         if (total > visible) {
             rig.bar->GetSteps(&small, &big);
-            EXPECT_EQ(small, float(rig.lh()));
-            EXPECT_EQ(big, float(visible));
-            EXPECT_FLOAT_EQ(rig.bar->Proportion(), float(visible) / float(total));
+            EXPECT_EQ(small, double(rig.lh()));
+            EXPECT_EQ(big, double(visible));
+            EXPECT_DOUBLE_EQ(rig.bar->Proportion(), double(visible) / double(total));
         }
     }
 }

@@ -102,7 +102,7 @@ TEST(PaneMouse, DraggingAboveThePaneScrollsUpByTheDistance)
 {
     OneDocument doc(Counting(256) + Counting(256) + Counting(256));
     doc.driver().Key(doc.w, B_DOWN_ARROW, B_COMMAND_KEY);  // to the end: scrolled down
-    float bottom = doc.ScrollValue();
+    double bottom = doc.ScrollValue();
     ASSERT_GT(bottom, 100);
 
     BPoint press = doc.InWindow("datapane", BPoint(30, bottom + 40));
@@ -112,9 +112,9 @@ TEST(PaneMouse, DraggingAboveThePaneScrollsUpByTheDistance)
     doc.driver().MouseMove(doc.w, above, B_PRIMARY_MOUSE_BUTTON);
     doc.driver().MouseUp(doc.w, above);
 
-    float value = doc.ScrollValue();
+    double value = doc.ScrollValue();
     EXPECT_LT(value, bottom);
-    EXPECT_EQ(std::fmod(bottom - value, 10.0f), 0) << "steps of the pointer's distance";
+    EXPECT_EQ(std::fmod(bottom - value, 10.0), 0) << "steps of the pointer's distance";
     auto s = doc.State();
     EXPECT_TRUE(s.has);
     // The selection reaches up to where the pointer is now, past the old top.

@@ -14,7 +14,7 @@ struct Outcome {
     std::string bytes;
     int32 spare;
     int32 caret;
-    float scroll;
+    double scroll;
     bool operator==(const Outcome&) const = default;
     friend void PrintTo(const Outcome& o, std::ostream* os)
     {
@@ -36,7 +36,7 @@ std::unique_ptr<PaneRig> AfterFirstDigit(int32 length, int32 caret)
     DataPane* p = rig->pane.get();
     p->state.caretIndex = p->state.anchorIndex = caret;
     rig->Keys("4");
-    float minimum, maximum;
+    double minimum, maximum;
     rig->bar->GetRange(&minimum, &maximum);
     rig->bar->SetValue(maximum);
     return rig;

@@ -11,11 +11,11 @@ namespace {
 class CountingBar : public BScrollBar {
 public:
     using BScrollBar::BScrollBar;
-    void ValueChanged(float value) override {
+    void ValueChanged(double value) override {
         changes.push_back(value);
         BScrollBar::ValueChanged(value);  // scrolls the target
     }
-    std::vector<float> changes;
+    std::vector<double> changes;
 };
 
 TEST(ScrollBar, SetValueAndSetRangeKeepTheValueInsideAndReportOnlyChanges) {
@@ -26,8 +26,8 @@ TEST(ScrollBar, SetValueAndSetRangeKeepTheValueInsideAndReportOnlyChanges) {
     enum Op { Value, Range };
     struct Row {
         Op op;
-        float a, b;
-        float value;
+        double a, b;
+        double value;
         size_t changes;  // ValueChanged calls so far
     } rows[] = {
         {Value, 50, 0, 50, 1},
@@ -49,12 +49,12 @@ TEST(ScrollBar, SetValueAndSetRangeKeepTheValueInsideAndReportOnlyChanges) {
         EXPECT_EQ(bar.changes.size(), row.changes) << "row " << i;
         EXPECT_EQ(target.Bounds().top, bar.Value()) << "row " << i;  // the default hook scrolls the target
     }
-    float min = -1, max = -1;
+    double min = -1, max = -1;
     bar.GetRange(&min, &max);
     EXPECT_EQ(min, 500);
     EXPECT_EQ(max, 500);
     bar.SetSteps(14, 224);
-    float small = 0, big = 0;
+    double small = 0, big = 0;
     bar.GetSteps(&small, &big);
     EXPECT_EQ(small, 14);
     EXPECT_EQ(big, 224);
@@ -81,8 +81,8 @@ struct BarScene : BarParts, Scene {
               return w;
           }) {}
 
-    float Value() {
-        float v = -1;
+    double Value() {
+        double v = -1;
         Locked([&] { v = bar->Value(); });
         return v;
     }
@@ -93,7 +93,7 @@ TEST(ScrollBar, ArrowsStepTheTroughPagesAndTheKnobDrags) {
     struct Row {
         const char* what;
         BPoint from, to;  // a click when equal, else a drag
-        float value;
+        double value;
     } rows[] = {
         {"up arrow at the top", {207, 5}, {207, 5}, 0},
         {"down arrow", {207, 194}, {207, 194}, 10},
