@@ -8,6 +8,7 @@
 #include <EntryRef.h>
 #include <Errors.h>
 #include <List.h>
+#include <Message.h>
 #include <Rect.h>
 #include <Region.h>
 
@@ -137,6 +138,34 @@ TEST(Region, EdgesAndEmptiness) {
     r.Exclude(BRect(0, 0, 100, 100));
     EXPECT_EQ(r.CountRects(), 0);
     EXPECT_FALSE(r.RectAt(0).IsValid());
+}
+
+// Far down a long document: whole numbers that a float rounds (odd past
+// 2^25) and edges past 2^31 stay exact through regions and messages.
+TEST(Region, StaysExactFarFromTheOrigin) {
+    const double y = 39321601, far = 3000000001.0;
+    BRegion r(BRect(8, y, 50, y + 14));
+    r.Include(BRect(8, y + 15, 50, y + 29));  // the next line: merges
+    r.Include(BRect(8, far, 50, far + 14));
+    ASSERT_EQ(r.CountRects(), 2);
+    EXPECT_EQ(r.RectAt(0), BRect(8, y, 50, y + 29));
+    EXPECT_EQ(r.RectAt(1), BRect(8, far, 50, far + 14));
+    EXPECT_TRUE(r.Contains(BPoint(8, y)));
+    EXPECT_FALSE(r.Contains(BPoint(8, y - 1)));
+    EXPECT_FALSE(r.Contains(BPoint(8, y + 30)));
+    EXPECT_EQ(r.Frame(), BRect(8, y, 50, far + 14));
+    r.OffsetBy(0, -y);  // into a window's rows
+    EXPECT_EQ(r.RectAt(0), BRect(8, 0, 50, 29));
+
+    BMessage m('test');
+    ASSERT_EQ(m.AddPoint("where", BPoint(4, y)), B_OK);
+    ASSERT_EQ(m.AddRect("area", BRect(8, y, 50, far)), B_OK);
+    BPoint where;
+    BRect area;
+    ASSERT_EQ(m.FindPoint("where", &where), B_OK);
+    ASSERT_EQ(m.FindRect("area", &area), B_OK);
+    EXPECT_EQ(where, BPoint(4, y));
+    EXPECT_EQ(area, BRect(8, y, 50, far));
 }
 
 TEST(Errors, ErrnoMapping) {
