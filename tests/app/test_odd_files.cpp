@@ -132,6 +132,8 @@ TEST(OddFiles, ChangedOnDiskThenSaved)
              mkfifo(d.Path("doc.bin").c_str(), 0666);
          },
          B_UNSUPPORTED_FILE, {"doc.bin"}},
+        {"deleted with its folder", [](const ScratchDir& d) { std::filesystem::remove_all(d.root); },
+         B_ENTRY_NOT_FOUND, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -154,7 +156,9 @@ TEST(OddFiles, ChangedOnDiskThenSaved)
             EXPECT_TRUE(editor.Modified(w));
             EXPECT_EQ(editor.Bytes(w), edited);
         }
-        EXPECT_EQ(dir.Names(), row.names) << "nothing left behind";
+        if (std::filesystem::exists(dir.root)) {
+            EXPECT_EQ(dir.Names(), row.names) << "nothing left behind";
+        }
         EXPECT_EQ(editor.Read(w, [&] { return std::string(w->Title()); }), "doc.bin");
     }
 }
