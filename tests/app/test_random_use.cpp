@@ -1,11 +1,13 @@
 // Random use of one document window: clicks, drags, Shift-clicks, arrows,
 // digits, Backspace, Delete, the clipboard, undo, select all, grouping
-// changes, finds and replaces from the Find panel, saves and reverts. After
-// every input the window is compared with a model of what it should hold
-// (RandomUseModel.h), and the pane's invariants are checked: caret and
-// selection within the document, the region and the companions' mirror of
-// the selection, the scroll range, the beeps, the clipboard and the Find
-// panel's buttons. Fixed seeds; a failure prints the inputs that led to it.
+// changes, finds and replaces from the Find panel, Go To offsets, saves and
+// reverts, resizes, the wheel and caret blinks. After every input the window
+// is compared with a model of what it should hold (RandomUseModel.h), and the
+// pane's invariants are checked: caret and selection within the document, the
+// region and the companions' mirror of the selection, the scroll range, the
+// beeps, the clipboard and the Find panel's buttons; every few inputs the
+// screen is compared with a full repaint. Fixed seeds; a failure prints the
+// inputs that led to it.
 #include <cctype>
 #include <cmath>
 #include <random>
