@@ -5,33 +5,7 @@
 namespace platform {
 
 GlyphRun::~GlyphRun() {
-    if (deviceFont) cairo_scaled_font_destroy(deviceFont);
     if (font) cairo_scaled_font_destroy(font);
-}
-
-cairo_scaled_font_t* GlyphRun::FontFor(cairo_t* cr) const {
-    cairo_matrix_t target;
-    cairo_get_matrix(cr, &target);
-    // Window units map to device pixels by a plain scale.
-    double scale = target.xx;
-    if (scale == 1 || scale <= 0) return font;
-    if (deviceFont && deviceScale == scale) return deviceFont;
-    cairo_matrix_t fontMatrix, ctm;
-    cairo_scaled_font_get_font_matrix(font, &fontMatrix);
-    cairo_matrix_init_scale(&ctm, scale, scale);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_scaled_font_get_font_options(font, options);
-    cairo_scaled_font_t* made =
-        cairo_scaled_font_create(cairo_scaled_font_get_font_face(font), &fontMatrix, &ctm, options);
-    cairo_font_options_destroy(options);
-    if (cairo_scaled_font_status(made) != CAIRO_STATUS_SUCCESS) {
-        cairo_scaled_font_destroy(made);
-        return font;  // cairo then scales this one itself
-    }
-    if (deviceFont) cairo_scaled_font_destroy(deviceFont);
-    deviceFont = made;
-    deviceScale = scale;
-    return deviceFont;
 }
 
 bool GlyphRun::Take(PangoLayout* layout) {
@@ -90,7 +64,11 @@ void show_glyph_runs(cairo_t* cr, const GlyphRun* const* runs, int32 count, doub
         for (const GlyphRun::Glyph& g : runs[i]->glyphs) buffer.push_back({g.index, left + g.x, top + g.y});
     }
     if (buffer.empty()) return;
-    cairo_set_scaled_font(cr, runs[0]->FontFor(cr));
+    // The run's font is laid out at one unit a pixel. On a scaled target
+    // cairo takes its face, size and options and draws with the font of the
+    // target's scale (its own cache, keyed by that scale): glyphs hinted and
+    // rasterised at their device size, at the places of the laid out text.
+    cairo_set_scaled_font(cr, runs[0]->font);
     cairo_show_glyphs(cr, buffer.data(), int(buffer.size()));
 }
 

@@ -34,18 +34,8 @@ struct GlyphRun {
         unsigned long index;
         double x, y;  // from the layout's top left corner
     };
-    // The font at the device scale of cr (window units to device pixels):
-    // glyphs are hinted and rasterised at their size on the device, while
-    // their places stay those of the laid out text. Kept for the last scale
-    // asked, so that a dense display costs no font lookup per call.
-    cairo_scaled_font_t* FontFor(cairo_t* cr) const;
-
     cairo_scaled_font_t* font = nullptr;  // referenced while the run lives
     std::vector<Glyph> glyphs;
-
-private:
-    mutable cairo_scaled_font_t* deviceFont = nullptr;  // referenced; for deviceScale
-    mutable double deviceScale = 1;
 };
 
 // Draws runs side by side in one call, run i from (x + i * step, top). All
