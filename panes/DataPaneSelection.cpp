@@ -193,7 +193,7 @@ void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
     if (lineEndAware) {
         if (arrowStep && c % 16 == 0 && !state.caretAtLineEnd && delta == -1) {
             state.caretAtLineEnd = true;
-        } else if (arrowStep && c % 16 == 0 && state.caretAtLineEnd && delta == 1) {
+        } else if (arrowStep && c > 0 && c % 16 == 0 && state.caretAtLineEnd && delta == 1) {
             state.caretAtLineEnd = false;
         } else if (c % 16 == 15 && delta == 1) {
             state.caretAtLineEnd = true;
@@ -275,6 +275,10 @@ void DataPane::ReinitAfterRevert()
     if (scrollBar != nullptr)
         scrollBar->SetValue(0);
     Select(0, 0);
+    // Shift-arrows after a revert extend from the start, not from an anchor
+    // that may lie beyond the new length.
+    state.anchorIndex = 0;
+    state.caretAtLineEnd = false;
     // The checkpoint was taken on the old contents; its caret and selection
     // may lie beyond the new length.
     snapshot = state;
