@@ -1,6 +1,7 @@
 // Find, replace, replace-and-find and replace-all on the pane's document.
 #include "DataPane.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -217,8 +218,19 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         scrollBar->GetRange(&rangeMin, &track.maximum);
         track.proportion = scrollBar->Proportion();
     }
+    // Followed for every occurrence, so done only when its inputs change:
+    // the range when the line count does (the value already lies within an
+    // unchanged maximum), and whether a match is in view on whole pixel rows
+    // against the rows in view, found again when the value moves. Rows are
+    // exact in double, so the outcome is the loop's.
+    int64 lastTotal = -1;
+    bool viewKnown = false;
+    int64 firstRowInView = 0, lastRowInView = 0;
     auto setRangeFor = [&](int64 len) {
         int64 total = (len / 16 + 1) * lh;
+        if (total == lastTotal)
+            return;
+        lastTotal = total;
         if (total <= visible) {
             track.maximum = 0;
         } else {
@@ -226,16 +238,24 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
             track.proportion = double(visible) / double(total);
             track.proportionSet = true;
         }
-        if (track.value > track.maximum)
+        if (track.value > track.maximum) {
             track.value = track.maximum;
+            viewKnown = false;
+        }
     };
     auto scrollToMatch = [&](int64 start) {
-        double top = double((start / 16) * lh);
-        double bottom = double(((start + n) / 16 + 1) * lh - 1);
-        if (top >= track.value && bottom <= track.value + boundsHeight)
+        int64 topRow = (start / 16) * lh;
+        int64 bottomRow = ((start + n) / 16 + 1) * lh - 1;
+        if (!viewKnown) {
+            firstRowInView = int64(std::ceil(track.value));
+            lastRowInView = int64(std::floor(track.value + boundsHeight));
+            viewKnown = true;
+        }
+        if (topRow >= firstRowInView && bottomRow <= lastRowInView)
             return;
-        double value = top - double(third);
+        double value = double(topRow) - double(third);
         track.value = value < 0 ? 0 : value > track.maximum ? track.maximum : value;
+        viewKnown = false;
     };
     // What the loop does to the scroll bar from deleting occurrence j
     // (counted from 0) to finding the next one at original position next.
