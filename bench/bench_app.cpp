@@ -55,10 +55,12 @@ double Since(Clock::time_point t0)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double Median(std::vector<double> samples)
+// The lower quartile of the samples: the figures are deterministic work, so
+// the slower samples mostly measure other processes on the machine.
+double Typical(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return samples[samples.size() / 4];
 }
 
 // The pattern the find looks for: its first byte occurs nowhere else.
@@ -351,18 +353,18 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
         doc.bar->SetValue(std::floor(maximum / 2 / smallStep) * smallStep);
         window->UpdateIfNeeded();
     });
-    for (int i = 0; i < 31; i++)
+    for (int i = 0; i < 61; i++)
         samples.push_back(doc.Time([&] {
             for (BView* view : columns)
                 view->Invalidate();
         }));
-    run->repaint = Median(samples);
+    run->repaint = Typical(samples);
     addConstant("full repaint, 3 columns x 16 lines", run->repaint, first ? first->repaint : run->repaint, 2e-3);
 
     samples.clear();
-    for (int i = 0; i < 31; i++)
+    for (int i = 0; i < 61; i++)
         samples.push_back(doc.Time([&] { doc.bar->SetValue(doc.bar->Value() + page); }));
-    run->scroll = Median(samples);
+    run->scroll = Typical(samples);
     addConstant("scroll by one page", run->scroll, first ? first->scroll : run->scroll, 2e-3);
 
     // Typing a byte (two digits) at offset 0 beside one memmove of the whole
@@ -374,7 +376,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
         memmove(moved.data() + 1, moved.data(), size_t(size));
         samples.push_back(Since(t0));
     }
-    double memmoveAll = Median(samples);
+    double memmoveAll = Typical(samples);
     moved = {};
     samples.clear();
     doc.Run([&] { doc.Command(kGotoTop); });
@@ -388,7 +390,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
             window->UpdateIfNeeded();
         });
     }
-    double typeAtStart = Median(samples);
+    double typeAtStart = Typical(samples);
     add("typing a byte at offset 0", typeAtStart, Ms(memmoveAll) + " memmove", typeAtStart / memmoveAll,
         "<= 4 x memmove", typeAtStart / memmoveAll <= 4);
     if (typeAtStart > run->repaint)
@@ -397,7 +399,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
     // At the end no byte follows, so nothing should depend on the size.
     samples.clear();
     doc.Run([&] { doc.Command(kGotoBottom); });
-    for (int i = 0; i < 31; i++) {
+    for (int i = 0; i < 61; i++) {
         samples.push_back(doc.Time([&] {
             doc.Key("4");
             doc.Key("2");
@@ -407,7 +409,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
             window->UpdateIfNeeded();
         });
     }
-    run->typeAtEnd = Median(samples);
+    run->typeAtEnd = Typical(samples);
     addConstant("typing a byte at the end", run->typeAtEnd, first ? first->typeAtEnd : run->typeAtEnd, 0);
 
     // Find from the start for the pattern near the end, beside memchr for
@@ -442,7 +444,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
             std::exit(1);
         }
     }
-    double findSeconds = Median(samples), memchrSeconds = Median(memchrSamples);
+    double findSeconds = Typical(samples), memchrSeconds = Typical(memchrSamples);
     add("find, rare first byte near the end", findSeconds, Ms(memchrSeconds) + " memchr",
         memchrSeconds / findSeconds, ">= 0.5 (memchr / find)", memchrSeconds / findSeconds >= 0.5);
     if (findSeconds > run->repaint)
@@ -459,15 +461,15 @@ int bench::OpenChildMain(int argc, char** argv)
     int reps = std::max(1, atoi(argv[1]));
     platform::TestDriver driver([] { return new HEApplication(); });
     int64 peak = 0;
-    double best = 1e9;
+    std::vector<double> samples;
     for (int i = 0; i < reps; i++) {
         BWindow* window = nullptr;
-        best = std::min(best, Open(driver, path, &window));
+        samples.push_back(Open(driver, path, &window));
         if (i == 0)
             peak = PeakResidentKiB();
         driver.Close(window);
     }
-    printf("open-result %lld %.9f\n", static_cast<long long>(peak), best);
+    printf("open-result %lld %.9f\n", static_cast<long long>(peak), Typical(samples));
     fflush(stdout);
     return 0;
 }
@@ -513,7 +515,7 @@ void bench::RunEditorBenchmarks(std::vector<Figure>* figures)
             std::vector<double> reads;
             for (int i = 0; i < reps; i++)
                 reads.push_back(ReadSeconds(path, size));
-            double readSeconds = Median(reads);
+            double readSeconds = Typical(reads);
             int64 peakKiB = 0;
             double openSeconds = 0;
             if (RunOpenChild(path, reps, &peakKiB, &openSeconds)) {

@@ -1,9 +1,11 @@
 // Replace All on documents of 1, 64 and 256 MiB with an occurrence every 64
 // bytes, in string and in hex mode, beside one memcpy of the document. Each
-// run reports "x_memcpy": its time over the memcpy's (goal: at most 5).
+// run reports "x_memcpy": its best time over the memcpy's best (goal: at
+// most 5).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -92,23 +94,22 @@ void BM_ReplaceAll(benchmark::State& state, int32_t size, const char* find, cons
     message.AddString("find", find);
     message.AddString("replace", replace);
     message.AddBool("stringmode", stringMode);
-    double total = 0;
+    double best = 1e9;  // like the memcpy: the best of the runs
     for (auto _ : state) {
         state.PauseTiming();
         auto rig = std::make_unique<Pane>(size);
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         rig->pane->ReplaceAll(&message);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         state.PauseTiming();
         if (rig->doc->length != size + (size / kEvery) * growth)
             state.SkipWithError("Replace All left the wrong length");
         rig.reset();
         state.ResumeTiming();
     }
-    double each = total / double(state.iterations());
-    state.counters["x_memcpy"] = each / MemcpySeconds(size);
-    state.counters["replace_ms"] = each * 1e3;
+    state.counters["x_memcpy"] = best / MemcpySeconds(size);
+    state.counters["replace_ms"] = best * 1e3;
     state.counters["memcpy_ms"] = MemcpySeconds(size) * 1e3;
     state.counters["size"] = size;
     state.SetBytesProcessed(state.iterations() * int64_t(size));
