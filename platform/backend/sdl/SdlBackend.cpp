@@ -15,6 +15,7 @@
 #include "SdlScale.h"
 #include "SdlWindow.h"
 #include "X11Clipboard.h"
+#include "X11ErrorHandler.h"
 
 namespace platform {
 
@@ -58,12 +59,13 @@ SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend()
 {
-    x11Clipboard.reset();  // before SDL_Quit restores the X error handler it chained
+    x11Clipboard.reset();
     if (initialised && OnMainThread()) {
         for (SDL_Cursor* c : cursors) {
             if (c) SDL_FreeCursor(c);
         }
         windows.clear();
+        X11ErrorHandler::Uninstall();  // before SDL_Quit puts back the handler it chained
         SDL_Quit();
     }
 }
@@ -131,7 +133,10 @@ status_t SdlBackend::Init(std::string* errorText)
         screenHeight = bounds.h;
     }
     scaleFactor = detect_scale_factor(driver);
-    if (driver && std::strcmp(driver, "x11") == 0) x11Clipboard = X11Clipboard::Open();
+    if (driver && std::strcmp(driver, "x11") == 0) {
+        X11ErrorHandler::Install();
+        x11Clipboard = X11Clipboard::Open();
+    }
     SDL_StartTextInput();
     modifierState = be_modifiers(uint16(SDL_GetModState()));
     return B_OK;
@@ -343,7 +348,8 @@ void SdlBackend::LimitNative(NativeWindow& w, int32 minW, int32 maxW, int32 minH
 
 void SdlBackend::ActivateNative(NativeWindow& w)
 {
-    if (!w.window || w.popup) return;
+    // Focus cannot go to a window that is not mapped (X answers BadMatch).
+    if (!w.window || w.popup || !w.shown) return;
     SDL_RaiseWindow(w.window);
     SDL_SetWindowInputFocus(w.window);
 }

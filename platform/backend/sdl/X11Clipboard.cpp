@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "X11ErrorHandler.h"
+
 namespace platform::sdl {
 
 namespace {
@@ -25,18 +27,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kAnswerTimeout = std::chrono::milliseconds(1000);
 // How long an incremental transfer to a reader may stall before it is dropped.
 constexpr auto kTransferTimeout = std::chrono::seconds(10);
-
-// X errors on our connection are expected (a reader's window that vanished
-// mid-transfer) and ignored; errors on any other connection (SDL's) go to the
-// handler that was there before.
-Display* g_ownDisplay = nullptr;
-XErrorHandler g_previousHandler = nullptr;
-
-int on_x_error(Display* display, XErrorEvent* error)
-{
-    if (display == g_ownDisplay) return 0;
-    return g_previousHandler ? g_previousHandler(display, error) : 0;
-}
 
 // UTF-8 to Latin-1 for readers that ask for STRING; what Latin-1 lacks
 // becomes '?'.
@@ -136,8 +126,10 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open()
         XCloseDisplay(display);
         return nullptr;
     }
-    g_ownDisplay = display;
-    g_previousHandler = XSetErrorHandler(on_x_error);
+    // X errors on this connection are expected (a reader's window that
+    // vanished mid-transfer) and ignored.
+    X11ErrorHandler::Install();
+    X11ErrorHandler::SetQuietDisplay(display);
 
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
@@ -177,6 +169,7 @@ X11Clipboard::~X11Clipboard()
     impl->thread.join();
     XDestroyWindow(impl->display, impl->window);
     XCloseDisplay(impl->display);
+    X11ErrorHandler::SetQuietDisplay(nullptr);
     close(impl->wake[0]);
     close(impl->wake[1]);
 }

@@ -14,8 +14,8 @@ namespace platform::sdl {
 class X11Clipboard {
 public:
     // Null when no X display can be opened (the caller falls back to SDL).
-    // Call on the main thread after SDL's video is up: it chains the
-    // process's X error handler.
+    // Call on the main thread after SDL's video is up: it installs the
+    // process's X error handler (X11ErrorHandler) if that is not done yet.
     static std::unique_ptr<X11Clipboard> Open();
     ~X11Clipboard();
 
