@@ -29,8 +29,9 @@ std::atomic<uint64> frontCounter{0};
 // a messenger, so an event for a window that has just quit is dropped safely.
 class WindowEventSink final : public platform::BackendWindowListener {
 public:
-    WindowEventSink(BMessenger target, std::shared_ptr<std::atomic<uint64>> frontStamp)
-        : target(std::move(target)), frontStamp(std::move(frontStamp)) {}
+    WindowEventSink(BMessenger target, std::shared_ptr<std::atomic<uint64>> frontStamp,
+                    std::shared_ptr<std::atomic<bool>> displayActive)
+        : target(std::move(target)), frontStamp(std::move(frontStamp)), displayActive(std::move(displayActive)) {}
 
     void HandleBackendEvent(const platform::BackendEvent& e) override {
         using platform::BackendEvent;
@@ -73,6 +74,7 @@ public:
                 *frontStamp = platform::next_front_stamp();
                 [[fallthrough]];
             case BackendEvent::Deactivated:
+                *displayActive = e.kind == BackendEvent::Activated;
                 message.what = B_WINDOW_ACTIVATED;
                 message.AddBool("active", e.kind == BackendEvent::Activated);
                 break;
@@ -94,6 +96,7 @@ public:
 private:
     BMessenger target;
     std::shared_ptr<std::atomic<uint64>> frontStamp;
+    std::shared_ptr<std::atomic<bool>> displayActive;
 };
 
 // A display may deliver an event to a listener shortly after its window was
@@ -303,7 +306,7 @@ void WindowImpl::CreateNative() {
     options.minHeight = options.vResizable ? std::max(1, int32(minHeight) + 1) : options.height;
     options.maxHeight = options.vResizable ? std::min(32768, int32(maxHeight) + 1) : options.height;
 
-    auto newSink = std::make_unique<WindowEventSink>(BMessenger(nullptr, window), frontStamp);
+    auto newSink = std::make_unique<WindowEventSink>(BMessenger(nullptr, window), frontStamp, displayActive);
     sink = newSink.get();
     {
         std::lock_guard lock(retiredMutex);

@@ -64,6 +64,11 @@ struct WindowImpl {
     // Larger: shown or activated more recently. Shared with the display's
     // event sink, which stamps activations in the order the display made them.
     std::shared_ptr<std::atomic<uint64>> frontStamp = std::make_shared<std::atomic<uint64>>(0);
+    // Whether the display has this window active now, set by the event sink
+    // as the events arrive. An activation handled after the display has
+    // already moved on is stale and is dropped, so that hooks (and the
+    // application's window order) follow the display's last word.
+    std::shared_ptr<std::atomic<bool>> displayActive = std::make_shared<std::atomic<bool>>(false);
     platform::WindowRole role = platform::WindowRole::Normal;
 
     // The backing store. Pixel reads from other threads hold surfaceMutex;
@@ -125,6 +130,9 @@ struct WindowImpl {
     void LayoutChanged() { ++layoutGeneration; }
 
     // Input routing, on the window's thread (see Window.cpp).
+    // Takes a mouse message's position and buttons into mouse and buttons;
+    // a field the message lacks takes the value given.
+    void ReadMouse(const BMessage* message, BPoint where, uint32 held);
     void MouseDown(BMessage* message);
     void MouseUp(BMessage* message);
     void MouseMoved(BMessage* message);

@@ -14,37 +14,33 @@
 
 // ---- Input ----
 
-void WindowImpl::MouseDown(BMessage* message) {
-    BPoint where;
-    int32 held = B_PRIMARY_MOUSE_BUTTON;
+void WindowImpl::ReadMouse(const BMessage* message, BPoint where, uint32 held) {
     message->FindPoint("where", &where);
-    message->FindInt32("buttons", &held);
+    int32 found = int32(held);
+    message->FindInt32("buttons", &found);
     mouse = where;
-    buttons = uint32(held);
+    buttons = uint32(found);
+}
+
+void WindowImpl::MouseDown(BMessage* message) {
+    ReadMouse(message, BPoint(), B_PRIMARY_MOUSE_BUTTON);
+    BPoint where = mouse;
     BView* view = ViewAt(where);
     captureView = view;
     view->MouseDown(where - view->WindowOrigin());
 }
 
 void WindowImpl::MouseUp(BMessage* message) {
-    BPoint where;
-    int32 held = 0;
-    message->FindPoint("where", &where);
-    message->FindInt32("buttons", &held);
-    mouse = where;
-    buttons = uint32(held);
+    ReadMouse(message, BPoint(), 0);
+    BPoint where = mouse;
     BView* view = captureView ? captureView : ViewAt(where);
     if (buttons == 0) captureView = nullptr;
     view->MouseUp(where - view->WindowOrigin());
 }
 
 void WindowImpl::MouseMoved(BMessage* message) {
-    BPoint where;
-    int32 held = 0;
-    message->FindPoint("where", &where);
-    message->FindInt32("buttons", &held);
-    mouse = where;
-    buttons = uint32(held);
+    ReadMouse(message, BPoint(), 0);
+    BPoint where = mouse;
     bool exited = false;
     message->FindBool("tw:exited", &exited);
     BView* under = exited ? nullptr : ViewAt(where);
@@ -139,6 +135,8 @@ bool WindowImpl::Navigate(bool backward) {
 }
 
 void WindowImpl::Activated(bool isActive) {
+    // A deactivation is already on its way; the window never shows as active.
+    if (isActive && !*displayActive) return;
     {
         std::lock_guard lock(attributesMutex);
         if (active == isActive) return;
@@ -163,11 +161,6 @@ void WindowImpl::TakeMouseMessage() {
         platform::LooperRegistry::MarkTrackingIdle(isMouse);
         return;
     }
-    BPoint where = mouse;
-    int32 held = message->what == B_MOUSE_UP ? 0 : int32(buttons);
-    message->FindPoint("where", &where);
-    message->FindInt32("buttons", &held);
-    mouse = where;
-    buttons = uint32(held);
+    ReadMouse(message.get(), mouse, message->what == B_MOUSE_UP ? 0 : buttons);
     if (buttons == 0) captureView = nullptr;
 }

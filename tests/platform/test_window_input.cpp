@@ -265,14 +265,20 @@ TEST(WindowInput, ActivationReachesTheWindowAndAllItsViews) {
     // The window shown last is active, as under a window manager.
     EXPECT_EQ(driver.ActiveWindow(), second);
     EXPECT_EQ(driver.Windows().front().window, second);
+    // The first window was active only until the second was shown: whether its
+    // thread saw that moment or only the display's later word depends on
+    // timing, but it never ends up believing it is active.
+    std::vector<bool> firstChanges;
     driver.WithLocked(first, [&] {
         EXPECT_FALSE(first->IsActive());
-        EXPECT_EQ(app->views[0]->changes, (std::vector<bool>{true, false}));
+        firstChanges = app->views[0]->changes;
     });
+    EXPECT_TRUE(firstChanges.empty() || firstChanges == (std::vector<bool>{true, false}));
     driver.Activate(first);
     EXPECT_EQ(driver.ActiveWindow(), first);
     EXPECT_EQ(driver.Windows().front().window, first);
-    driver.WithLocked(first, [&] { EXPECT_EQ(app->views[0]->changes, (std::vector<bool>{true, false, true})); });
+    firstChanges.push_back(true);
+    driver.WithLocked(first, [&] { EXPECT_EQ(app->views[0]->changes, firstChanges); });
     driver.WithLocked(second, [&] { EXPECT_EQ(app->views[1]->changes, (std::vector<bool>{true, false})); });
     // A click on the inactive window activates it first.
     driver.Click(second, BPoint(50, 50));
