@@ -1,13 +1,12 @@
 #include <Control.h>
 
-#include <OS.h>
 #include <Window.h>
 
 BControl::BControl(BRect frame, const char* name, const char* text, BMessage* msg, uint32 resizingMode,
                    uint32 flags)
-    : BView(frame, name, resizingMode, flags), label(text ? text : ""), message(msg) {}
+    : BView(frame, name, resizingMode, flags), label(text ? text : ""), invocation(msg) {}
 
-BControl::~BControl() { delete message; }
+BControl::~BControl() = default;
 
 void BControl::SetLabel(const char* text) {
     std::string next = text ? text : "";
@@ -43,46 +42,24 @@ void BControl::SetEnabled(bool on) {
 
 bool BControl::IsEnabled() const { return enabled; }
 
-void BControl::SetMessage(BMessage* msg) {
-    if (msg == message) return;
-    delete message;
-    message = msg;
-}
+void BControl::SetMessage(BMessage* msg) { invocation.SetMessage(msg); }
 
-BMessage* BControl::Message() const { return message; }
+BMessage* BControl::Message() const { return invocation.Message(); }
 
-uint32 BControl::Command() const { return message ? message->what : 0; }
+uint32 BControl::Command() const { return invocation.Command(); }
 
 status_t BControl::SetTarget(const BHandler* handler, const BLooper* looper) {
-    if (handler == nullptr && looper == nullptr) {
-        target = BMessenger();
-        targetSet = false;
-        return B_BAD_VALUE;
-    }
-    status_t result = B_OK;
-    target = BMessenger(handler, looper, &result);
-    targetSet = true;
-    return result;
+    return invocation.SetTarget(handler, looper);
 }
 
-status_t BControl::SetTarget(const BMessenger& messenger) {
-    target = messenger;
-    targetSet = true;
-    return messenger.IsValid() ? B_OK : B_BAD_VALUE;
-}
+status_t BControl::SetTarget(const BMessenger& messenger) { return invocation.SetTarget(messenger); }
 
-BMessenger BControl::Messenger() const {
-    if (targetSet) return target;
-    return Window() ? BMessenger(Window(), Window()) : BMessenger();
-}
+BMessenger BControl::Messenger() const { return invocation.Target(Window()); }
 
 status_t BControl::Invoke(BMessage* msg) {
-    const BMessage* source = msg ? msg : message;
-    if (source == nullptr) return B_BAD_VALUE;
-    BMessage copy(*source);
-    copy.AddInt64("when", system_time());
-    copy.AddPointer("source", this);
-    return Messenger().SendMessage(&copy);
+    std::optional<BMessage> sent = invocation.Prepare(msg, this);
+    if (!sent) return B_BAD_VALUE;
+    return Messenger().SendMessage(&*sent);
 }
 
 void BControl::AttachedToWindow() {

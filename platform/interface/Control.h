@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <Invocation.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <View.h>
@@ -41,9 +42,7 @@ protected:
 
 private:
     std::string label;
-    BMessage* message = nullptr;  // owned
-    BMessenger target;
-    bool targetSet = false;
+    Invocation invocation;
     int32 value = 0;
     bool enabled = true;
     bool tracking = false;

@@ -4,23 +4,21 @@
 
 #include <InterfaceDefs.h>
 #include <Menu.h>
-#include <OS.h>
 #include <Window.h>
 
 BMenuItem::BMenuItem(const char* text, BMessage* msg, char key, uint32 mods)
-    : label(text ? text : ""), message(msg), shortcut(key), modifiers(mods) {}
+    : label(text ? text : ""), invocation(msg), shortcut(key), modifiers(mods) {}
 
-BMenuItem::BMenuItem(BMenu* sub, BMessage* msg) : message(msg), submenu(sub) {
+BMenuItem::BMenuItem(BMenu* sub, BMessage* msg) : invocation(msg), submenu(sub) {
     if (submenu) {
         label = submenu->Name();
         submenu->superitem = this;
     }
 }
 
-BMenuItem::BMenuItem(bool isSeparator) : enabled(!isSeparator), separator(isSeparator) {}
+BMenuItem::BMenuItem(bool isSeparator) : invocation(nullptr), enabled(!isSeparator), separator(isSeparator) {}
 
 BMenuItem::~BMenuItem() {
-    delete message;
     delete submenu;
 }
 
@@ -88,49 +86,26 @@ std::string BMenuItem::ShortcutText() const {
     return text;
 }
 
-BMessage* BMenuItem::Message() const { return message; }
+BMessage* BMenuItem::Message() const { return invocation.Message(); }
 
-uint32 BMenuItem::Command() const { return message ? message->what : 0; }
+uint32 BMenuItem::Command() const { return invocation.Command(); }
 
-void BMenuItem::SetMessage(BMessage* msg) {
-    if (msg == message) return;
-    delete message;
-    message = msg;
-}
+void BMenuItem::SetMessage(BMessage* msg) { invocation.SetMessage(msg); }
 
 status_t BMenuItem::SetTarget(const BHandler* handler, const BLooper* looper) {
-    if (handler == nullptr && looper == nullptr) {
-        target = BMessenger();
-        targetSet = false;
-        return B_BAD_VALUE;
-    }
-    status_t result = B_OK;
-    target = BMessenger(handler, looper, &result);
-    targetSet = true;
-    return result;
+    return invocation.SetTarget(handler, looper);
 }
 
-status_t BMenuItem::SetTarget(const BMessenger& messenger) {
-    target = messenger;
-    targetSet = true;
-    return messenger.IsValid() ? B_OK : B_BAD_VALUE;
-}
+status_t BMenuItem::SetTarget(const BMessenger& messenger) { return invocation.SetTarget(messenger); }
 
-BMessenger BMenuItem::Messenger() const {
-    if (targetSet) return target;
-    BWindow* window = menu ? menu->OwnerWindow() : nullptr;
-    return window ? BMessenger(window, window) : BMessenger();
-}
+BMessenger BMenuItem::Messenger() const { return invocation.Target(menu ? menu->OwnerWindow() : nullptr); }
 
 status_t BMenuItem::Invoke(BMessage* msg) {
     if (menu && menu->IsRadioMode()) SetMarked(true);
-    const BMessage* source = msg ? msg : message;
-    if (source == nullptr) return B_BAD_VALUE;
-    BMessage copy(*source);
-    copy.AddInt64("when", system_time());
-    copy.AddPointer("source", this);
-    copy.AddInt32("index", menu ? menu->IndexOf(this) : -1);
-    return Messenger().SendMessage(&copy);
+    std::optional<BMessage> sent = invocation.Prepare(msg, this);
+    if (!sent) return B_BAD_VALUE;
+    sent->AddInt32("index", menu ? menu->IndexOf(this) : -1);
+    return Messenger().SendMessage(&*sent);
 }
 
 BMenu* BMenuItem::Submenu() const { return submenu; }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <Invocation.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Rect.h>
@@ -50,11 +51,9 @@ protected:
 private:
     friend class BMenu;
     std::string label;
-    BMessage* message = nullptr;  // owned
+    Invocation invocation;
     BMenu* submenu = nullptr;     // owned
     BMenu* menu = nullptr;        // not owned: the menu this item is in
-    BMessenger target;
-    bool targetSet = false;
     char shortcut = 0;
     uint32 modifiers = 0;
     bool enabled = true;
