@@ -1,5 +1,6 @@
 #include "Message.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -237,28 +238,19 @@ status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const 
     return B_OK;
 }
 
+// Points and rectangles are stored as doubles, as AddPoint and AddRect write them.
 status_t BMessage::FindPoint(const char* name, BPoint* point) const {
-    const void* data = nullptr;
-    ssize_t size = 0;
-    status_t status = FindData(name, B_POINT_TYPE, 0, &data, &size);
-    if (status != B_OK) return status;
-    double v[2];
-    if (size != ssize_t(sizeof v)) return B_BAD_DATA;
-    memcpy(v, data, sizeof v);
-    if (point != nullptr) *point = BPoint(v[0], v[1]);
-    return B_OK;
+    std::array<double, 2> v;
+    status_t status = FindFixed(*this, name, B_POINT_TYPE, 0, &v);
+    if (status == B_OK && point != nullptr) *point = BPoint(v[0], v[1]);
+    return status;
 }
 
 status_t BMessage::FindRect(const char* name, BRect* rect) const {
-    const void* data = nullptr;
-    ssize_t size = 0;
-    status_t status = FindData(name, B_RECT_TYPE, 0, &data, &size);
-    if (status != B_OK) return status;
-    double v[4];
-    if (size != ssize_t(sizeof v)) return B_BAD_DATA;
-    memcpy(v, data, sizeof v);
-    if (rect != nullptr) *rect = BRect(v[0], v[1], v[2], v[3]);
-    return B_OK;
+    std::array<double, 4> v;
+    status_t status = FindFixed(*this, name, B_RECT_TYPE, 0, &v);
+    if (status == B_OK && rect != nullptr) *rect = BRect(v[0], v[1], v[2], v[3]);
+    return status;
 }
 
 status_t BMessage::FindMessage(const char* name, BMessage* message) const {
