@@ -65,28 +65,24 @@ BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, double min,
     Register();
 }
 
-// The target is not told: it may already be gone. A bar leaving its window
-// unregisters in DetachedFromWindow, while every view of the window lives.
-BScrollBar::~BScrollBar() = default;
+// A bar and its target point at each other for as long as both live: the
+// bar clears the target's slot here, the target clears the bar's target in
+// ~BView, so neither keeps a pointer to a deleted view.
+BScrollBar::~BScrollBar() { Unregister(); }
 
+// A view has one bar per orientation: a bar registering in a taken slot
+// takes the target from the one there, which would not hear of its deletion.
 void BScrollBar::Register() {
-    if (target) target->scrollBars[direction == B_VERTICAL ? 1 : 0] = this;
+    if (target == nullptr) return;
+    BScrollBar*& slot = target->scrollBars[direction == B_VERTICAL ? 1 : 0];
+    if (slot != nullptr && slot != this) slot->target = nullptr;
+    slot = this;
 }
 
 void BScrollBar::Unregister() {
     if (target == nullptr) return;
     BScrollBar*& slot = target->scrollBars[direction == B_VERTICAL ? 1 : 0];
     if (slot == this) slot = nullptr;
-}
-
-void BScrollBar::AttachedToWindow() {
-    BView::AttachedToWindow();
-    Register();
-}
-
-void BScrollBar::DetachedFromWindow() {
-    Unregister();
-    BView::DetachedFromWindow();
 }
 
 void BScrollBar::ValueChanged(double newValue) {

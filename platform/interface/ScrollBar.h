@@ -30,10 +30,9 @@ public:
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void MessageReceived(BMessage* message) override;  // the wheel moves by the small step
     void FrameResized(float newWidth, float newHeight) override;
-    void AttachedToWindow() override;
-    void DetachedFromWindow() override;
 
 private:
+    friend class BView;  // a deleted target unlinks its bars
     void Register();    // becomes the target's ScrollBar() for its orientation
     void Unregister();
 

@@ -7,6 +7,7 @@
 
 #include <Looper.h>
 #include <Message.h>
+#include <ScrollBar.h>
 #include <Window.h>
 
 #include "WindowImpl.h"
@@ -26,6 +27,9 @@ BView::~BView() {
         delete child;
     }
     children.clear();
+    // Bars that scroll this view must not keep it.
+    for (BScrollBar* bar : scrollBars)
+        if (bar) bar->target = nullptr;
 }
 
 // Hooks: the platform calls them; views override what they need.

@@ -2,6 +2,8 @@
 // and the arrows, the trough, the knob and the wheel moving it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <ScrollBar.h>
 
 #include "test_controls_fixture.h"
@@ -126,6 +128,21 @@ TEST(ScrollBar, WithNothingToScrollClicksDoNothing) {
         EXPECT_EQ(scene.bar->Value(), 0);
         EXPECT_TRUE(scene.bar->changes.empty());
     });
+}
+
+// Either side of the link may be deleted first; the other must not keep it.
+TEST(ScrollBar, DeletingTheBarOrItsTargetUnlinksTheOther) {
+    BView target(BRect(0, 0, 99, 99), "target", B_FOLLOW_NONE, 0);
+    auto bar = std::make_unique<BScrollBar>(BRect(0, 0, 14, 99), "bar", &target, 0, 100, B_VERTICAL);
+    ASSERT_EQ(target.ScrollBar(B_VERTICAL), bar.get());
+    bar.reset();
+    EXPECT_EQ(target.ScrollBar(B_VERTICAL), nullptr);
+
+    auto view = std::make_unique<BView>(BRect(0, 0, 99, 99), "view", B_FOLLOW_NONE, 0);
+    BScrollBar orphan(BRect(0, 0, 14, 99), "orphan", view.get(), 0, 100, B_VERTICAL);
+    view.reset();
+    EXPECT_EQ(orphan.Target(), nullptr);
+    orphan.SetValue(50);  // no target left to scroll
 }
 
 }  // namespace
