@@ -1,7 +1,6 @@
 #include "SdlBackend.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,25 +33,6 @@ namespace {
 // its placement (framing the window) and corrected to the asked position.
 constexpr uint32 kPlacementWindowMs = 3000;
 
-bool is_modifier_key(SDL_Keycode key)
-{
-    switch (key) {
-    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Event modifiers leave out the lock keys: a shortcut must match whether or
-// not Num Lock happens to be on.
-uint32 event_modifiers(uint16 sdlMod)
-{
-    return be_modifiers(sdlMod) & ~uint32(B_CAPS_LOCK | B_NUM_LOCK | B_SCROLL_LOCK);
-}
-
 }  // namespace
 
 SdlBackend::SdlBackend() = default;
@@ -72,10 +52,7 @@ SdlBackend::~SdlBackend()
 
 status_t SdlBackend::Init(std::string* errorText)
 {
-    {
-        std::lock_guard lock(taskLock);
-        loopEnded = false;
-    }
+    tasks.Open();
     stopRequested = false;
     if (initialised) return B_OK;
 
@@ -121,7 +98,7 @@ status_t SdlBackend::Init(std::string* errorText)
         return fail(std::string("no usable video driver: ") + (driver ? driver : "none"));
     }
 
-    wakeEvent = SDL_RegisterEvents(1);
+    tasks.SetWakeEvent(SDL_RegisterEvents(1));
     mainThread = std::this_thread::get_id();
     initialised = true;
     cursors[0] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
@@ -159,16 +136,13 @@ void SdlBackend::Run()
             Dispatch(event);
             while (!stopRequested && SDL_PollEvent(&event)) Dispatch(event);
         }
-        RunTasks();
+        tasks.RunAll();
         modifierState = be_modifiers(uint16(SDL_GetModState()));
     }
     // Tasks posted before the end still run (their posters may be waiting);
     // later ones are refused.
-    {
-        std::lock_guard lock(taskLock);
-        loopEnded = true;
-    }
-    RunTasks();
+    tasks.Close();
+    tasks.RunAll();
 }
 
 void SdlBackend::Stop()
@@ -179,22 +153,7 @@ void SdlBackend::Stop()
 
 void SdlBackend::Post(std::function<void()> task)
 {
-    bool wake = false;
-    {
-        std::lock_guard lock(taskLock);
-        if (loopEnded) return;
-        tasks.push_back(std::move(task));
-        if (!wakeQueued) {
-            wakeQueued = true;
-            wake = true;
-        }
-    }
-    const uint32 type = wakeEvent;
-    if (wake && type != 0) {
-        SDL_Event event{};
-        event.type = type;
-        SDL_PushEvent(&event);  // thread-safe; a failure is caught by the loop's timeout
-    }
+    tasks.Post(std::move(task));
 }
 
 bool SdlBackend::Call(const std::function<void()>& task)
@@ -204,41 +163,16 @@ bool SdlBackend::Call(const std::function<void()>& task)
         task();
         return true;
     }
-    struct Completion {
-        std::mutex lock;
-        std::condition_variable changed;
-        bool done = false;
-    } completion;
-    {
-        std::lock_guard lock(taskLock);
-        if (loopEnded) return false;
-        tasks.push_back([&] {
-            task();
-            std::lock_guard doneLock(completion.lock);
-            completion.done = true;
-            completion.changed.notify_one();
-        });
-        wakeQueued = true;
-    }
-    if (const uint32 type = wakeEvent; type != 0) {
-        SDL_Event event{};
-        event.type = type;
-        SDL_PushEvent(&event);
-    }
-    std::unique_lock lock(completion.lock);
-    completion.changed.wait(lock, [&] { return completion.done; });
-    return true;
+    return tasks.PostAndWait(task);
 }
 
-void SdlBackend::RunTasks()
+void SdlBackend::Dispatch(const SDL_Event& event)
 {
-    std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard lock(taskLock);
-        batch.swap(tasks);
-        wakeQueued = false;
+    if (event.type == tasks.WakeEvent()) {
+        tasks.RunAll();
+        return;
     }
-    for (auto& task : batch) task();
+    events.Dispatch(event);
 }
 
 std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptions& options,
@@ -289,7 +223,7 @@ void SdlBackend::ShowNative(NativeWindow& w)
     if (!w.window) return;
     w.shown = true;
     // A window manager frames the window where its client area was asked to
-    // go; the first move after mapping is corrected (see HandleWindowEvent).
+    // go; the first move after mapping is corrected (see SdlEventTranslator).
     if (!w.popup) w.placeDeadline = SDL_GetTicks() + kPlacementWindowMs;
     SDL_ShowWindow(w.window);
     PresentNative(w, true);
@@ -357,7 +291,7 @@ void SdlBackend::ActivateNative(NativeWindow& w)
 void SdlBackend::DestroyNative(NativeWindow& w)
 {
     if (!w.window) return;
-    if (mouseWindow == w.id) mouseWindow = 0;
+    events.Forget(w.id);
     windows.erase(w.id);  // from now on its events are dropped
     SDL_DestroyWindow(w.window);
     w.window = nullptr;
@@ -366,7 +300,12 @@ void SdlBackend::DestroyNative(NativeWindow& w)
 void SdlBackend::CursorNative(NativeWindow& w, int32 cursor)
 {
     w.cursor = cursor;
-    if (w.id == mouseWindow) ApplyCursor(cursor >= 0 ? cursor : appCursor);
+    if (w.id == events.MouseWindow()) ApplyCursorOf(w);
+}
+
+void SdlBackend::ApplyCursorOf(const NativeWindow& w)
+{
+    ApplyCursor(w.cursor >= 0 ? w.cursor : appCursor);
 }
 
 void SdlBackend::ApplyCursor(int32 cursor)
@@ -419,219 +358,6 @@ NativeWindow* SdlBackend::Find(uint32 windowId)
     return it == windows.end() ? nullptr : it->second.get();
 }
 
-void SdlBackend::Deliver(NativeWindow& w, const BackendEvent& event)
-{
-    std::lock_guard lock(w.listenerLock);
-    if (w.listener) w.listener->HandleBackendEvent(event);
-}
-
-void SdlBackend::Dispatch(const SDL_Event& event)
-{
-    if (event.type == wakeEvent) {
-        RunTasks();
-        return;
-    }
-    const float scale = ScaleFactor();
-    BackendEvent out{};
-    out.when = system_time();
-    switch (event.type) {
-    case SDL_WINDOWEVENT:
-        if (NativeWindow* w = Find(event.window.windowID)) HandleWindowEvent(*w, event.window);
-        break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        if (NativeWindow* w = Find(event.key.windowID)) HandleKey(*w, event.key);
-        break;
-    case SDL_TEXTINPUT:
-        if (NativeWindow* w = Find(event.text.windowID)) HandleText(*w, event.text);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (NativeWindow* w = Find(event.button.windowID)) {
-            out.kind = event.type == SDL_MOUSEBUTTONDOWN ? BackendEvent::MouseDown : BackendEvent::MouseUp;
-            out.x = event.button.x / scale;
-            out.y = event.button.y / scale;
-            // The state after this press or release, as the Be API reports it.
-            uint32 state = be_buttons(SDL_GetMouseState(nullptr, nullptr));
-            if (event.type == SDL_MOUSEBUTTONDOWN) {
-                state |= be_button(event.button.button);
-            } else {
-                state &= ~be_button(event.button.button);
-            }
-            out.buttons = state;
-            out.clicks = event.button.clicks;
-            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
-            mouseX = out.x;
-            mouseY = out.y;
-            Deliver(*w, out);
-        }
-        break;
-    case SDL_MOUSEMOTION:
-        if (NativeWindow* w = Find(event.motion.windowID)) {
-            out.kind = BackendEvent::MouseMoved;
-            w->mouseInside = true;
-            out.x = event.motion.x / scale;
-            out.y = event.motion.y / scale;
-            out.buttons = be_buttons(event.motion.state);
-            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
-            mouseX = out.x;
-            mouseY = out.y;
-            Deliver(*w, out);
-        }
-        break;
-    case SDL_MOUSEWHEEL:
-        if (NativeWindow* w = Find(event.wheel.windowID)) {
-            // SDL counts up as positive; here positive scrolls down.
-            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            out.kind = BackendEvent::Wheel;
-            out.wheelX = event.wheel.preciseX * flip;
-            out.wheelY = -event.wheel.preciseY * flip;
-            out.x = event.wheel.mouseX / scale;
-            out.y = event.wheel.mouseY / scale;
-            out.buttons = be_buttons(SDL_GetMouseState(nullptr, nullptr));
-            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
-            Deliver(*w, out);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void SdlBackend::HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event)
-{
-    const float scale = ScaleFactor();
-    BackendEvent out{};
-    out.when = system_time();
-    switch (event.event) {
-    case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED:
-        PresentNative(w, true);
-        break;
-    case SDL_WINDOWEVENT_MOVED: {
-        const int32 x = int32(event.data1 / scale);
-        const int32 y = int32(event.data2 / scale);
-        if ((x == w.x && y == w.y) || !w.shown) break;
-        if (!w.popup && w.placeDeadline != 0 && !SDL_TICKS_PASSED(SDL_GetTicks(), w.placeDeadline)) {
-            // The window manager framing a new window: its frame went where
-            // the client area should be. Asking again, now that the frame's
-            // size is known, puts the client area there.
-            w.placeDeadline = 0;
-            SDL_SetWindowPosition(w.window, int(w.x * scale), int(w.y * scale));
-            break;
-        }
-        w.x = x;
-        w.y = y;
-        out.kind = BackendEvent::Moved;
-        out.x = float(x);
-        out.y = float(y);
-        Deliver(w, out);
-        break;
-    }
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
-        int32 width = int32(event.data1 / scale);
-        int32 height = int32(event.data2 / scale);
-        int32 clampedW = std::max(1, width), clampedH = std::max(1, height);
-        ClampSize(w, &clampedW, &clampedH);
-        if (w.fixedWidth) clampedW = w.width;
-        if (w.fixedHeight) clampedH = w.height;
-        if (clampedW != width || clampedH != height) {
-            // Without a window manager nothing enforces the limits.
-            SDL_SetWindowSize(w.window, int(clampedW * scale), int(clampedH * scale));
-        }
-        PresentNative(w, true);
-        if (clampedW == w.width && clampedH == w.height) break;
-        w.width = clampedW;
-        w.height = clampedH;
-        out.kind = BackendEvent::Resized;
-        out.x = float(clampedW - 1);
-        out.y = float(clampedH - 1);
-        Deliver(w, out);
-        break;
-    }
-    case SDL_WINDOWEVENT_ENTER:
-        mouseWindow = w.id;
-        w.mouseInside = true;
-        ApplyCursor(w.cursor >= 0 ? w.cursor : appCursor);
-        break;
-    case SDL_WINDOWEVENT_LEAVE:
-        if (mouseWindow == w.id) mouseWindow = 0;
-        if (!w.mouseInside) break;
-        w.mouseInside = false;
-        out.kind = BackendEvent::MouseExited;
-        out.x = mouseX;
-        out.y = mouseY;
-        out.buttons = be_buttons(SDL_GetMouseState(nullptr, nullptr));
-        out.modifiers = event_modifiers(uint16(SDL_GetModState()));
-        Deliver(w, out);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        out.kind = BackendEvent::Activated;
-        Deliver(w, out);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        out.kind = BackendEvent::Deactivated;
-        Deliver(w, out);
-        break;
-    case SDL_WINDOWEVENT_CLOSE:
-        out.kind = BackendEvent::CloseRequested;
-        Deliver(w, out);
-        break;
-    default:
-        break;
-    }
-}
-
-// Characters come from text input, everything else from key presses: every
-// printable key produces both, and taking both would type it twice.
-void SdlBackend::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event)
-{
-    const SDL_Keycode key = event.keysym.sym;
-    const uint16 mod = event.keysym.mod;
-    modifierState = be_modifiers(mod);
-    if (is_modifier_key(key)) return;
-
-    BackendEvent out{};
-    out.kind = event.type == SDL_KEYDOWN ? BackendEvent::KeyDown : BackendEvent::KeyUp;
-    out.when = system_time();
-    out.key = int32(event.keysym.scancode);
-    out.modifiers = event_modifiers(mod);
-    const bool chord = is_shortcut_chord(mod);
-    if (event.type == SDL_KEYDOWN) {
-        textIsShortcut = chord;
-        lastScancode = out.key;
-    }
-
-    if (uint8 byte = special_key_byte(key, mod)) {
-        out.bytes = std::string(1, char(byte));
-    } else if (event.type == SDL_KEYUP || (mod & KMOD_CTRL)) {
-        // A Command chord names its key by the layout's unshifted character.
-        out.bytes = shortcut_character(key, event.keysym.scancode);
-        if (out.bytes.empty()) return;
-    } else {
-        // Plain typing arrives as text; the GUI key and the left Alt alone
-        // make no characters here.
-        return;
-    }
-    Deliver(w, out);
-}
-
-void SdlBackend::HandleText(NativeWindow& w, const SDL_TextInputEvent& event)
-{
-    if (textIsShortcut) return;
-    const uint32 mods = event_modifiers(uint16(SDL_GetModState()));
-    const bigtime_t when = system_time();
-    for_each_character(event.text, [&](const std::string& ch) {
-        BackendEvent out{};
-        out.kind = BackendEvent::KeyDown;
-        out.bytes = ch;
-        out.key = lastScancode;
-        out.modifiers = mods;
-        out.when = when;
-        Deliver(w, out);
-    });
-}
-
 void SdlBackend::Beep()
 {
     Post([this] {
@@ -646,11 +372,16 @@ uint32 SdlBackend::Modifiers()
     return modifierState;
 }
 
+void SdlBackend::NoteModifiers(uint32 beModifiers)
+{
+    modifierState = beModifiers;
+}
+
 void SdlBackend::SetCursor(int32 cursor)
 {
     Post([this, cursor] {
         appCursor = cursor;
-        NativeWindow* w = Find(mouseWindow);
+        NativeWindow* w = Find(events.MouseWindow());
         if (!w || w->cursor < 0) ApplyCursor(cursor);
     });
 }

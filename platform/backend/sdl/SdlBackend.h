@@ -9,13 +9,14 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include <SDL.h>
 
 #include <Backend.h>
+
+#include "SdlEventTranslator.h"
+#include "SdlTaskQueue.h"
 
 namespace platform::sdl {
 
@@ -61,29 +62,24 @@ public:
     // Copies the window's pending dirty part (or the whole last frame) to the screen.
     void PresentNative(NativeWindow& w, bool whole);
 
-private:
-    void RunTasks();
-    void Dispatch(const SDL_Event& event);
-    void HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event);
-    void HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event);
-    void HandleText(NativeWindow& w, const SDL_TextInputEvent& event);
-    void Deliver(NativeWindow& w, const BackendEvent& event);
-    NativeWindow* Find(uint32 windowId);
-    void ApplyCursor(int32 cursor);
+    // For the event translator; main thread only.
+    NativeWindow* Find(uint32 windowId);  // null for windows already destroyed
     void ClampSize(const NativeWindow& w, int32* width, int32* height) const;
+    void ApplyCursorOf(const NativeWindow& w);  // the mouse entered w
+    void NoteModifiers(uint32 beModifiers);     // as a key event reports them
+
+private:
+    void Dispatch(const SDL_Event& event);
+    void ApplyCursor(int32 cursor);
 
     std::atomic<bool> initialised{false};  // set on the main thread, after mainThread
     std::thread::id mainThread;
-    std::atomic<uint32> wakeEvent{0};       // SDL user event type that runs the tasks; 0 before Init
 
     // Main thread only.
     std::map<uint32, std::shared_ptr<NativeWindow>> windows;
     SDL_Cursor* cursors[3] = {};  // arrow, I-beam, hand
     int32 appCursor = 0;
-    uint32 mouseWindow = 0;       // id of the window under the mouse
-    float mouseX = 0, mouseY = 0;  // last position in it
-    bool textIsShortcut = false;  // the last key press was a chord: drop its text
-    int32 lastScancode = 0;
+    SdlEventTranslator events{*this};
 
     std::unique_ptr<X11Clipboard> x11Clipboard;  // null off X11: SDL's clipboard then
 
@@ -92,10 +88,7 @@ private:
     std::atomic<int32> screenWidth{1280}, screenHeight{1024};  // device pixels, as last asked
     std::atomic<int32> scaleFactor{1};  // found at Init; fixed for the process
 
-    std::mutex taskLock;  // guards the three below
-    std::vector<std::function<void()>> tasks;
-    bool wakeQueued = false;
-    bool loopEnded = false;
+    SdlTaskQueue tasks;
 };
 
 }  // namespace platform::sdl

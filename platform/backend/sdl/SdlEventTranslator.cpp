@@ -1,0 +1,246 @@
+#include "SdlEventTranslator.h"
+
+#include <algorithm>
+
+#include <InterfaceDefs.h>
+#include <OS.h>
+
+#include "SdlBackend.h"
+#include "SdlInput.h"
+#include "SdlWindow.h"
+
+namespace platform::sdl {
+
+namespace {
+
+bool is_modifier_key(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Event modifiers leave out the lock keys: a shortcut must match whether or
+// not Num Lock happens to be on.
+uint32 event_modifiers(uint16 sdlMod)
+{
+    return be_modifiers(sdlMod) & ~uint32(B_CAPS_LOCK | B_NUM_LOCK | B_SCROLL_LOCK);
+}
+
+}  // namespace
+
+void SdlEventTranslator::Deliver(NativeWindow& w, const BackendEvent& event)
+{
+    std::lock_guard lock(w.listenerLock);
+    if (w.listener) w.listener->HandleBackendEvent(event);
+}
+
+void SdlEventTranslator::Dispatch(const SDL_Event& event)
+{
+    const float scale = backend.ScaleFactor();
+    BackendEvent out{};
+    out.when = system_time();
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        if (NativeWindow* w = backend.Find(event.window.windowID)) HandleWindowEvent(*w, event.window);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (NativeWindow* w = backend.Find(event.key.windowID)) HandleKey(*w, event.key);
+        break;
+    case SDL_TEXTINPUT:
+        if (NativeWindow* w = backend.Find(event.text.windowID)) HandleText(*w, event.text);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (NativeWindow* w = backend.Find(event.button.windowID)) {
+            out.kind = event.type == SDL_MOUSEBUTTONDOWN ? BackendEvent::MouseDown : BackendEvent::MouseUp;
+            out.x = event.button.x / scale;
+            out.y = event.button.y / scale;
+            // The state after this press or release, as the Be API reports it.
+            uint32 state = be_buttons(SDL_GetMouseState(nullptr, nullptr));
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                state |= be_button(event.button.button);
+            } else {
+                state &= ~be_button(event.button.button);
+            }
+            out.buttons = state;
+            out.clicks = event.button.clicks;
+            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
+            mouseX = out.x;
+            mouseY = out.y;
+            Deliver(*w, out);
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (NativeWindow* w = backend.Find(event.motion.windowID)) {
+            out.kind = BackendEvent::MouseMoved;
+            w->mouseInside = true;
+            out.x = event.motion.x / scale;
+            out.y = event.motion.y / scale;
+            out.buttons = be_buttons(event.motion.state);
+            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
+            mouseX = out.x;
+            mouseY = out.y;
+            Deliver(*w, out);
+        }
+        break;
+    case SDL_MOUSEWHEEL:
+        if (NativeWindow* w = backend.Find(event.wheel.windowID)) {
+            // SDL counts up as positive; here positive scrolls down.
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            out.kind = BackendEvent::Wheel;
+            out.wheelX = event.wheel.preciseX * flip;
+            out.wheelY = -event.wheel.preciseY * flip;
+            out.x = event.wheel.mouseX / scale;
+            out.y = event.wheel.mouseY / scale;
+            out.buttons = be_buttons(SDL_GetMouseState(nullptr, nullptr));
+            out.modifiers = event_modifiers(uint16(SDL_GetModState()));
+            Deliver(*w, out);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event)
+{
+    const float scale = backend.ScaleFactor();
+    BackendEvent out{};
+    out.when = system_time();
+    switch (event.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+        backend.PresentNative(w, true);
+        break;
+    case SDL_WINDOWEVENT_MOVED: {
+        const int32 x = int32(event.data1 / scale);
+        const int32 y = int32(event.data2 / scale);
+        if ((x == w.x && y == w.y) || !w.shown) break;
+        if (!w.popup && w.placeDeadline != 0 && !SDL_TICKS_PASSED(SDL_GetTicks(), w.placeDeadline)) {
+            // The window manager framing a new window: its frame went where
+            // the client area should be. Asking again, now that the frame's
+            // size is known, puts the client area there.
+            w.placeDeadline = 0;
+            SDL_SetWindowPosition(w.window, int(w.x * scale), int(w.y * scale));
+            break;
+        }
+        w.x = x;
+        w.y = y;
+        out.kind = BackendEvent::Moved;
+        out.x = float(x);
+        out.y = float(y);
+        Deliver(w, out);
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        int32 width = int32(event.data1 / scale);
+        int32 height = int32(event.data2 / scale);
+        int32 clampedW = std::max(1, width), clampedH = std::max(1, height);
+        backend.ClampSize(w, &clampedW, &clampedH);
+        if (w.fixedWidth) clampedW = w.width;
+        if (w.fixedHeight) clampedH = w.height;
+        if (clampedW != width || clampedH != height) {
+            // Without a window manager nothing enforces the limits.
+            SDL_SetWindowSize(w.window, int(clampedW * scale), int(clampedH * scale));
+        }
+        backend.PresentNative(w, true);
+        if (clampedW == w.width && clampedH == w.height) break;
+        w.width = clampedW;
+        w.height = clampedH;
+        out.kind = BackendEvent::Resized;
+        out.x = float(clampedW - 1);
+        out.y = float(clampedH - 1);
+        Deliver(w, out);
+        break;
+    }
+    case SDL_WINDOWEVENT_ENTER:
+        mouseWindow = w.id;
+        w.mouseInside = true;
+        backend.ApplyCursorOf(w);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        if (mouseWindow == w.id) mouseWindow = 0;
+        if (!w.mouseInside) break;
+        w.mouseInside = false;
+        out.kind = BackendEvent::MouseExited;
+        out.x = mouseX;
+        out.y = mouseY;
+        out.buttons = be_buttons(SDL_GetMouseState(nullptr, nullptr));
+        out.modifiers = event_modifiers(uint16(SDL_GetModState()));
+        Deliver(w, out);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        out.kind = BackendEvent::Activated;
+        Deliver(w, out);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        out.kind = BackendEvent::Deactivated;
+        Deliver(w, out);
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        out.kind = BackendEvent::CloseRequested;
+        Deliver(w, out);
+        break;
+    default:
+        break;
+    }
+}
+
+// Characters come from text input, everything else from key presses: every
+// printable key produces both, and taking both would type it twice.
+void SdlEventTranslator::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event)
+{
+    const SDL_Keycode key = event.keysym.sym;
+    const uint16 mod = event.keysym.mod;
+    backend.NoteModifiers(be_modifiers(mod));
+    if (is_modifier_key(key)) return;
+
+    BackendEvent out{};
+    out.kind = event.type == SDL_KEYDOWN ? BackendEvent::KeyDown : BackendEvent::KeyUp;
+    out.when = system_time();
+    out.key = int32(event.keysym.scancode);
+    out.modifiers = event_modifiers(mod);
+    const bool chord = is_shortcut_chord(mod);
+    if (event.type == SDL_KEYDOWN) {
+        textIsShortcut = chord;
+        lastScancode = out.key;
+    }
+
+    if (uint8 byte = special_key_byte(key, mod)) {
+        out.bytes = std::string(1, char(byte));
+    } else if (event.type == SDL_KEYUP || (mod & KMOD_CTRL)) {
+        // A Command chord names its key by the layout's unshifted character.
+        out.bytes = shortcut_character(key, event.keysym.scancode);
+        if (out.bytes.empty()) return;
+    } else {
+        // Plain typing arrives as text; the GUI key and the left Alt alone
+        // make no characters here.
+        return;
+    }
+    Deliver(w, out);
+}
+
+void SdlEventTranslator::HandleText(NativeWindow& w, const SDL_TextInputEvent& event)
+{
+    if (textIsShortcut) return;
+    const uint32 mods = event_modifiers(uint16(SDL_GetModState()));
+    const bigtime_t when = system_time();
+    for_each_character(event.text, [&](const std::string& ch) {
+        BackendEvent out{};
+        out.kind = BackendEvent::KeyDown;
+        out.bytes = ch;
+        out.key = lastScancode;
+        out.modifiers = mods;
+        out.when = when;
+        Deliver(w, out);
+    });
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,43 @@
+// Turns SDL's input and window events into the platform's, for the window
+// they concern, on the main thread. Keeps what that takes across events:
+// which window has the mouse and where it was last, and whether the text of
+// the last key press belongs to a shortcut.
+#pragma once
+
+#include <SDL.h>
+
+#include <Backend.h>
+
+namespace platform::sdl {
+
+class SdlBackend;
+struct NativeWindow;
+
+class SdlEventTranslator {
+public:
+    explicit SdlEventTranslator(SdlBackend& backend) : backend(backend) {}
+
+    void Dispatch(const SDL_Event& event);
+
+    // The window under the mouse; 0 for none.
+    uint32 MouseWindow() const { return mouseWindow; }
+    // A window being destroyed: no events are delivered for it any more.
+    void Forget(uint32 windowId)
+    {
+        if (mouseWindow == windowId) mouseWindow = 0;
+    }
+
+private:
+    void HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event);
+    void HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event);
+    void HandleText(NativeWindow& w, const SDL_TextInputEvent& event);
+    void Deliver(NativeWindow& w, const BackendEvent& event);
+
+    SdlBackend& backend;  // owns this
+    uint32 mouseWindow = 0;        // id of the window under the mouse
+    float mouseX = 0, mouseY = 0;  // last position in it
+    bool textIsShortcut = false;   // the last key press was a chord: drop its text
+    int32 lastScancode = 0;
+};
+
+}  // namespace platform::sdl
