@@ -129,7 +129,9 @@ BMenuItem* BMenu::Superitem() const { return superitem; }
 
 BMenu* BMenu::Supermenu() const { return superitem ? superitem->Menu() : nullptr; }
 
-status_t BMenu::SetTargetForItems(BHandler* target) {
+// Sets every item's target; the first failure is the result.
+template <typename Target>
+static status_t set_target_for_all(const std::vector<BMenuItem*>& items, const Target& target) {
     status_t result = B_OK;
     for (BMenuItem* item : items) {
         status_t s = item->SetTarget(target);
@@ -138,14 +140,9 @@ status_t BMenu::SetTargetForItems(BHandler* target) {
     return result;
 }
 
-status_t BMenu::SetTargetForItems(BMessenger messenger) {
-    status_t result = B_OK;
-    for (BMenuItem* item : items) {
-        status_t s = item->SetTarget(messenger);
-        if (s != B_OK && result == B_OK) result = s;
-    }
-    return result;
-}
+status_t BMenu::SetTargetForItems(BHandler* target) { return set_target_for_all(items, target); }
+
+status_t BMenu::SetTargetForItems(BMessenger messenger) { return set_target_for_all(items, messenger); }
 
 void BMenu::SetRadioMode(bool on) {
     radioMode = on;
