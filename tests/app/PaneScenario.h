@@ -10,6 +10,14 @@
 
 namespace panetest {
 
+// Bytes 0, 1, 2, ... n-1: every byte names its own index.
+inline std::string Counting(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++) s.push_back(char(i));
+    return s;
+}
+
 struct OneDocument {
     apptest::ScratchDir dir;
     apptest::Editor editor;

@@ -8,18 +8,8 @@
 
 #include "PaneScenario.h"
 
+using panetest::Counting;
 using panetest::OneDocument;
-
-namespace {
-
-std::string Counting(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; i++) s.push_back(char(i));
-    return s;
-}
-
-}  // namespace
 
 TEST(PaneMouse, ClickPlacesTheCaretAndALineEndClickTypesAfterTheByte)
 {

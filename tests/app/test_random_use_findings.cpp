@@ -5,16 +5,7 @@
 #include "FindPanel.h"
 #include "PaneScenario.h"
 
-namespace {
-
-std::string Counting(int n)
-{
-    std::string s;
-    for (int i = 0; i < n; i++) s.push_back(char(i));
-    return s;
-}
-
-}  // namespace
+using panetest::Counting;
 
 // Index 0 has no line-end position: a caret that reaches it with the flag of
 // an earlier line end still moves with the first Right.
