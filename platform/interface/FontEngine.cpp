@@ -17,6 +17,13 @@ namespace platform {
 
 namespace {
 
+// The advance of a laid-out text, in whole pixels as every measure here is.
+float layout_width(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return std::round(logical.width / float(PANGO_SCALE));
+}
+
 struct ResolvedFont {
     PangoFontDescription* description = nullptr;
     FontMetrics metrics;
@@ -144,9 +151,7 @@ struct ThreadFonts {
         cached->layout = pango_layout_new(context);
         pango_layout_set_font_description(cached->layout, font.description);
         pango_layout_set_text(cached->layout, text, length);
-        PangoRectangle logical;
-        pango_layout_get_extents(cached->layout, nullptr, &logical);
-        cached->width = std::round(logical.width / float(PANGO_SCALE));
+        cached->width = layout_width(cached->layout);
         cached->baseline = pango_layout_get_baseline(cached->layout) / float(PANGO_SCALE);
         cached->run.Take(cached->layout);
         return layouts.emplace(lookup, std::move(cached)).first->second.get();
@@ -267,10 +272,7 @@ float text_width(const BFont& font, const char* text, int32 length) {
     ThreadFonts& fonts = thread_fonts();
     ResolvedFont& resolved = fonts.Resolve(font);
     if (font.Spacing() == B_FIXED_SPACING) return resolved.metrics.cellWidth * count_utf8_chars(utf8, valid);
-    PangoLayout* layout = fonts.Layout(resolved, font.CacheKey(), utf8, valid);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    return std::round(logical.width / float(PANGO_SCALE));
+    return layout_width(fonts.Layout(resolved, font.CacheKey(), utf8, valid));
 }
 
 float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, float x, float y) {
@@ -299,9 +301,7 @@ float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, 
         float baseline = pango_layout_get_baseline(layout) / float(PANGO_SCALE);
         cairo_move_to(cr, at, y - (baseline > 0 ? baseline : ascent));
         pango_cairo_show_layout(cr, layout);
-        PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
-        return std::round(logical.width / float(PANGO_SCALE));
+        return layout_width(layout);
     };
 
     if (font.Spacing() != B_FIXED_SPACING) return show(utf8, valid, x);
