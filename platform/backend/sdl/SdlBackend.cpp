@@ -11,6 +11,7 @@
 
 #include "SdlBell.h"
 #include "SdlInput.h"
+#include "SdlPointer.h"
 #include "SdlScale.h"
 #include "SdlWindow.h"
 #include "X11Clipboard.h"
@@ -222,6 +223,7 @@ void SdlBackend::ShowNative(NativeWindow& w)
 {
     if (!w.window) return;
     w.shown = true;
+    w.shownOrder = ++showCount;
     // A window manager frames the window where its client area was asked to
     // go; the first move after mapping is corrected (see SdlEventTranslator).
     if (!w.popup) w.placeDeadline = SDL_GetTicks() + kPlacementWindowMs;
@@ -301,6 +303,33 @@ void SdlBackend::CursorNative(NativeWindow& w, int32 cursor)
 {
     w.cursor = cursor;
     if (w.id == events.MouseWindow()) ApplyCursorOf(w);
+}
+
+bool SdlBackend::PopupShown() const
+{
+    return std::any_of(windows.begin(), windows.end(), [](const auto& entry) {
+        return entry.second->popup && entry.second->shown && entry.second->window;
+    });
+}
+
+NativeWindow* SdlBackend::PopupUnderPointer()
+{
+    SDL_Window* anyPopup = nullptr;  // names the display to ask
+    for (auto& [id, w] : windows) {
+        if (w->popup && w->shown && w->window) anyPopup = w->window;
+    }
+    if (!anyPopup) return nullptr;
+    int x = 0, y = 0;
+    pointer_position(anyPopup, &x, &y);
+    const float scale = ScaleFactor();
+    const float px = x / scale, py = y / scale;
+    NativeWindow* top = nullptr;
+    for (auto& [id, window] : windows) {
+        NativeWindow& w = *window;
+        if (!w.popup || !w.shown || px < w.x || py < w.y || px >= w.x + w.width || py >= w.y + w.height) continue;
+        if (!top || w.shownOrder > top->shownOrder) top = &w;
+    }
+    return top;
 }
 
 void SdlBackend::ApplyCursorOf(const NativeWindow& w)

@@ -67,6 +67,10 @@ public:
     void ClampSize(const NativeWindow& w, int32* width, int32* height) const;
     void ApplyCursorOf(const NativeWindow& w);  // the mouse entered w
     void NoteModifiers(uint32 beModifiers);     // as a key event reports them
+    bool PopupShown() const;  // a menu is open
+    // The shown pop-up the pointer is over now (the last shown where they
+    // overlap); null for none. Asks the display only while a pop-up is shown.
+    NativeWindow* PopupUnderPointer();
 
 private:
     void Dispatch(const SDL_Event& event);
@@ -79,6 +83,7 @@ private:
     std::map<uint32, std::shared_ptr<NativeWindow>> windows;
     SDL_Cursor* cursors[3] = {};  // arrow, I-beam, hand
     int32 appCursor = 0;
+    uint32 showCount = 0;  // Show calls so far: NativeWindow::shownOrder
     SdlEventTranslator events{*this};
 
     std::unique_ptr<X11Clipboard> x11Clipboard;  // null off X11: SDL's clipboard then

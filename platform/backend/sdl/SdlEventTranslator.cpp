@@ -40,8 +40,56 @@ void SdlEventTranslator::Deliver(NativeWindow& w, const BackendEvent& event)
     if (w.listener) w.listener->HandleBackendEvent(event);
 }
 
+// After a release SDL looks for the mouse again in the window that got the
+// release, which is the window holding its pointer grab (the one with the
+// keyboard focus: a menu's owner when the click was on the menu), and does
+// so with the last position it knew, which belongs to the window the pointer
+// is in. When that moves its mouse there it reports a leave, an enter and a
+// move with the other window's coordinates, all without the pointer moving.
+bool SdlEventTranslator::IsRefocusMove(const SDL_Event& event)
+{
+    const RefocusStep step = refocus;
+    refocus = RefocusStep::Idle;
+    switch (event.type) {
+    case SDL_MOUSEBUTTONUP:
+        refocus = RefocusStep::Released;
+        refocusFrom = event.button.windowID;
+        refocusX = event.button.x;
+        refocusY = event.button.y;
+        return false;
+    case SDL_WINDOWEVENT:
+        if (step == RefocusStep::Released && event.window.event == SDL_WINDOWEVENT_LEAVE &&
+            event.window.windowID == refocusFrom) {
+            refocus = RefocusStep::Left;
+        } else if (step == RefocusStep::Left && event.window.event == SDL_WINDOWEVENT_ENTER &&
+                   event.window.windowID != refocusFrom) {
+            refocus = RefocusStep::Entered;
+            refocusTo = event.window.windowID;
+        }
+        return false;
+    case SDL_MOUSEMOTION:
+        return step == RefocusStep::Entered && event.motion.windowID == refocusTo && event.motion.x == refocusX &&
+               event.motion.y == refocusY;
+    default:
+        return false;
+    }
+}
+
+// While a pop-up (a menu) is shown, whether the pointer is elsewhere than w:
+// over a pop-up other than w, or, for a pop-up w, outside it. SDL's pointer
+// grab reports the pointer over a menu to the menu's owner as well, moves
+// its mouse between them on a click, and reports the pointer leaving a menu
+// as a move to the menu's edge; none of that is where the pointer is.
+bool SdlEventTranslator::PointerElsewhere(const NativeWindow& w)
+{
+    if (!backend.PopupShown()) return false;
+    const NativeWindow* popup = backend.PopupUnderPointer();
+    return popup ? popup != &w : w.popup;
+}
+
 void SdlEventTranslator::Dispatch(const SDL_Event& event)
 {
+    const bool refocusMove = IsRefocusMove(event);
     const float scale = backend.ScaleFactor();
     BackendEvent out{};
     out.when = system_time();
@@ -72,21 +120,23 @@ void SdlEventTranslator::Dispatch(const SDL_Event& event)
             out.buttons = state;
             out.clicks = event.button.clicks;
             out.modifiers = event_modifiers(uint16(SDL_GetModState()));
-            mouseX = out.x;
-            mouseY = out.y;
+            w->mouseX = out.x;
+            w->mouseY = out.y;
             Deliver(*w, out);
         }
         break;
     case SDL_MOUSEMOTION:
         if (NativeWindow* w = backend.Find(event.motion.windowID)) {
+            // While a button is held the grab's reports are the ones to follow.
+            if (refocusMove || (event.motion.state == 0 && PointerElsewhere(*w))) break;
             out.kind = BackendEvent::MouseMoved;
             w->mouseInside = true;
             out.x = event.motion.x / scale;
             out.y = event.motion.y / scale;
             out.buttons = be_buttons(event.motion.state);
             out.modifiers = event_modifiers(uint16(SDL_GetModState()));
-            mouseX = out.x;
-            mouseY = out.y;
+            w->mouseX = out.x;
+            w->mouseY = out.y;
             Deliver(*w, out);
         }
         break;
@@ -161,17 +211,19 @@ void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEven
         break;
     }
     case SDL_WINDOWEVENT_ENTER:
+        if (PointerElsewhere(w)) break;
         mouseWindow = w.id;
         w.mouseInside = true;
         backend.ApplyCursorOf(w);
         break;
     case SDL_WINDOWEVENT_LEAVE:
+        if (w.popup && backend.PopupUnderPointer() == &w) break;  // SDL's mouse moved, the pointer did not
         if (mouseWindow == w.id) mouseWindow = 0;
         if (!w.mouseInside) break;
         w.mouseInside = false;
         out.kind = BackendEvent::MouseExited;
-        out.x = mouseX;
-        out.y = mouseY;
+        out.x = w.mouseX;
+        out.y = w.mouseY;
         out.buttons = be_buttons(SDL_GetMouseState(nullptr, nullptr));
         out.modifiers = event_modifiers(uint16(SDL_GetModState()));
         Deliver(w, out);

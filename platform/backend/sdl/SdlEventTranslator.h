@@ -1,7 +1,8 @@
 // Turns SDL's input and window events into the platform's, for the window
 // they concern, on the main thread. Keeps what that takes across events:
-// which window has the mouse and where it was last, and whether the text of
-// the last key press belongs to a shortcut.
+// which window has the mouse, whether the text of the last key press belongs
+// to a shortcut, and enough of the last events to recognise the moves SDL
+// reports for a window the pointer is not over.
 #pragma once
 
 #include <SDL.h>
@@ -32,12 +33,19 @@ private:
     void HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event);
     void HandleText(NativeWindow& w, const SDL_TextInputEvent& event);
     void Deliver(NativeWindow& w, const BackendEvent& event);
+    bool IsRefocusMove(const SDL_Event& event);  // to be called for every event, in order
+    bool PointerElsewhere(const NativeWindow& w);
 
     SdlBackend& backend;  // owns this
     uint32 mouseWindow = 0;        // id of the window under the mouse
-    float mouseX = 0, mouseY = 0;  // last position in it
     bool textIsShortcut = false;   // the last key press was a chord: drop its text
     int32 lastScancode = 0;
+
+    // How far the events seen last follow SDL's refocus after a release:
+    // button up in refocusFrom at (refocusX, refocusY), leave it, enter refocusTo.
+    enum class RefocusStep { Idle, Released, Left, Entered } refocus = RefocusStep::Idle;
+    uint32 refocusFrom = 0, refocusTo = 0;
+    int32 refocusX = 0, refocusY = 0;  // SDL's coordinates
 };
 
 }  // namespace platform::sdl

@@ -24,6 +24,8 @@ struct NativeWindow {
     bool popup = false;
     bool shown = false;
     bool mouseInside = false;    // a MouseExited is owed when the mouse leaves
+    float mouseX = 0, mouseY = 0;  // last pointer position reported to it
+    uint32 shownOrder = 0;       // later shown windows lie above earlier ones
     int32 x = 0, y = 0;          // client area as last asked for or reported
     int32 width = 1, height = 1;
     int32 minWidth = 1, maxWidth = 32768, minHeight = 1, maxHeight = 32768;
