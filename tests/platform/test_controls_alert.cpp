@@ -7,7 +7,7 @@
 #include <Alert.h>
 #include <Application.h>
 
-#include "test_controls_fixture.h"
+#include "ControlsFixture.h"
 
 namespace {
 

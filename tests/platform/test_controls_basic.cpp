@@ -8,7 +8,7 @@
 #include <Button.h>
 #include <CheckBox.h>
 
-#include "test_controls_fixture.h"
+#include "ControlsFixture.h"
 
 namespace {
 

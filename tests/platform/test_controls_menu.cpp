@@ -11,7 +11,7 @@
 #include <MenuItem.h>
 #include <PopUpMenu.h>
 
-#include "test_controls_fixture.h"
+#include "ControlsFixture.h"
 
 namespace {
 

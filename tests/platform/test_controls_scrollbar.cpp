@@ -6,7 +6,7 @@
 
 #include <ScrollBar.h>
 
-#include "test_controls_fixture.h"
+#include "ControlsFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <TextControl.h>
 #include <TextView.h>
 
-#include "test_controls_fixture.h"
+#include "ControlsFixture.h"
 
 namespace {
 

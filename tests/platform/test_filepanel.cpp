@@ -19,7 +19,7 @@
 #include "FileListView.h"
 #include "FilePanelWindow.h"
 #include "StoragePaths.h"
-#include "test_storage_fixture.h"
+#include "StorageFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <Bitmap.h>
 #include <Font.h>
 
-#include "view_fixture.h"
+#include "ViewFixture.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <Entry.h>
 #include <File.h>
 
-#include "test_storage_fixture.h"
+#include "StorageFixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <Directory.h>
 #include <File.h>
 
-#include "test_storage_fixture.h"
+#include "StorageFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // limits under programmatic and user resizes.
 #include <gtest/gtest.h>
 
-#include "view_fixture.h"
+#include "ViewFixture.h"
 
 namespace {
 

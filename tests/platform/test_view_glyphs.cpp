@@ -9,7 +9,7 @@
 
 #include <Font.h>
 
-#include "view_fixture.h"
+#include "ViewFixture.h"
 
 namespace {
 

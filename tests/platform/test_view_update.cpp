@@ -6,7 +6,7 @@
 #include <Bitmap.h>
 #include <Font.h>
 
-#include "view_fixture.h"
+#include "ViewFixture.h"
 
 namespace {
 

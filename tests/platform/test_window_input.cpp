@@ -11,7 +11,7 @@
 #include <Message.h>
 #include <OS.h>
 
-#include "view_fixture.h"
+#include "ViewFixture.h"
 
 namespace {
 

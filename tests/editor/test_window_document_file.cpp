@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "DocumentFile.h"
 
 using apptest::ScratchDir;

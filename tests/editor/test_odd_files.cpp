@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "DocumentFile.h"
 #include "EditorDriver.h"
 

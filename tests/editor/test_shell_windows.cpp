@@ -5,7 +5,7 @@
 
 #include "AboutScrollView.h"
 #include "AboutWindow.h"
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "EditorDriver.h"
 #include "HEData.h"
 

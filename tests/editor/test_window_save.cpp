@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "EditorDriver.h"
 
 using apptest::Editor;

@@ -9,7 +9,7 @@
 #include <Message.h>
 #include <Window.h>
 
-#include "view_fixture.h"
+#include "ViewFixture.h"
 
 class RecordingWindow : public BWindow {
 public:

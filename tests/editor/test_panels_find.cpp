@@ -10,7 +10,7 @@
 #include <TextControl.h>
 #include <TextView.h>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "EditorDriver.h"
 #include "FindPanel.h"
 

@@ -13,7 +13,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "DataPane.h"
 #include "HEApplication.h"
 #include "HEWindow.h"

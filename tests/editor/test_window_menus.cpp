@@ -3,7 +3,7 @@
 #include <Font.h>
 #include <Menu.h>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "EditorDriver.h"
 #include "FindPanel.h"
 

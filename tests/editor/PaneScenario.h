@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "EditorDriver.h"
 #include "PaneFixture.h"
 

@@ -2,7 +2,7 @@
 // road to the document window.
 #include <TextControl.h>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "EditorDriver.h"
 #include "GotoPanel.h"
 

@@ -4,7 +4,7 @@
 
 #include <Font.h>
 
-#include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 #include "EditorDriver.h"
 #include "OffsetPane.h"
 #include "TagBox.h"
