@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include <Backend.h>
@@ -27,7 +25,6 @@ const BCursorShape iBeamCursor{1};
 const BCursorShape handCursor{2};
 
 std::mutex launchMutex;
-bool launchPathsSet = false;
 std::vector<std::string> launchPaths;
 
 // Windows in order of creation, each with a messenger so it can be locked
@@ -47,21 +44,6 @@ std::vector<WindowEntry>& Windows() {
 std::vector<WindowEntry> WindowsCopy() {
     std::lock_guard<std::mutex> g(windowsMutex);
     return Windows();
-}
-
-std::vector<std::string> CommandLinePaths() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\0', start);
-        if (end == std::string::npos) end = all.size();
-        args.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    if (!args.empty()) args.erase(args.begin());  // the program
-    return args;
 }
 
 }  // namespace
@@ -117,7 +99,6 @@ void BApplication::SetLaunchPaths(int argc, char** argv) {
 
 void BApplication::SetLaunchPaths(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> g(launchMutex);
-    launchPathsSet = true;
     launchPaths = paths;
 }
 
@@ -148,7 +129,7 @@ thread_id BApplication::Run() {
     std::vector<std::string> paths;
     {
         std::lock_guard<std::mutex> g(launchMutex);
-        paths = launchPathsSet ? launchPaths : CommandLinePaths();
+        paths = launchPaths;
     }
     {
         // The launch references and then B_READY_TO_RUN come first, ahead of

@@ -41,11 +41,10 @@ public:
     BWindow* WindowAt(int32 index) const;
     const char* Signature() const;
 
-    // The paths given to the process, each becoming a "refs" entry of the
-    // B_REFS_RECEIVED that Run delivers before B_READY_TO_RUN. Read from the
-    // process's command line (without the program name) unless set here before
-    // Run; every argv entry is a path, there is no program name. Tests set them,
-    // an empty list included.
+    // The paths to open at launch, each becoming a "refs" entry of the
+    // B_REFS_RECEIVED that Run delivers before B_READY_TO_RUN; none unless set
+    // before Run. main sets them from the command line it has read; in the
+    // argc/argv form every entry is a path, there is no program name.
     static void SetLaunchPaths(int argc, char** argv);
     static void SetLaunchPaths(const std::vector<std::string>& paths);
     // The reference a launch path becomes: its absolute directory (symbolic
