@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "BackendGlobals.h"
+#include "OS.h"
 
 namespace platform {
 
@@ -15,6 +16,7 @@ std::unique_ptr<Backend>& Installed() {
 }
 std::atomic<bool> pulses{true};
 std::atomic<int32> beeps{0};
+std::atomic<bigtime_t> manualClock{0};
 }  // namespace
 
 Backend* current_backend() {
@@ -35,6 +37,9 @@ void set_backend(std::unique_ptr<Backend> backend) {
 
 void set_automatic_pulses(bool on) { pulses = on; }
 bool automatic_pulses() { return pulses; }
+
+bigtime_t timer_clock() { return pulses ? system_time() : manualClock.load(); }
+void set_manual_clock(bigtime_t now) { manualClock = now; }
 
 void count_beep() { beeps++; }
 int32 beep_count() { return beeps; }

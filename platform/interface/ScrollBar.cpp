@@ -7,6 +7,7 @@
 #include <Message.h>
 
 #include "ControlLook.h"
+#include "WindowImpl.h"
 
 const float B_V_SCROLL_BAR_WIDTH = 14;
 const float B_H_SCROLL_BAR_HEIGHT = 14;
@@ -14,6 +15,12 @@ const float B_H_SCROLL_BAR_HEIGHT = 14;
 namespace {
 
 enum Part : int32 { kNone = 0, kArrowBack, kArrowForward, kTroughBack, kTroughForward, kKnob };
+
+// A held arrow or trough steps again after a pause, then steadily, as on
+// every desktop.
+enum : uint32 { kRepeatStep = '_SBR' };
+constexpr bigtime_t kRepeatDelay = 300000;
+constexpr bigtime_t kRepeatInterval = 50000;
 
 }  // namespace
 
@@ -188,30 +195,46 @@ void BScrollBar::Draw(BRect /*updateRect*/) {
     SetHighColor(saved);
 }
 
+int32 BScrollBar::PartAt(BPoint where) const {
+    const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
+    if (!Bounds().Contains(where)) return kNone;
+    const double at = direction == B_VERTICAL ? where.y : where.x;
+    if (at < g.troughStart) return kArrowBack;
+    if (at > g.troughEnd) return kArrowForward;
+    if (at < g.knobStart) return kTroughBack;
+    if (at > g.knobEnd) return kTroughForward;
+    return kKnob;
+}
+
+// One step of the pressed arrow or trough, taken only while the pointer is
+// still on it: a trough stops once the knob has come under the pointer.
+void BScrollBar::StepPressedPart() {
+    if (PartAt(pointer) != pressedPart) return;
+    switch (pressedPart) {
+    case kArrowBack: SetValue(value - smallStep); break;
+    case kArrowForward: SetValue(value + smallStep); break;
+    case kTroughBack: SetValue(value - bigStep); break;
+    case kTroughForward: SetValue(value + bigStep); break;
+    default: break;
+    }
+}
+
 void BScrollBar::MouseDown(BPoint where) {
     if (max <= min) return;
-    const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
-    const double at = direction == B_VERTICAL ? where.y : where.x;
-    if (at < g.troughStart) {
-        pressedPart = kArrowBack;
-        SetValue(value - smallStep);
-    } else if (at > g.troughEnd) {
-        pressedPart = kArrowForward;
-        SetValue(value + smallStep);
-    } else if (at < g.knobStart) {
-        pressedPart = kTroughBack;
-        SetValue(value - bigStep);
-    } else if (at > g.knobEnd) {
-        pressedPart = kTroughForward;
-        SetValue(value + bigStep);
-    } else {
-        pressedPart = kKnob;
-        grabOffset = at - g.knobStart;
+    pointer = where;
+    pressedPart = PartAt(where);
+    if (pressedPart == kKnob) {
+        const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
+        grabOffset = (direction == B_VERTICAL ? where.y : where.x) - g.knobStart;
+    } else if (pressedPart != kNone) {
+        StepPressedPart();
+        if (Window()) Window()->Impl()->StartTimer(this, kRepeatStep, kRepeatDelay);
     }
     Invalidate();
 }
 
 void BScrollBar::MouseMoved(BPoint where, uint32 /*transit*/, const BMessage* /*dragMessage*/) {
+    pointer = where;
     if (pressedPart != kKnob || max <= min) return;
     const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
     const double at = direction == B_VERTICAL ? where.y : where.x;
@@ -225,11 +248,17 @@ void BScrollBar::MouseMoved(BPoint where, uint32 /*transit*/, const BMessage* /*
 void BScrollBar::MouseUp(BPoint /*where*/) {
     if (pressedPart == kNone) return;
     pressedPart = kNone;
+    if (Window()) Window()->Impl()->StopTimer(this, kRepeatStep);
     Invalidate();
 }
 
 void BScrollBar::MessageReceived(BMessage* message) {
     switch (message->what) {
+    case kRepeatStep:
+        if (pressedPart == kNone || pressedPart == kKnob) break;
+        StepPressedPart();
+        if (Window()) Window()->Impl()->StartTimer(this, kRepeatStep, kRepeatInterval);
+        break;
     case B_MOUSE_WHEEL_CHANGED: {
         float dy = 0;
         float dx = 0;

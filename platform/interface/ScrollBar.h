@@ -39,9 +39,13 @@ private:
     BView* target;  // not owned
     double min, max, value = 0, proportion = 0, smallStep = 1, bigStep = 10;
     orientation direction;
+    int32 PartAt(BPoint where) const;  // a Part (see ScrollBar.cpp); none outside
+    void StepPressedPart();
+
     // Tracking state while a button is held.
     int32 pressedPart = 0;
     double grabOffset = 0;
+    BPoint pointer;  // where the pointer was last seen, view coordinates
 };
 
 // Width of a vertical bar (height of a horizontal one), in coordinate units.

@@ -300,20 +300,23 @@ void BWindow::SetPulseRate(bigtime_t rate) {
 bigtime_t BWindow::PulseRate() const { return impl->pulseRate; }
 
 bigtime_t BWindow::NextWakeup() {
+    // Timers on the manual clock are fired by whoever moves it.
+    const bigtime_t timer = platform::automatic_pulses() ? impl->NextTimer() : B_INFINITE_TIMEOUT;
     if (!platform::automatic_pulses() || impl->pulsePosted || impl->pulseRate <= 0 || impl->showLevel > 0)
-        return B_INFINITE_TIMEOUT;
+        return timer;
     std::vector<BView*> views;
     platform::collect_views(topView, &views);
     bool wanted = std::any_of(views.begin(), views.end(), [](BView* v) { return v->Flags() & B_PULSE_NEEDED; });
     if (!wanted) {
         impl->nextPulse = 0;
-        return B_INFINITE_TIMEOUT;
+        return timer;
     }
     if (impl->nextPulse == 0) impl->nextPulse = system_time() + impl->pulseRate;
-    return impl->nextPulse;
+    return std::min(timer, impl->nextPulse);
 }
 
 void BWindow::WakeupReached() {
+    if (platform::automatic_pulses()) impl->FireTimers(system_time());
     if (impl->nextPulse == 0 || system_time() < impl->nextPulse) return;
     impl->nextPulse = system_time() + impl->pulseRate;
     impl->pulsePosted = true;

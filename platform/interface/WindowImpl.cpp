@@ -9,6 +9,7 @@
 
 #include <AppDefs.h>
 #include <Backend.h>
+#include <BackendGlobals.h>
 #include <Button.h>
 #include <LooperRegistry.h>
 #include <MenuBar.h>
@@ -263,8 +264,43 @@ void WindowImpl::ForgetView(BView* view) {
     shortcuts.erase(std::remove_if(shortcuts.begin(), shortcuts.end(),
                                    [view](const platform::Shortcut& s) { return s.target == view; }),
                     shortcuts.end());
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [view](const Timer& t) { return t.target == view; }),
+                 timers.end());
     ++viewsRemoved;
     LayoutChanged();
+}
+
+void WindowImpl::StartTimer(BHandler* target, uint32 what, bigtime_t delay) {
+    StopTimer(target, what);
+    timers.push_back(Timer{target, what, platform::timer_clock() + delay});
+    // The loop may be asleep until a later deadline: let it take this one.
+    if (looper_for_thread() != window) window->Wake();
+}
+
+void WindowImpl::StopTimer(BHandler* target, uint32 what) {
+    timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                [&](const Timer& t) { return t.target == target && t.what == what; }),
+                 timers.end());
+}
+
+bigtime_t WindowImpl::NextTimer() const {
+    bigtime_t next = B_INFINITE_TIMEOUT;
+    for (const Timer& t : timers) next = std::min(next, t.due);
+    return next;
+}
+
+void WindowImpl::FireTimers(bigtime_t now) {
+    std::vector<Timer> due;
+    for (auto it = timers.begin(); it != timers.end();) {
+        if (it->due <= now) {
+            due.push_back(*it);
+            it = timers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
+    for (const Timer& t : due) window->PostMessage(t.what, t.target);
 }
 
 BView* WindowImpl::ViewAt(BPoint where) const {

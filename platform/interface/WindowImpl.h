@@ -107,6 +107,20 @@ struct WindowImpl {
     BMenuBar* keyMenuBar = nullptr;
     std::vector<platform::Shortcut> shortcuts;
 
+    // One-shot timers of the window's handlers (a scroll bar's repeat): when
+    // one is due its message is posted to its target. On the window's thread
+    // or with the window locked; times are on platform::timer_clock().
+    struct Timer {
+        BHandler* target;
+        uint32 what;
+        bigtime_t due;
+    };
+    std::vector<Timer> timers;
+    void StartTimer(BHandler* target, uint32 what, bigtime_t delay);  // replaces target's timer for what
+    void StopTimer(BHandler* target, uint32 what);
+    bigtime_t NextTimer() const;  // the earliest due, or B_INFINITE_TIMEOUT
+    void FireTimers(bigtime_t now);  // posts and forgets those due by now
+
     bigtime_t pulseRate = 500000;
     bigtime_t nextPulse = 0;
     bool pulsePosted = false;

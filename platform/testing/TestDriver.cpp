@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <AppDefs.h>
 #include <Application.h>
@@ -80,6 +81,7 @@ struct TestDriver::Impl {
     BMessenger appMessenger;
     bool started = false;
     bool finished = false;
+    bigtime_t clock = 0;  // the windows' timer clock; see AdvanceTime
 
     // The native window of w, if w still lives and was shown.
     const BackendWindow* Native(BWindow* w) {
@@ -112,6 +114,7 @@ TestDriver::TestDriver(std::function<BApplication*()> makeApp, std::vector<std::
     impl->backend = backend.get();
     set_backend(std::move(backend));
     set_automatic_pulses(false);
+    set_manual_clock(0);
     reset_beep_count();
 
     BApplication::SetLaunchPaths(launchPaths);
@@ -358,6 +361,38 @@ void TestDriver::Pulse(BWindow* w) {
         if (w == nullptr || window == w) window->PostMessage(B_PULSE);
     });
     WaitForIdle();
+}
+
+void TestDriver::AdvanceTime(bigtime_t microseconds) {
+    const bigtime_t target = impl->clock + std::max<bigtime_t>(0, microseconds);
+    for (;;) {
+        // The window with the earliest timer due by the target, locked
+        // through a messenger so that a window quitting meanwhile is skipped.
+        std::vector<BMessenger> windows;
+        for_each_window([&](BWindow* window, WindowImpl*) { windows.emplace_back(nullptr, window); });
+        bigtime_t due = B_INFINITE_TIMEOUT;
+        BMessenger next;
+        for (const BMessenger& messenger : windows) {
+            BLooper* looper = messenger.LockTarget();
+            if (looper == nullptr) continue;
+            const bigtime_t when = static_cast<BWindow*>(looper)->Impl()->NextTimer();
+            looper->Unlock();
+            if (when <= target && when < due) {
+                due = when;
+                next = messenger;
+            }
+        }
+        if (due == B_INFINITE_TIMEOUT) break;
+        impl->clock = std::max(impl->clock, due);
+        set_manual_clock(impl->clock);
+        if (BLooper* looper = next.LockTarget()) {
+            static_cast<BWindow*>(looper)->Impl()->FireTimers(impl->clock);
+            looper->Unlock();
+        }
+        WaitForIdle();
+    }
+    impl->clock = target;
+    set_manual_clock(target);
 }
 
 // ---- Reading back ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <GraphicsDefs.h>
+#include <OS.h>
 #include <Point.h>
 #include <Rect.h>
 
@@ -70,6 +71,10 @@ public:
     // takes them); the display keeps the window's size limits.
     void Resize(BWindow* w, float width, float height);
     void Pulse(BWindow* w = nullptr);  // one pulse to a window (all when null)
+    // Moves the windows' timer clock (it starts at 0) on by microseconds,
+    // firing each timer as the clock reaches it, in order, and waiting for
+    // idleness after each: a button held for 400 ms is a press, then this.
+    void AdvanceTime(bigtime_t microseconds);
 
     // Chooses a menu item by path ("File/Save", "Display/Separator/8 Bit") in w's
     // menu bar as a click would, after MenusBeginning. False if not found or disabled.

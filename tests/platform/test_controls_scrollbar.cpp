@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <ScrollBar.h>
 
@@ -118,6 +119,50 @@ TEST(ScrollBar, ArrowsStepTheTroughPagesAndTheKnobDrags) {
     // The wheel over the bar moves it by the small step per notch.
     scene.driver.Wheel(scene.window, BPoint(207, 100), 3);
     EXPECT_EQ(scene.Value(), 534);
+}
+
+// Held, an arrow or the trough steps once at the press, again after 300 ms,
+// then every 50 ms; the trough stops where the knob reaches the pointer, an
+// arrow pauses while the pointer is off it, and the release ends it all.
+TEST(ScrollBar, AHeldArrowOrTroughRepeatsAfterADelay) {
+    struct Step {
+        bigtime_t advance;  // microseconds on the driver's clock
+        double value;       // after it
+    };
+    struct Row {
+        const char* what;
+        BPoint press;
+        double pressed;  // the value right after the press
+        std::vector<Step> steps;
+    } rows[] = {
+        {"down arrow", {207, 194}, 10, {{299999, 10}, {1, 20}, {49999, 20}, {1, 30}, {100000, 50}}},
+        // The knob (a quarter of the 170 px trough) reaches y 120 at 500.
+        {"trough below the knob", {207, 120}, 100, {{300000, 200}, {50000, 300}, {100000, 500}, {500000, 500}}},
+    };
+    for (const Row& row : rows) {
+        BarScene scene;
+        scene.driver.MouseDown(scene.window, row.press);
+        EXPECT_EQ(scene.Value(), row.pressed) << row.what;
+        for (const Step& step : row.steps) {
+            scene.driver.AdvanceTime(step.advance);
+            EXPECT_EQ(scene.Value(), step.value) << row.what;
+        }
+        scene.driver.MouseUp(scene.window, row.press);
+        const double released = scene.Value();
+        scene.driver.AdvanceTime(1000000);
+        EXPECT_EQ(scene.Value(), released) << row.what << ": stepped after the release";
+    }
+
+    // Off the arrow while held: no steps; back on it, they go on.
+    BarScene scene;
+    scene.driver.MouseDown(scene.window, BPoint(207, 194));
+    scene.driver.MouseMove(scene.window, BPoint(150, 194), 1);
+    scene.driver.AdvanceTime(500000);
+    EXPECT_EQ(scene.Value(), 10);
+    scene.driver.MouseMove(scene.window, BPoint(207, 194), 1);
+    scene.driver.AdvanceTime(50000);
+    EXPECT_EQ(scene.Value(), 20);
+    scene.driver.MouseUp(scene.window, BPoint(207, 194));
 }
 
 TEST(ScrollBar, WithNothingToScrollClicksDoNothing) {
