@@ -29,6 +29,10 @@ Painter::Painter(const BView* v) : view(v) {
     impl->surfaceMutex.lock();
     cr = impl->cr;
     cairo_save(cr);
+    // Within Draw the clip is the update area, a part of the visible area, so
+    // the visible area bounds what any call can change either way.
+    const int kMargin = 64;
+    limit = view->VisibleRegion().Frame().InsetByCopy(-kMargin, -kMargin);
     if (view->drawContext == nullptr) {
         // Outside Draw: straight to the backing store, within the visible area.
         direct = true;
@@ -69,6 +73,48 @@ bool Painter::PixelRect(const BRect& r, double* x, double* y, double* w, double*
     *y = top;
     *w = right - left;
     *h = bottom - top;
+    return true;
+}
+
+bool Painter::ClippedRect(const BRect& r, double* x, double* y, double* w, double* h) const {
+    return PixelRect(r, x, y, w, h) && ClipPixels(x, y, w, h);
+}
+
+bool Painter::ClipPixels(double* x, double* y, double* w, double* h) const {
+    if (!limit.IsValid()) return false;
+    double left = std::max(*x, double(limit.left)), top = std::max(*y, double(limit.top));
+    double right = std::min(*x + *w, double(limit.right) + 1), bottom = std::min(*y + *h, double(limit.bottom) + 1);
+    if (right <= left || bottom <= top) return false;
+    *x = left;
+    *y = top;
+    *w = right - left;
+    *h = bottom - top;
+    return true;
+}
+
+bool Painter::ClipSegment(double* x0, double* y0, double* x1, double* y1) const {
+    if (!limit.IsValid()) return false;
+    // Parametric clipping against each edge in turn.
+    double dx = *x1 - *x0, dy = *y1 - *y0, t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {*x0 - limit.left, limit.right - *x0, *y0 - limit.top, limit.bottom - *y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    double sx = *x0, sy = *y0;
+    *x0 = sx + t0 * dx;
+    *y0 = sy + t0 * dy;
+    *x1 = sx + t1 * dx;
+    *y1 = sy + t1 * dy;
     return true;
 }
 
@@ -203,12 +249,24 @@ void BView::DrawString(const char* string, int32 length) {
     }
     cairo_t* cr = painter.cr;
     float width;
+    platform::FontMetrics metrics = platform::font_metrics(font);
+    double x = painter.X(pen.x), y = painter.Y(pen.y);
+    // Text out of reach is only measured: laid out at a coordinate cairo
+    // cannot hold, it would show in the wrong place.
+    const BRect& limit = painter.Limit();
+    bool outOfReach = !painter.ReachesRows(y - metrics.ascent - 2, y + metrics.descent + 2) || x > limit.right;
+    if (outOfReach || x < limit.left) {
+        width = font.StringWidth(string, length);
+        if (outOfReach || x + width < limit.left) {
+            pen.x += width;
+            return;
+        }
+    }
     if (!set_source(cr, drawingMode, B_SOLID_HIGH, highColor, lowColor)) {
         width = font.StringWidth(string, length);
     } else {
         width = platform::draw_text(cr, font, string, length, painter.X(pen.x), painter.Y(pen.y));
     }
-    platform::FontMetrics metrics = platform::font_metrics(font);
     // Glyphs may overhang their advance a little on either side.
     painter.Touch(BRect(std::floor(painter.X(pen.x)) - 2, std::floor(painter.Y(pen.y) - metrics.ascent) - 1,
                         std::ceil(painter.X(pen.x) + width) + 2,
@@ -228,7 +286,7 @@ void BView::DrawChar(char c, BPoint where) {
 void BView::FillRect(BRect rect, const pattern& p) {
     Painter painter(this);
     double x, y, w, h;
-    if (!painter.Ok() || !painter.PixelRect(rect, &x, &y, &w, &h)) return;
+    if (!painter.Ok() || !painter.ClippedRect(rect, &x, &y, &w, &h)) return;
     if (!set_source(painter.cr, drawingMode, p, highColor, lowColor)) return;
     cairo_rectangle(painter.cr, x, y, w, h);
     cairo_fill(painter.cr);
@@ -243,7 +301,7 @@ void BView::FillRegion(BRegion* region, const pattern& p) {
     // The rectangles are disjoint, so one fill covers each pixel once.
     for (int32 i = 0; i < region->CountRects(); ++i) {
         double x, y, w, h;
-        if (painter.PixelRect(region->RectAt(i), &x, &y, &w, &h)) {
+        if (painter.ClippedRect(region->RectAt(i), &x, &y, &w, &h)) {
             cairo_rectangle(painter.cr, x, y, w, h);
             painter.Touch(BRect(x, y, x + w - 1, y + h - 1));
         }
@@ -254,7 +312,7 @@ void BView::FillRegion(BRegion* region, const pattern& p) {
 void BView::InvertRect(BRect rect) {
     Painter painter(this);
     double x, y, w, h;
-    if (!painter.Ok() || !painter.PixelRect(rect, &x, &y, &w, &h)) return;
+    if (!painter.Ok() || !painter.ClippedRect(rect, &x, &y, &w, &h)) return;
     cairo_set_operator(painter.cr, CAIRO_OPERATOR_DIFFERENCE);
     cairo_set_source_rgb(painter.cr, 1, 1, 1);
     cairo_rectangle(painter.cr, x, y, w, h);
@@ -267,7 +325,8 @@ void BView::StrokeRect(BRect rect, const pattern& p) {
     if (!painter.Ok() || !rect.IsValid()) return;
     if (!set_source(painter.cr, drawingMode, p, highColor, lowColor)) return;
     double x, y, w, h;
-    painter.PixelRect(rect, &x, &y, &w, &h);
+    // Edges cut off by the margin lie outside what can show.
+    if (!painter.ClippedRect(rect, &x, &y, &w, &h)) return;
     // Four disjoint edges, so that B_OP_INVERT touches each pixel once.
     double t = std::min(std::max(1.0, std::floor(double(penSize))), std::min(w, h));
     cairo_rectangle(painter.cr, x, y, w, t);
@@ -303,6 +362,7 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
             y -= before;
             h = thickness;
         }
+        if (!painter.ClipPixels(&x, &y, &w, &h)) return;
         cairo_rectangle(cr, x, y, w, h);
         cairo_fill(cr);
         painter.Touch(BRect(x, y, x + w - 1, y + h - 1));
@@ -310,6 +370,8 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
     }
     double x0 = std::floor(painter.X(start.x)) + 0.5, y0 = std::floor(painter.Y(start.y)) + 0.5;
     double x1 = std::floor(painter.X(end.x)) + 0.5, y1 = std::floor(painter.Y(end.y)) + 0.5;
+    // The part outside the margin cannot show; its caps fall in the margin.
+    if (!painter.ClipSegment(&x0, &y0, &x1, &y1)) return;
     cairo_set_line_width(cr, thickness);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     cairo_move_to(cr, x0, y0);
@@ -324,6 +386,7 @@ void BView::FillEllipse(BRect rect, const pattern& p) {
     Painter painter(this);
     double x, y, w, h;
     if (!painter.Ok() || !painter.PixelRect(rect, &x, &y, &w, &h)) return;
+    if (!painter.ReachesRows(y, y + h) || !painter.ReachesColumns(x, x + w)) return;
     if (!set_source(painter.cr, drawingMode, p, highColor, lowColor)) return;
     cairo_t* cr = painter.cr;
     cairo_save(cr);
@@ -339,6 +402,7 @@ void BView::StrokeEllipse(BRect rect, const pattern& p) {
     Painter painter(this);
     double x, y, w, h;
     if (!painter.Ok() || !painter.PixelRect(rect, &x, &y, &w, &h)) return;
+    if (!painter.ReachesRows(y, y + h) || !painter.ReachesColumns(x, x + w)) return;
     if (!set_source(painter.cr, drawingMode, p, highColor, lowColor)) return;
     cairo_t* cr = painter.cr;
     double t = std::max(1.0, double(penSize));
@@ -365,6 +429,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination) {
     Painter painter(this);
     double x, y, w, h;
     if (!painter.Ok() || !painter.PixelRect(destination, &x, &y, &w, &h) || !source.IsValid()) return;
+    if (!painter.ReachesRows(y, y + h) || !painter.ReachesColumns(x, x + w)) return;
     BRect bounds = bitmap->Bounds();
     int width = bounds.IntegerWidth() + 1, height = bounds.IntegerHeight() + 1;
     // B_RGB32 is cairo's RGB24 layout (blue, green, red, unused) and is drawn

@@ -293,4 +293,48 @@ TEST(ViewDrawing, BitmapsAreCopiedPixelForPixelOrScaled) {
                                                               << rgb_text(scene.At(c.x, c.y));
 }
 
+// A long document's pane is scrolled millions of pixels down, and what it
+// draws spans millions of pixels: each call must show exactly the part that
+// falls in view, beyond the range of cairo's fixed-point coordinates.
+TEST(ViewDrawing, ShapesFarFromTheOriginAndMillionsOfPixelsLongAreExact) {
+    const double top = 100e6;  // the view's first visible row
+    BView* view = nullptr;
+    Scene scene([&] {
+        BWindow* w = make_window(80, 40);
+        view = new BView(BRect(0, 0, 79, 39), "canvas", B_FOLLOW_NONE, 0);
+        w->AddChild(view);
+        return w;
+    });
+    scene.Locked([&] { view->ScrollTo(0, top); });
+    scene.Locked([&] {
+        // From 50 million rows above the view to row 9 of it.
+        view->FillRect(BRect(0, top - 50e6, 9, top + 9));
+        BRegion region;
+        region.Include(BRect(10, top - 30e6, 19, top + 40e6));
+        region.Include(BRect(20, top + 20, 29, top + 1e9));
+        view->FillRegion(&region);
+        // Inverted over the rows of the previous fill: white again there.
+        view->InvertRect(BRect(20, top - 1e9, 29, top + 29));
+        view->StrokeLine(BPoint(40, top - 20e6), BPoint(40, top + 4));
+        // From far above and to the left down to (60, top + 20): crosses
+        // (50, top + 10).
+        view->StrokeLine(BPoint(60 - 1e7, top + 20 - 1e7), BPoint(60, top + 20));
+        view->DrawString("X", BPoint(70, top - 3e7));  // nothing of it in view
+    });
+    struct Case {
+        float x, y;
+        rgb_color expected;
+    } cases[] = {
+        {0, 0, kBlack},   {9, 9, kBlack},  {9, 10, kWhite},  {5, 39, kWhite},   // the fill
+        {10, 0, kBlack},  {19, 39, kBlack},                                      // the region
+        {20, 0, kBlack},  {25, 19, kBlack}, {25, 20, kWhite}, {29, 29, kWhite}, {25, 30, kBlack},
+        {40, 0, kBlack},  {40, 4, kBlack},  {40, 5, kWhite},  {41, 2, kWhite},   // the vertical line
+        {50, 10, kBlack}, {60, 20, kBlack}, {60, 10, kWhite}, {50, 20, kWhite},  // the diagonal
+        {72, 0, kWhite},  {75, 5, kWhite},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(same_rgb(scene.At(c.x, c.y), c.expected)) << "pixel (" << c.x << ", " << c.y << ") is "
+                                                              << rgb_text(scene.At(c.x, c.y));
+}
+
 }  // namespace
