@@ -12,6 +12,7 @@
 #include <Button.h>
 #include <Looper.h>
 #include <LooperRegistry.h>
+#include <Utf8.h>
 #include <View.h>
 
 #include "ControlLook.h"
@@ -53,8 +54,7 @@ std::vector<std::string> wrap_text(const BView* view, const std::string& text, f
                     // A single word too wide for a line: cut it at character boundaries.
                     std::string piece;
                     for (size_t i = 0; i < word.size();) {
-                        size_t n = 1;
-                        while (i + n < word.size() && (uint8(word[i + n]) & 0xC0) == 0x80) ++n;
+                        const size_t n = size_t(platform::utf8_decode(word.data() + i, word.size() - i).length);
                         if (!piece.empty() && view->StringWidth((piece + word.substr(i, n)).c_str()) > width) {
                             lines.push_back(piece);
                             piece.clear();

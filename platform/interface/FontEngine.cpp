@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <Font.h>
+#include <Utf8.h>
 
 #include "GlyphRun.h"
 
@@ -185,25 +186,10 @@ ThreadFonts& thread_fonts() {
     return fonts;
 }
 
-int32 utf8_sequence_length(const unsigned char* p, int32 remaining) {
-    unsigned char c = p[0];
-    int32 need;
-    uint32 code;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) { need = 2; code = c & 0x1F; }
-    else if (c >= 0xE0 && c <= 0xEF) { need = 3; code = c & 0x0F; }
-    else if (c >= 0xF0 && c <= 0xF4) { need = 4; code = c & 0x07; }
-    else return 0;
-    if (remaining < need) return 0;
-    for (int32 i = 1; i < need; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (p[i] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not valid.
-    if ((need == 3 && code < 0x800) || (need == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return need;
+// The length of the well-formed character at p, or 0 for a byte that starts none.
+int32 utf8_sequence_length(const char* p, int32 remaining) {
+    const Utf8Char c = utf8_decode(p, size_t(remaining));
+    return c.valid ? c.length : 0;
 }
 
 int32 bounded_length(const char* text, int32 length) {
@@ -217,10 +203,9 @@ int32 bounded_length(const char* text, int32 length) {
 
 const char* sanitize_utf8(const char* text, int32 length, std::string* scratch, int32* validLength) {
     length = bounded_length(text, length);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
     int32 i = 0;
     while (i < length) {
-        int32 n = utf8_sequence_length(p + i, length - i);
+        int32 n = utf8_sequence_length(text + i, length - i);
         if (n == 0) break;
         i += n;
     }
@@ -230,7 +215,7 @@ const char* sanitize_utf8(const char* text, int32 length, std::string* scratch, 
     }
     scratch->assign(text, i);
     while (i < length) {
-        int32 n = utf8_sequence_length(p + i, length - i);
+        int32 n = utf8_sequence_length(text + i, length - i);
         if (n == 0) {
             scratch->append("\xEF\xBF\xBD");
             ++i;
@@ -246,7 +231,7 @@ const char* sanitize_utf8(const char* text, int32 length, std::string* scratch, 
 int32 count_utf8_chars(const char* text, int32 length) {
     int32 count = 0;
     for (int32 i = 0; i < length; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+        if (!utf8_is_continuation(text[i])) ++count;
     return count;
 }
 
@@ -319,8 +304,7 @@ float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, 
     float at = x;
     int32 i = 0;
     while (i < valid) {
-        int32 n = 1;
-        while (i + n < valid && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+        const int32 n = utf8_decode(utf8 + i, size_t(valid - i)).length;
         show(utf8 + i, n, at);
         at += cell;
         i += n;

@@ -8,32 +8,33 @@
 #include <AppDefs.h>
 #include <Clipboard.h>
 #include <Message.h>
+#include <Utf8.h>
 #include <Window.h>
 
 #include "ControlLook.h"
 
 namespace {
 
-bool is_continuation(char c) { return (uint8(c) & 0xC0) == 0x80; }
+using platform::utf8_is_continuation;
 
 int32 next_char(const std::string& s, int32 at) {
     if (at >= int32(s.size())) return int32(s.size());
     ++at;
-    while (at < int32(s.size()) && is_continuation(s[size_t(at)])) ++at;
+    while (at < int32(s.size()) && utf8_is_continuation(s[size_t(at)])) ++at;
     return at;
 }
 
 int32 previous_char(const std::string& s, int32 at) {
     if (at <= 0) return 0;
     --at;
-    while (at > 0 && is_continuation(s[size_t(at)])) --at;
+    while (at > 0 && utf8_is_continuation(s[size_t(at)])) --at;
     return at;
 }
 
 // The largest character boundary of s at or below at.
 int32 boundary_at_most(const std::string& s, int32 at) {
     at = std::clamp(at, 0, int32(s.size()));
-    while (at > 0 && at < int32(s.size()) && is_continuation(s[size_t(at)])) --at;
+    while (at > 0 && at < int32(s.size()) && utf8_is_continuation(s[size_t(at)])) --at;
     return at;
 }
 
@@ -43,21 +44,6 @@ size_t fitting_prefix(const std::string& text, int32 room) {
     if (room <= 0) return 0;
     if (size_t(room) >= text.size()) return text.size();
     return size_t(boundary_at_most(text, room));
-}
-
-// The code point of the UTF-8 character at the start of c (length n), or the
-// first byte when it is not valid UTF-8.
-uint32 decode(const char* c, int32 n) {
-    const uint8 b0 = uint8(c[0]);
-    if (b0 < 0x80 || n < 2) return b0;
-    int32 extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : 0;
-    if (extra == 0 || n < extra + 1) return b0;
-    uint32 cp = b0 & (0x3F >> extra);
-    for (int32 i = 1; i <= extra; ++i) {
-        if (!is_continuation(c[i])) return b0;
-        cp = (cp << 6) | (uint8(c[i]) & 0x3F);
-    }
-    return cp;
 }
 
 bool is_word_char(char c) { return std::isalnum(uint8(c)) || uint8(c) >= 0x80 || c == '_'; }
@@ -208,7 +194,7 @@ void BTextView::ReplaceSelection(const std::string& piece) {
 }
 
 bool BTextView::AcceptsTyped(const char* c, int32 n) const {
-    const uint32 cp = decode(c, n);
+    const uint32 cp = platform::utf8_decode(c, size_t(n)).code;
     if (cp < disallowed.size() ? disallowed.test(cp)
                                : std::find(disallowedWide.begin(), disallowedWide.end(), cp) != disallowedWide.end())
         return false;
@@ -220,8 +206,7 @@ bool BTextView::AcceptsTyped(const char* c, int32 n) const {
 void BTextView::TypeText(const char* bytes, int32 numBytes) {
     std::string accepted;
     for (int32 at = 0; at < numBytes;) {
-        int32 len = 1;
-        while (at + len < numBytes && is_continuation(bytes[at + len])) ++len;
+        const int32 len = platform::utf8_decode(bytes + at, size_t(numBytes - at)).length;
         if (uint8(bytes[at]) >= 0x20 && AcceptsTyped(bytes + at, len)) accepted.append(bytes + at, size_t(len));
         at += len;
     }

@@ -185,17 +185,8 @@ uint64 next_front_stamp();
 // A view and its descendants in tree order, parents first.
 void collect_views(BView* view, std::vector<BView*>* out);
 
-// Keys of shortcuts: the first character of a key press's bytes, folded to
-// lower case.
-inline uint32 first_code_point(const char* bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    if (p[0] < 0x80) return p[0];
-    int n = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : 1;
-    uint32 code = p[0] & (0x3F >> n);
-    for (int i = 1; i <= n && p[i]; ++i) code = (code << 6) | (p[i] & 0x3F);
-    return code;
-}
-
+// Keys of shortcuts: the first character of a key press's bytes (read by
+// utf8_decode), folded to lower case.
 inline uint32 fold_key(uint32 key) { return key < 0x80 ? uint32(std::tolower(int(key))) : key; }
 
 // Modifiers that tell shortcuts apart beyond Command. Control comes with

@@ -10,6 +10,7 @@
 #include <Button.h>
 #include <LooperRegistry.h>
 #include <MenuBar.h>
+#include <Utf8.h>
 #include <View.h>
 
 // ---- Input ----
@@ -71,7 +72,7 @@ void WindowImpl::KeyDown(BMessage* message) {
     int32 length = int32(std::strlen(bytes));
     if (mods & B_COMMAND_KEY) {
         // A Command key press is a shortcut and never reaches KeyDown.
-        SendShortcut(platform::fold_key(platform::first_code_point(bytes)), uint32(mods));
+        SendShortcut(platform::fold_key(platform::utf8_decode(bytes, size_t(length)).code), uint32(mods));
         return;
     }
     if (bytes[0] == B_TAB && !(mods & (B_CONTROL_KEY | B_OPTION_KEY)) && Navigate(mods & B_SHIFT_KEY)) return;

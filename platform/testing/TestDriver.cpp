@@ -21,6 +21,7 @@
 #include <LooperRegistry.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <Utf8.h>
 #include <Window.h>
 
 #include <WindowImpl.h>
@@ -34,35 +35,6 @@ constexpr auto kIdleTimeout = std::chrono::seconds(10);
 
 // One application runs in a process at a time (be_app, the display).
 std::atomic<bool> driverAlive{false};
-
-std::string utf8_of(uint32 code) {
-    std::string out;
-    if (code < 0x80) {
-        out.push_back(char(code));
-    } else if (code < 0x800) {
-        out.push_back(char(0xC0 | (code >> 6)));
-        out.push_back(char(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(char(0xE0 | (code >> 12)));
-        out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (code >> 18)));
-        out.push_back(char(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (code & 0x3F)));
-    }
-    return out;
-}
-
-uint32 code_point(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    if (p[0] < 0x80) return p[0];
-    int n = p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : 1;
-    uint32 code = p[0] & (0x3F >> n);
-    for (int i = 1; i <= n && i < int(s.size()); ++i) code = (code << 6) | (p[i] & 0x3F);
-    return code;
-}
 
 // The keyboard reports Command (Ctrl) together with Control, as the real
 // display does.
@@ -311,10 +283,9 @@ void TestDriver::Wheel(BWindow* w, BPoint where, float deltaY) {
 void TestDriver::Type(BWindow* w, const std::string& text, uint32 modifiers) {
     size_t i = 0;
     while (i < text.size()) {
-        size_t n = 1;
-        while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
-        Key(w, code_point(text.substr(i, n)), modifiers);
-        i += n;
+        const platform::Utf8Char c = platform::utf8_decode(text.data() + i, text.size() - i);
+        Key(w, c.code, modifiers);
+        i += size_t(c.length);
     }
 }
 
@@ -323,7 +294,7 @@ void TestDriver::Key(BWindow* w, uint32 key, uint32 modifiers) {
     if (native == nullptr) return;
     BackendEvent e{};
     e.kind = BackendEvent::KeyDown;
-    e.bytes = utf8_of(key);
+    e.bytes = platform::utf8_encode(key);
     e.key = int32(key);
     e.modifiers = keyboard_modifiers(modifiers);
     e.when = system_time();

@@ -80,27 +80,6 @@ bool is_shortcut_chord(uint16 sdlMod)
     return (sdlMod & (KMOD_CTRL | KMOD_GUI | KMOD_LALT)) != 0;
 }
 
-static std::string utf8(uint32 c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += char(c);
-    } else if (c < 0x800) {
-        s += char(0xC0 | (c >> 6));
-        s += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += char(0xE0 | (c >> 12));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    } else {
-        s += char(0xF0 | (c >> 18));
-        s += char(0x80 | ((c >> 12) & 0x3F));
-        s += char(0x80 | ((c >> 6) & 0x3F));
-        s += char(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
 std::string shortcut_character(SDL_Keycode key, SDL_Scancode scancode)
 {
     switch (key) {
@@ -132,7 +111,7 @@ std::string shortcut_character(SDL_Keycode key, SDL_Scancode scancode)
         if (scancode == SDL_SCANCODE_0) return "0";
     }
     if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
-    return utf8(uint32(key));
+    return utf8_encode(uint32(key));
 }
 
 }  // namespace platform::sdl

@@ -2,11 +2,13 @@
 // modifier bits, button bits and the key bytes a KeyDown carries.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include <SDL.h>
 
 #include <SupportDefs.h>
+#include <Utf8.h>
 
 namespace platform::sdl {
 
@@ -42,17 +44,11 @@ std::string shortcut_character(SDL_Keycode key, SDL_Scancode scancode);
 template <typename F>
 void for_each_character(const char* text, F&& f)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        int n = 1;
-        if (*p >= 0xF0 && *p <= 0xF4) n = 4;
-        else if (*p >= 0xE0) n = (*p <= 0xEF) ? 3 : 1;
-        else if (*p >= 0xC2) n = 2;
-        for (int i = 1; i < n; i++) {
-            if ((p[i] & 0xC0) != 0x80) { n = 1; break; }
-        }
-        f(std::string(reinterpret_cast<const char*>(p), n));
-        p += n;
+    const size_t length = std::strlen(text);
+    for (size_t at = 0; at < length;) {
+        const size_t n = size_t(utf8_decode(text + at, length - at).length);
+        f(std::string(text + at, n));
+        at += n;
     }
 }
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <Utf8.h>
+
 #include "X11ErrorHandler.h"
 
 namespace platform::sdl {
@@ -35,18 +37,9 @@ std::string to_latin1(const std::string& utf8)
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = utf8[i];
-        if (c < 0x80) {
-            out += char(c);
-            i++;
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            out += char(((c & 0x03) << 6) | (utf8[i + 1] & 0x3F));
-            i += 2;
-        } else {
-            out += '?';
-            i++;
-            while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) i++;
-        }
+        const Utf8Char c = utf8_decode(utf8.data() + i, utf8.size() - i);
+        out += c.valid && c.code < 0x100 ? char(c.code) : '?';
+        i += size_t(c.length);
     }
     return out;
 }
@@ -55,14 +48,7 @@ std::string from_latin1(const std::string& latin1)
 {
     std::string out;
     out.reserve(latin1.size());
-    for (unsigned char c : latin1) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned char c : latin1) out += utf8_encode(c);
     return out;
 }
 
