@@ -3,13 +3,16 @@
 // its loop ends. Internal to the platform.
 #pragma once
 
+class BLooper;
 class BWindow;
 
 namespace platform {
 
 // From BWindow's constructor (after the looper is constructed) and destructor.
-// Any thread.
-void register_window(BWindow* window);
+// The window hands itself twice: as the window WindowAt returns and as the
+// looper the application locks and quits, so that the application kit needs
+// nothing of the interface kit's. Any thread.
+void register_window(BWindow* window, BLooper* looper);
 void unregister_window(BWindow* window);
 
 }  // namespace platform

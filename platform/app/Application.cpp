@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include <Backend.h>
-#include <Window.h>
 
 #include "AppInternal.h"
 #include "Clipboard.h"
@@ -53,9 +52,9 @@ const BCursorShape* const B_I_BEAM_CURSOR = &iBeamCursor;
 
 namespace platform {
 
-void register_window(BWindow* window) {
+void register_window(BWindow* window, BLooper* looper) {
     std::lock_guard<std::mutex> g(windowsMutex);
-    Windows().push_back(WindowEntry{window, BMessenger(window)});
+    Windows().push_back(WindowEntry{window, BMessenger(looper)});
 }
 
 void unregister_window(BWindow* window) {

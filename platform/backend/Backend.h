@@ -20,7 +20,7 @@ struct BackendEvent {
         Activated, Deactivated, CloseRequested, Moved, Resized, Exposed,
     } kind;
     float x = 0, y = 0;          // mouse position; Moved: new left-top; Resized: width-1, height-1
-    uint32 buttons = 0;          // B_PRIMARY_MOUSE_BUTTON ...
+    uint32 buttons = 0;          // B_PRIMARY_MOUSE_BUTTON ... (InputDefs.h)
     int32 clicks = 1;
     uint32 modifiers = 0;        // B_SHIFT_KEY, B_COMMAND_KEY ...
     float wheelX = 0, wheelY = 0;  // positive y scrolls down

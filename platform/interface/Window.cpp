@@ -33,7 +33,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     static std::once_flag fontsReady;
     std::call_once(fontsReady, platform::init_fonts);
     platform::add_window(impl.get());
-    platform::register_window(this);
+    platform::register_window(this, this);
 }
 
 BWindow::~BWindow() {

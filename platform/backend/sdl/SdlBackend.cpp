@@ -6,7 +6,6 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <InterfaceDefs.h>
 #include <OS.h>
 
 #include "SdlBell.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <InterfaceDefs.h>
+#include <InputDefs.h>
 #include <OS.h>
 
 #include "SdlBackend.h"

@@ -1,6 +1,6 @@
 #include "SdlInput.h"
 
-#include <InterfaceDefs.h>
+#include <InputDefs.h>
 
 namespace platform::sdl {
 
