@@ -14,16 +14,23 @@ namespace {
 
 // Sizes are pixels. DejaVu Sans Mono at 12 px gives a 7-pixel cell, ascent 12
 // and descent 3: a 15-pixel line.
-BFont make_font(const char* family, const char* style) {
+BFont make_font(const char* family, const char* style, float size) {
     BFont font;
     font.SetFamilyAndStyle(family, style);
-    font.SetSize(12);
+    font.SetSize(size);
     return font;
 }
 
-const BFont plain_font = make_font("DejaVu Sans", "Book");
-const BFont bold_font = make_font("DejaVu Sans", "Bold");
-const BFont fixed_font = make_font("DejaVu Sans Mono", "Book");
+// The labels' fixed frames (panel dividers, check boxes, the status line, the
+// About credits 10 pixels apart) were laid out for a narrow Helvetica-metric
+// face of about 11 pixels: Nimbus Sans at 11 px holds them all, where a wider
+// face such as DejaVu Sans at 12 px overruns several.
+constexpr const char* kPlainFamily = "Nimbus Sans";
+constexpr float kPlainSize = 11;
+
+const BFont plain_font = make_font(kPlainFamily, "Regular", kPlainSize);
+const BFont bold_font = make_font(kPlainFamily, "Bold", kPlainSize);
+const BFont fixed_font = make_font("DejaVu Sans Mono", "Book", 12);
 
 void copy_name(char* out, const std::string& name) {
     size_t n = std::min(name.size(), sizeof(font_family) - 1);
@@ -74,7 +81,8 @@ const BFont* be_plain_font = &plain_font;
 const BFont* be_bold_font = &bold_font;
 const BFont* be_fixed_font = &fixed_font;
 
-BFont::BFont() : family("DejaVu Sans"), style("Book") { key = Description(); }
+// A new font is the plain font, as every view starts with it.
+BFont::BFont() : family(kPlainFamily), style("Regular"), size(kPlainSize) { key = Description(); }
 BFont::BFont(const BFont& font) = default;
 BFont::BFont(const BFont* font) : BFont(font ? *font : BFont()) {}
 BFont& BFont::operator=(const BFont& font) = default;

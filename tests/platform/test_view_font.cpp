@@ -13,11 +13,11 @@ TEST(Font, StandardFontsHaveWholePixelMetrics) {
     struct Case {
         const BFont* font;
         const char* name;
-        float ascent, descent, leading;
+        float size, ascent, descent, leading;
     } cases[] = {
-        {be_fixed_font, "fixed", 12, 3, 0},
-        {be_plain_font, "plain", 12, 3, 0},
-        {be_bold_font, "bold", 12, 3, 0},
+        {be_fixed_font, "fixed", 12, 12, 3, 0},
+        {be_plain_font, "plain", 11, 9, 3, 0},
+        {be_bold_font, "bold", 11, 9, 3, 0},
     };
     for (const Case& c : cases) {
         font_height h;
@@ -25,7 +25,7 @@ TEST(Font, StandardFontsHaveWholePixelMetrics) {
         EXPECT_EQ(h.ascent, c.ascent) << c.name;
         EXPECT_EQ(h.descent, c.descent) << c.name;
         EXPECT_EQ(h.leading, c.leading) << c.name;
-        EXPECT_EQ(c.font->Size(), 12) << c.name;
+        EXPECT_EQ(c.font->Size(), c.size) << c.name;
     }
 }
 
