@@ -33,6 +33,32 @@ constexpr float kUsualButtonWidth = 75;
 // window's pending updates.
 constexpr bigtime_t kUpdateInterval = 50000;
 
+// A word of punctuation alone ("?" after a space, as in French spacing)
+// stays with the word before it: a line never starts with it.
+bool is_punctuation(const std::string& word) {
+    if (word.empty()) return false;
+    for (char c : word)
+        if (!std::ispunct(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The paragraph's words, a punctuation word joined to the one before.
+std::vector<std::string> unbreakable_words(const std::string& paragraph) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < paragraph.size()) {
+        size_t end = paragraph.find(' ', at);
+        if (end == std::string::npos) end = paragraph.size();
+        std::string word = paragraph.substr(at, end - at);
+        if (is_punctuation(word) && !words.empty())
+            words.back() += " " + word;
+        else
+            words.push_back(word);
+        at = end + 1;
+    }
+    return words;
+}
+
 // Splits text into lines no wider than width: at its line breaks, then at
 // spaces; a word wider than a line is cut between characters.
 std::vector<std::string> wrap_text(const BView* view, const std::string& text, float width) {
@@ -41,13 +67,8 @@ std::vector<std::string> wrap_text(const BView* view, const std::string& text, f
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        const std::string paragraph = text.substr(start, end - start);
         std::string line;
-        size_t at = 0;
-        while (at < paragraph.size()) {
-            size_t wordEnd = paragraph.find(' ', at);
-            if (wordEnd == std::string::npos) wordEnd = paragraph.size();
-            std::string word = paragraph.substr(at, wordEnd - at);
+        for (std::string& word : unbreakable_words(text.substr(start, end - start))) {
             std::string candidate = line.empty() ? word : line + " " + word;
             if (view->StringWidth(candidate.c_str()) <= width || line.empty()) {
                 if (view->StringWidth(candidate.c_str()) > width) {
@@ -69,7 +90,6 @@ std::vector<std::string> wrap_text(const BView* view, const std::string& text, f
                 lines.push_back(line);
                 line = word;
             }
-            at = wordEnd + 1;
         }
         lines.push_back(line);
         start = end + 1;
@@ -149,6 +169,7 @@ struct AlertAnswer {
 
 struct BAlert::AlertImpl {
     std::string text;
+    std::vector<std::string> lines;  // the text as laid out
     alert_type type = B_INFO_ALERT;
     std::vector<BButton*> buttons;  // children of the content view
     std::vector<char> shortcuts;    // per button; 0 for none
@@ -206,13 +227,13 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
     for (float w : widths) buttonsWidth += w;
     buttonsWidth += kButtonGap * float(widths.size() - 1) + (widths.size() == 3 ? 2 * kButtonGap : 0);
     const float width = std::max(textLeft + kTextWidth + kMargin, textLeft + buttonsWidth + kMargin);
-    const std::vector<std::string> lines = wrap_text(&measure, alertImpl->text, width - textLeft - kMargin);
-    const float textHeight = lineHeight * float(lines.size());
+    alertImpl->lines = wrap_text(&measure, alertImpl->text, width - textLeft - kMargin);
+    const float textHeight = lineHeight * float(alertImpl->lines.size());
     const float bodyHeight = std::max(type == B_EMPTY_ALERT ? 0.0f : kIconSize + 4, textHeight);
     const float height = kMargin + bodyHeight + 12 + buttonHeight + kMargin;
 
     ResizeTo(width - 1, height - 1);
-    auto* content = new AlertView(Bounds(), type, lines);
+    auto* content = new AlertView(Bounds(), type, alertImpl->lines);
     content->SetFont(be_plain_font);
     AddChild(content);
 
@@ -276,6 +297,13 @@ BButton* BAlert::ButtonAt(int32 index) const {
 }
 
 const char* BAlert::Text() const { return alertImpl->text.c_str(); }
+
+int32 BAlert::CountTextLines() const { return int32(alertImpl->lines.size()); }
+
+const char* BAlert::TextLineAt(int32 index) const {
+    if (index < 0 || index >= CountTextLines()) return nullptr;
+    return alertImpl->lines[size_t(index)].c_str();
+}
 
 int32 BAlert::CountButtons() const { return int32(alertImpl->buttons.size()); }
 

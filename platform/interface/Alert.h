@@ -21,6 +21,9 @@ public:
     void SetShortcut(int32 index, char key);
     BButton* ButtonAt(int32 index) const;
     const char* Text() const;
+    // The text as the alert lays it out, line by line.
+    int32 CountTextLines() const;
+    const char* TextLineAt(int32 index) const;
     int32 CountButtons() const;
     alert_type Type() const;
 

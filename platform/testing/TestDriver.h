@@ -82,6 +82,7 @@ public:
 
     // Alerts: the text of the alert waiting (empty when none) and answering it.
     std::string AlertText() const;
+    std::vector<std::string> AlertLines() const;  // the text as wrapped on screen
     std::vector<std::string> AlertButtons() const;
     bool AnswerAlert(const std::string& buttonLabel);
     // File panels: answer the showing panel with a path (open: one or more

@@ -59,6 +59,16 @@ std::string TestDriver::AlertText() const {
     return text;
 }
 
+std::vector<std::string> TestDriver::AlertLines() const {
+    std::vector<std::string> lines;
+    BAlert* alert = alert_window(*this);
+    if (alert == nullptr) return lines;
+    const_cast<TestDriver*>(this)->WithLocked(alert, [&] {
+        for (int32 i = 0; i < alert->CountTextLines(); ++i) lines.push_back(alert->TextLineAt(i));
+    });
+    return lines;
+}
+
 std::vector<std::string> TestDriver::AlertButtons() const {
     std::vector<std::string> labels;
     BAlert* alert = alert_window(*this);
