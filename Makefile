@@ -1,11 +1,12 @@
 # The two commands of the README: `make run` and `make test`. Both install what
-# is missing first (scripts/install-deps).
+# is missing first (scripts/install-deps). `make package` builds the Debian
+# package build/tarnwicket_<version>_<arch>.deb.
 BUILD ?= build
 ARGS ?=
 PREFIX ?= /usr/local
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test bench fuzz install clean
+.PHONY: all deps build run test bench fuzz install package clean
 
 all: build
 
@@ -44,6 +45,10 @@ fuzz: deps
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# CPack builds everything first, then stages an install under /usr and packs it.
+package: build
+	@cmake --build $(BUILD) -j$(JOBS) --target package
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-fuzz

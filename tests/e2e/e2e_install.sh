@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installing puts the program, a valid desktop entry and the icon in every
-# size where a desktop looks for them; the entry is what file managers list
+# Installing puts the program, a valid desktop entry, the icon in every size,
+# the manual page and the software centre description where a desktop looks
+# for them; the entry is what file managers list
 # under "Open With" for any file; a staged install (DESTDIR) writes nothing
 # outside its stage. When a display is there, the entry's command line opens
 # the files it is given, one window each.
@@ -26,6 +27,9 @@ $out"
 [ -x "$prefix/bin/tarnwicket" ] || e2e_fail "bin/tarnwicket is not installed or not executable"
 entry=$prefix/share/applications/tarnwicket.desktop
 [ -f "$entry" ] || e2e_fail "no share/applications/tarnwicket.desktop"
+for file in share/man/man1/tarnwicket.1.gz share/metainfo/com.quenford.tarnwicket.metainfo.xml; do
+    [ -f "$prefix/$file" ] || e2e_fail "no $file"
+done
 
 out=$(desktop-file-validate "$entry" 2>&1) || e2e_fail "desktop-file-validate rejects the entry:
 $out"
