@@ -12,7 +12,7 @@
 #include <SupportDefs.h>
 
 class BMessenger;
-struct LooperState;  // queue, lock and thread; in Looper.cpp
+struct LooperState;  // queue, lock and thread; in LooperState.h
 
 class BLooper : public BHandler {
 public:

@@ -8,7 +8,6 @@
 #include <Window.h>
 
 #include "ControlLook.h"
-#include "MenuInternal.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ BMenu::BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, m
 
 BMenu::~BMenu() {
     for (BMenuItem* item : items) {
-        item->menu = nullptr;
+        item->SetMenu({}, nullptr);
         delete item;
     }
 }
@@ -53,10 +52,10 @@ BMenu::~BMenu() {
 bool BMenu::AddItem(BMenuItem* item) { return AddItem(item, CountItems()); }
 
 bool BMenu::AddItem(BMenuItem* item, int32 index) {
-    if (item == nullptr || item->menu != nullptr || index < 0 || index > CountItems()) return false;
+    if (item == nullptr || item->Menu() != nullptr || index < 0 || index > CountItems()) return false;
     items.insert(items.begin() + index, item);
-    item->menu = this;
-    if (item->submenu) item->submenu->superitem = item;
+    item->SetMenu({}, this);
+    if (item->Submenu()) item->Submenu()->superitem = item;
     ItemChanged(true);
     return true;
 }
@@ -65,7 +64,7 @@ bool BMenu::AddItem(BMenu* submenu) {
     if (submenu == nullptr) return false;
     auto* item = new BMenuItem(submenu);
     if (AddItem(item)) return true;
-    item->submenu = nullptr;  // the caller keeps the menu that was refused
+    item->ReleaseSubmenu({});  // the caller keeps the menu that was refused
     delete item;
     return false;
 }
@@ -76,7 +75,7 @@ BMenuItem* BMenu::RemoveItem(int32 index) {
     if (index < 0 || index >= CountItems()) return nullptr;
     BMenuItem* item = items[size_t(index)];
     items.erase(items.begin() + index);
-    item->menu = nullptr;
+    item->SetMenu({}, nullptr);
     if (highlighted >= CountItems()) highlighted = -1;
     ItemChanged(true);
     return item;
@@ -181,7 +180,7 @@ BWindow* BMenu::OwnerWindow() const {
 
 int32 BMenu::ItemIndexAt(BPoint where) const {
     for (size_t i = 0; i < items.size(); ++i)
-        if (items[i]->frame.Contains(where)) return int32(i);
+        if (items[i]->Frame().Contains(where)) return int32(i);
     return -1;
 }
 
@@ -193,7 +192,7 @@ float BMenu::ItemHeight() const {
 void BMenu::ItemMarked(BMenuItem* item) {
     if (radioMode) {
         for (BMenuItem* other : items)
-            if (other != item && other->marked) other->marked = false;
+            if (other != item && other->IsMarked()) other->Unmark({});
     }
     if (labelFromMarked && superitem) superitem->SetLabel(item->Label());
     if (ownerView) ownerView->Invalidate();
@@ -212,13 +211,20 @@ void BMenu::ItemChanged(bool relayout) {
     Invalidate();
 }
 
+void BMenu::LayOutOpen(Badge<MenuTracker>, float maxHeight, float* width, float* height) {
+    maxColumnHeight = maxHeight;
+    LayoutItems();
+    *width = preferredWidth;
+    *height = preferredHeight;
+}
+
 void BMenu::LayoutItems() {
     const float itemHeight = ItemHeight();
     if (layout == B_ITEMS_IN_ROW) {
         float x = 0;
         for (BMenuItem* item : items) {
             const float w = std::ceil(StringWidth(item->Label())) + 2 * kTitlePad;
-            item->frame = BRect(x, 0, x + w - 1, itemHeight - 1);
+            item->SetFrame({}, BRect(x, 0, x + w - 1, itemHeight - 1));
             x += w;
         }
         preferredWidth = x;
@@ -251,7 +257,7 @@ void BMenu::LayoutItems() {
             x += columnWidth;
             y = top;
         }
-        item->frame = BRect(x, y, x + columnWidth - 1, y + h - 1);
+        item->SetFrame({}, BRect(x, y, x + columnWidth - 1, y + h - 1));
         y += h;
         bottom = std::max(bottom, y);
     }
@@ -283,12 +289,12 @@ void BMenu::Draw(BRect updateRect) {
         StrokeRect(Bounds());
     }
     for (size_t i = 0; i < items.size(); ++i)
-        if (items[i]->frame.Intersects(updateRect)) DrawItem(items[i], int32(i));
+        if (items[i]->Frame().Intersects(updateRect)) DrawItem(items[i], int32(i));
     SetHighColor(saved);
 }
 
 void BMenu::DrawItem(BMenuItem* item, int32 index) {
-    BRect r = item->frame;
+    BRect r = item->Frame();
     if (layout == B_ITEMS_IN_ROW) r.bottom -= 1;  // keep the bar's bottom line
     if (item->IsSeparator()) {
         const float y = std::floor((r.top + r.bottom) / 2);

@@ -4,12 +4,15 @@
 
 #include <vector>
 
+#include <Badge.h>
 #include <InterfaceDefs.h>
 #include <Messenger.h>
 #include <View.h>
 
+class BMenuField;
 class BMenuItem;
 class BWindow;
+struct MenuTracker;
 
 class BMenu : public BView {
 public:
@@ -57,16 +60,27 @@ public:
     int32 ItemIndexAt(BPoint where) const;
     // The height of the column (or row) of items, without the frame.
     float ItemHeight() const;
+    // Index of the item under the mouse or keyboard, or -1.
+    int32 Highlighted() const { return highlighted; }
+
+    // An item tells its menu of a change in it.
+    void SetSuperitem(Badge<BMenuItem>, BMenuItem* item) { superitem = item; }
+    void ItemChanged(Badge<BMenuItem>, bool relayout) { ItemChanged(relayout); }
+    void ItemMarked(Badge<BMenuItem>, BMenuItem* item) { ItemMarked(item); }
+    // The menu field that shows this menu, and its tracking ending.
+    void SetOwnerView(Badge<BMenuField>, BView* view) { ownerView = view; }
+    void TrackingEnded(Badge<BMenuField>) { trackingOwner = nullptr; }
+    // The menu tracking: the window tracking the open menu, the highlighted
+    // item, and the layout of an open menu in columns no taller than
+    // maxHeight, giving its size in pixels.
+    void SetTrackingOwner(Badge<MenuTracker>, BWindow* window) { trackingOwner = window; }
+    void SetHighlighted(Badge<MenuTracker>, int32 index) { highlighted = index; }
+    void LayOutOpen(Badge<MenuTracker>, float maxHeight, float* width, float* height);
 
 protected:
     // For a menu bar: a menu that is a view of its own in a window.
     BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);
 
-    friend class BMenuItem;
-    friend class BMenuField;
-    friend class BPopUpMenu;
-    friend class MenuWindow;
-    friend struct MenuTracker;
     std::vector<BMenuItem*> items;  // owned
     BMenuItem* superitem = nullptr;  // not owned
     menu_layout layout;

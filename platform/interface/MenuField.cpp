@@ -21,7 +21,7 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* text, BMenu* s
                        uint32 flags)
     : BView(frame, name, resizingMode, flags), menu(shown), label(text ? text : "") {
     divider = label.empty() ? 0 : std::ceil(StringWidth(label.c_str())) + 5;
-    if (menu) menu->ownerView = this;
+    if (menu) menu->SetOwnerView({}, this);
 }
 
 BMenuField::~BMenuField() { delete menu; }
@@ -110,7 +110,7 @@ void BMenuField::Open(bool byMouse) {
     const BRect field = ConvertToScreen(FieldRect());
     BMenuItem* item = MenuTracker::TrackPopUp(menu, BPoint(field.left, field.bottom + 1), field, byMouse);
     if (item) item->Invoke();
-    menu->trackingOwner = nullptr;
+    menu->TrackingEnded({});
     Invalidate();
 }
 

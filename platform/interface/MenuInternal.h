@@ -13,4 +13,6 @@ class BMenu;
 // Returns true when an item has that shortcut, enabled or not: the key is
 // then used up. False means no item claims it (the window may then offer
 // Command+X/C/V/A to the focus view as B_CUT/B_COPY/B_PASTE/B_SELECT_ALL).
-bool menu_handle_shortcut(BMenu* bar, uint32 key, uint32 modifiers);
+// Defined in MenuBar.cpp; weak, so that a program whose windows have no menu
+// bar links without the menu code.
+bool menu_handle_shortcut(BMenu* bar, uint32 key, uint32 modifiers) __attribute__((weak));

@@ -12,7 +12,7 @@ BMenuItem::BMenuItem(const char* text, BMessage* msg, char key, uint32 mods)
 BMenuItem::BMenuItem(BMenu* sub, BMessage* msg) : invocation(msg), submenu(sub) {
     if (submenu) {
         label = submenu->Name();
-        submenu->superitem = this;
+        submenu->SetSuperitem({}, this);
     }
 }
 
@@ -28,13 +28,13 @@ void BMenuItem::SetLabel(const char* text) {
     std::string next = text ? text : "";
     if (next == label) return;
     label = std::move(next);
-    if (menu) menu->ItemChanged(true);
+    if (menu) menu->ItemChanged({}, true);
 }
 
 void BMenuItem::SetEnabled(bool on) {
     if (separator || on == enabled) return;
     enabled = on;
-    if (menu) menu->ItemChanged(false);
+    if (menu) menu->ItemChanged({}, false);
 }
 
 bool BMenuItem::IsEnabled() const { return enabled; }
@@ -42,13 +42,13 @@ bool BMenuItem::IsEnabled() const { return enabled; }
 void BMenuItem::SetMarked(bool on) {
     if (on == marked) {
         // Marking the marked item of a radio menu still refreshes a label taken from it.
-        if (on && menu) menu->ItemMarked(this);
+        if (on && menu) menu->ItemMarked({}, this);
         return;
     }
     marked = on;
     if (menu) {
-        if (on) menu->ItemMarked(this);
-        menu->ItemChanged(false);
+        if (on) menu->ItemMarked({}, this);
+        menu->ItemChanged({}, false);
     }
 }
 
@@ -57,7 +57,7 @@ bool BMenuItem::IsMarked() const { return marked; }
 void BMenuItem::SetShortcut(char key, uint32 mods) {
     shortcut = key;
     modifiers = mods;
-    if (menu) menu->ItemChanged(true);
+    if (menu) menu->ItemChanged({}, true);
 }
 
 char BMenuItem::Shortcut(uint32* mods) const {

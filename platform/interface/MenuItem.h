@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <Badge.h>
 #include <Invocation.h>
 #include <Message.h>
 #include <Messenger.h>
@@ -45,11 +46,18 @@ public:
     BRect Frame() const;
     bool IsSeparator() const;
 
+    // The menu keeps its items' place in it: the menu holding the item, the
+    // item's frame, radio mode's unmarking (no notice back to the menu), and
+    // a submenu handed back when the menu refuses the item.
+    void SetMenu(Badge<BMenu>, BMenu* holder) { menu = holder; }
+    void SetFrame(Badge<BMenu>, BRect itemFrame) { frame = itemFrame; }
+    void Unmark(Badge<BMenu>) { marked = false; }
+    void ReleaseSubmenu(Badge<BMenu>) { submenu = nullptr; }
+
 protected:
     explicit BMenuItem(bool separator);
 
 private:
-    friend class BMenu;
     std::string label;
     Invocation invocation;
     BMenu* submenu = nullptr;     // owned

@@ -19,14 +19,6 @@
 
 namespace {
 
-// Takes messages out of another looper's queue. The tracker runs on that
-// looper's own thread, as TakeQueuedMessage requires.
-struct LooperAccess : BLooper {
-    static std::unique_ptr<BMessage> Take(BLooper* looper, const std::function<bool(const BMessage&)>& match) {
-        return (looper->*(&LooperAccess::TakeQueuedMessage))(match);
-    }
-};
-
 // What the tracker takes from the window's queue: input, and the loss of
 // activation (which closes the menus and is then handled as usual).
 bool is_tracking_input(const BMessage& m) {
@@ -97,23 +89,23 @@ BMenuItem* MenuTracker::TrackPopUp(BMenu* menu, BPoint screenWhere, BRect pressA
     MenuTracker tracker(owner);
     tracker.pressArea = pressArea;
     tracker.buttonHeld = byMouse;
-    menu->trackingOwner = owner;
+    menu->SetTrackingOwner({}, owner);
 
-    menu->highlighted = -1;
+    menu->SetHighlighted({}, -1);
     if (!byMouse) {
         BMenuItem* marked = menu->FindMarked();
-        menu->highlighted = Selectable(marked) ? menu->IndexOf(marked) : -1;
+        menu->SetHighlighted({}, Selectable(marked) ? menu->IndexOf(marked) : -1);
     }
-    menu->maxColumnHeight = tracker.screenHeight - 8;
-    menu->LayoutItems();
-    const double w = menu->preferredWidth, h = menu->preferredHeight;
+    float width = 0, height = 0;
+    menu->LayOutOpen({}, tracker.screenHeight - 8, &width, &height);
+    const double w = width, h = height;
     const double x = std::max(0.0, std::min(screenWhere.x, tracker.screenWidth - w));
     const double y = std::max(0.0, std::min(screenWhere.y, tracker.screenHeight - h));
     const BRect frame(x, y, x + w - 1, y + h - 1);
     auto* window = new MenuWindow(frame, menu, owner);
     window->Show();
     tracker.levels.push_back({menu, window, frame});
-    if (!byMouse && menu->highlighted < 0) tracker.MoveInColumn(0, 1);
+    if (!byMouse && menu->Highlighted() < 0) tracker.MoveInColumn(0, 1);
     return tracker.Run();
 }
 
@@ -121,7 +113,7 @@ BMenuItem* MenuTracker::Run() {
     const std::function<bool(const BMessage&)> match = is_tracking_input;
     while (!done || swallowUp) {
         owner->UpdateIfNeeded();
-        std::unique_ptr<BMessage> message = LooperAccess::Take(owner, match);
+        std::unique_ptr<BMessage> message = owner->TakeQueuedInput(Badge<MenuTracker>{}, match);
         if (!message) {
             platform::LooperRegistry::MarkTrackingIdle(match);
             snooze(kPollInterval);
@@ -207,7 +199,7 @@ void MenuTracker::HandleMouse(uint32 what, BPoint screen, bool fromOwner) {
             Finish(nullptr);
             return;
         }
-        if (levels[k].window == nullptr && index == levels[k].menu->highlighted && !buttonHeld) {
+        if (levels[k].window == nullptr && index == levels[k].menu->Highlighted() && !buttonHeld) {
             // A click on the open title closes its menu.
             swallowUp = true;
             Finish(nullptr);
@@ -242,7 +234,7 @@ void MenuTracker::HandleMouse(uint32 what, BPoint screen, bool fromOwner) {
 void MenuTracker::HandleKey(uint8 key) {
     const size_t top = levels.size() - 1;
     BMenu* menu = levels[top].menu;
-    BMenuItem* item = menu->ItemAt(menu->highlighted);
+    BMenuItem* item = menu->ItemAt(menu->Highlighted());
     const bool inColumn = levels[top].window != nullptr;
     switch (key) {
     case B_ESCAPE:
@@ -292,7 +284,7 @@ void MenuTracker::Select(size_t k, int32 index, bool openSubmenu) {
         // A bar keeps its title highlighted while the mouse crosses gaps and
         // disabled titles.
         if (target < 0) return;
-        if (target == level.menu->highlighted) {
+        if (target == level.menu->Highlighted()) {
             if (levels.size() == k + 1 && openSubmenu) OpenSubmenu(k, false);
             return;
         }
@@ -301,7 +293,7 @@ void MenuTracker::Select(size_t k, int32 index, bool openSubmenu) {
         if (openSubmenu) OpenSubmenu(k, false);
         return;
     }
-    if (target == level.menu->highlighted) {
+    if (target == level.menu->Highlighted()) {
         // Still on the item whose submenu is open: keep it.
         if (levels.size() > k + 1 && (target < 0 || levels[k + 1].menu != item->Submenu()))
             CloseAbove(k);
@@ -316,16 +308,16 @@ void MenuTracker::Select(size_t k, int32 index, bool openSubmenu) {
 
 void MenuTracker::Highlight(size_t k, int32 index) {
     Level& level = levels[k];
-    if (level.menu->highlighted == index) return;
+    if (level.menu->Highlighted() == index) return;
     if (level.window == nullptr) {
-        level.menu->highlighted = index;
+        level.menu->SetHighlighted({}, index);
         level.menu->Invalidate();
         return;
     }
     // The menu is drawn by its window's thread: change it under that lock,
     // then have that thread run its update pass.
     level.window->Lock();
-    level.menu->highlighted = index;
+    level.menu->SetHighlighted({}, index);
     level.menu->Invalidate();
     level.window->Unlock();
     level.window->PostMessage(kMenuRedraw);
@@ -333,16 +325,16 @@ void MenuTracker::Highlight(size_t k, int32 index) {
 
 void MenuTracker::OpenSubmenu(size_t k, bool highlightFirst) {
     Level& level = levels[k];
-    BMenuItem* item = level.menu->ItemAt(level.menu->highlighted);
+    BMenuItem* item = level.menu->ItemAt(level.menu->Highlighted());
     if (!Selectable(item) || item->Submenu() == nullptr || !item->Submenu()->IsEnabled()) return;
     if (levels.size() > k + 1 && levels[k + 1].menu == item->Submenu()) return;
     CloseAbove(k);
 
     BMenu* sub = item->Submenu();
-    sub->highlighted = -1;
-    sub->maxColumnHeight = screenHeight - 8;
-    sub->LayoutItems();
-    const double w = sub->preferredWidth, h = sub->preferredHeight;
+    sub->SetHighlighted({}, -1);
+    float width = 0, height = 0;
+    sub->LayOutOpen({}, screenHeight - 8, &width, &height);
+    const double w = width, h = height;
 
     // Under a title, or beside the item in a column; kept on the screen,
     // opening to the left of the column when there is no room on the right.
@@ -376,7 +368,7 @@ void MenuTracker::CloseAbove(size_t k) {
         // before the window goes, so the window does not delete it.
         level.window->Lock();
         level.window->RemoveChild(level.menu);
-        level.menu->highlighted = -1;
+        level.menu->SetHighlighted({}, -1);
         level.window->Quit();
     }
 }
@@ -388,7 +380,7 @@ void MenuTracker::CloseAll() {
     if (level.window) {
         level.window->Lock();
         level.window->RemoveChild(level.menu);
-        level.menu->highlighted = -1;
+        level.menu->SetHighlighted({}, -1);
         level.window->Quit();
     } else {
         Highlight(0, -1);
@@ -406,7 +398,7 @@ void MenuTracker::MoveInColumn(size_t k, int step) {
     BMenu* menu = levels[k].menu;
     const int32 n = menu->CountItems();
     if (n == 0) return;
-    int32 at = menu->highlighted;
+    int32 at = menu->Highlighted();
     if (at < 0) at = step > 0 ? -1 : n;
     for (int32 j = 1; j <= n; ++j) {
         const int32 next = ((at + step * j) % n + n) % n;
@@ -420,7 +412,7 @@ void MenuTracker::MoveInColumn(size_t k, int step) {
 
 void MenuTracker::MoveInBar(int step) {
     const int32 n = bar->CountItems();
-    const int32 at = std::max(0, int32(bar->highlighted));
+    const int32 at = std::max(0, int32(bar->Highlighted()));
     for (int32 j = 1; j <= n; ++j) {
         const int32 next = ((at + step * j) % n + n) % n;
         if (Selectable(bar->ItemAt(next))) {

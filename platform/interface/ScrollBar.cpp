@@ -81,15 +81,14 @@ BScrollBar::~BScrollBar() { Unregister(); }
 // takes the target from the one there, which would not hear of its deletion.
 void BScrollBar::Register() {
     if (target == nullptr) return;
-    BScrollBar*& slot = target->scrollBars[direction == B_VERTICAL ? 1 : 0];
-    if (slot != nullptr && slot != this) slot->target = nullptr;
-    slot = this;
+    BScrollBar* holder = target->ScrollBar(direction);
+    if (holder != nullptr && holder != this) holder->target = nullptr;
+    target->SetScrollBar({}, direction, this);
 }
 
 void BScrollBar::Unregister() {
     if (target == nullptr) return;
-    BScrollBar*& slot = target->scrollBars[direction == B_VERTICAL ? 1 : 0];
-    if (slot == this) slot = nullptr;
+    if (target->ScrollBar(direction) == this) target->SetScrollBar({}, direction, nullptr);
 }
 
 void BScrollBar::ValueChanged(double newValue) {

@@ -31,8 +31,10 @@ public:
     void MessageReceived(BMessage* message) override;  // the wheel moves by the small step
     void FrameResized(float newWidth, float newHeight) override;
 
+    // A deleted target unlinks its bars.
+    void TargetDeleted(Badge<BView>) { target = nullptr; }
+
 private:
-    friend class BView;  // a deleted target unlinks its bars
     void Register();    // becomes the target's ScrollBar() for its orientation
     void Unregister();
 

@@ -29,7 +29,7 @@ BView::~BView() {
     children.clear();
     // Bars that scroll this view must not keep it.
     for (BScrollBar* bar : scrollBars)
-        if (bar) bar->target = nullptr;
+        if (bar) bar->TargetDeleted({});
 }
 
 // Hooks: the platform calls them; views override what they need.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <Badge.h>
 #include <Font.h>
 #include <GraphicsDefs.h>
 #include <Handler.h>
@@ -18,8 +19,9 @@ class BBitmap;
 class BMessage;
 class BScrollBar;
 class BWindow;
-struct DrawContext;  // the cairo state of a draw pass; in the drawing code
-struct WindowImpl;   // the window's implementation state; in the window code
+class Painter;
+struct DrawContext;  // the cairo state of a draw pass; in DrawContext.h
+struct WindowImpl;   // the window's implementation state; in WindowImpl.h
 
 class BView : public BHandler {
 public:
@@ -152,14 +154,25 @@ public:
     // Used by the window: turns generic events into hooks, draws a pass.
     void DrawAfterChildren(BRect updateRect);
 
-private:
-    friend class BWindow;
-    friend class BScrollBar;  // registers itself with its target
-    friend class ViewDrawer;
-    friend struct ViewAccess;
-    friend struct ::WindowImpl;
-    friend class Painter;
+    // For the platform's window, drawing and input code. Window coordinates
+    // = view coordinates + WindowOrigin(). The clip region is where the view
+    // and its children may show, the visible region the part of it not
+    // covered by children (both window coordinates).
+    BPoint WindowOrigin() const;
+    const BRegion& ClipRegion() const;
+    const BRegion& VisibleRegion() const;
+    bool IsVisibleInWindow() const;  // attached, and neither it nor an ancestor is hidden
 
+    // Each for the one class that does it.
+    void AttachTo(Badge<BWindow>, BWindow* window) { AttachTo(window); }  // the top view
+    void SetFrame(Badge<WindowImpl>, BRect newFrame) { SetFrame(newFrame); }  // the top view follows the window
+    void SetDrawContext(Badge<WindowImpl>, DrawContext* context) { drawContext = context; }  // a draw pass
+    DrawContext* CurrentDrawContext(Badge<Painter>) const { return drawContext; }
+    void SetScrollBar(Badge<BScrollBar>, orientation posture, BScrollBar* bar) {
+        scrollBars[posture == B_VERTICAL ? 1 : 0] = bar;
+    }
+
+private:
     BWindow* window = nullptr;  // not owned
     BView* parent = nullptr;    // not owned
     std::vector<BView*> children;  // owned
@@ -190,10 +203,5 @@ private:
     void DetachFrom();
     void ParentResized(double dw, double dh);
     void SetFrame(BRect newFrame);  // moves/resizes, invalidates, follows resizing modes
-    // Window coordinates = view coordinates + WindowOrigin().
-    BPoint WindowOrigin() const;
-    const BRegion& ClipRegion() const;
-    const BRegion& VisibleRegion() const;
     void UpdateClipping() const;
-    bool IsVisibleInWindow() const;  // attached, and neither it nor an ancestor is hidden
 };

@@ -33,7 +33,7 @@ Painter::Painter(const BView* v) : view(v) {
     // the visible area bounds what any call can change either way.
     const int kMargin = 64;
     limit = view->VisibleRegion().Frame().InsetByCopy(-kMargin, -kMargin);
-    if (view->drawContext == nullptr) {
+    if (view->CurrentDrawContext({}) == nullptr) {
         // Outside Draw: straight to the backing store, within the visible area.
         direct = true;
         const BRegion& visible = view->VisibleRegion();

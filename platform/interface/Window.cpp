@@ -28,7 +28,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
     impl->flags = flags;
     if (type == B_POPUP_WINDOW) impl->role = platform::WindowRole::Menu;
     topView = new BView(Bounds(), nullptr, B_FOLLOW_ALL, 0);
-    topView->AttachTo(this);
+    topView->AttachTo({}, this);
     // Fonts are set up once, before any window's thread draws text.
     static std::once_flag fontsReady;
     std::call_once(fontsReady, platform::init_fonts);

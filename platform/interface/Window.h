@@ -2,10 +2,12 @@
 // display. Its frame is the client area in screen coordinates.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <Badge.h>
 #include <InterfaceDefs.h>
 #include <Looper.h>
 #include <Rect.h>
@@ -13,7 +15,8 @@
 class BButton;
 class BMenuBar;
 class BView;
-struct WindowImpl;  // backing store, dirty region, backend link; in Window.cpp
+struct MenuTracker;
+struct WindowImpl;  // backing store, dirty region, backend link; in WindowImpl.h
 
 enum window_type {
     B_UNTYPED_WINDOW = 0,
@@ -118,6 +121,17 @@ public:
     // The window's implementation state, for the platform's own code
     // (drawing, menus, alerts, backends, the test driver).
     WindowImpl* Impl() const { return impl.get(); }
+    // For the window's implementation: the root of the view tree, and the
+    // looper's wake-up. For it and the menu tracking: taking this window's
+    // input out of its queue, on the window's thread.
+    BView* TopView(Badge<WindowImpl>) const { return topView; }
+    void WakeLooper(Badge<WindowImpl>) { Wake(); }
+    std::unique_ptr<BMessage> TakeQueuedInput(Badge<WindowImpl>, const std::function<bool(const BMessage&)>& match) {
+        return TakeQueuedMessage(match);
+    }
+    std::unique_ptr<BMessage> TakeQueuedInput(Badge<MenuTracker>, const std::function<bool(const BMessage&)>& match) {
+        return TakeQueuedMessage(match);
+    }
 
 protected:
     void QueueEmptied() override;
@@ -128,8 +142,6 @@ protected:
     void WakeupReached() override;
 
 private:
-    friend class BView;
-    friend struct WindowImpl;
     std::unique_ptr<WindowImpl> impl;
     BView* topView = nullptr;  // owned through impl; root of the view tree
 };

@@ -162,7 +162,7 @@ void WindowImpl::Invalidate(const BRegion& region) {
             wakeBusy = true;
             platform::LooperRegistry::AddBusy();
         }
-        window->Wake();
+        window->WakeLooper({});
     }
 }
 
@@ -227,10 +227,10 @@ void WindowImpl::DrawPending() {
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
             if (view->Flags() & B_WILL_DRAW) {
                 DrawContext context{cr};
-                view->drawContext = &context;
+                view->SetDrawContext({}, &context);
                 BPoint origin = view->WindowOrigin();
                 view->Draw(here.Frame().OffsetByCopy(-origin.x, -origin.y));
-                view->drawContext = nullptr;
+                view->SetDrawContext({}, nullptr);
             }
             cairo_restore(cr);
         });
@@ -274,7 +274,7 @@ void WindowImpl::StartTimer(BHandler* target, uint32 what, bigtime_t delay) {
     StopTimer(target, what);
     timers.push_back(Timer{target, what, platform::timer_clock() + delay});
     // The loop may be asleep until a later deadline: let it take this one.
-    if (looper_for_thread() != window) window->Wake();
+    if (looper_for_thread() != window) window->WakeLooper({});
 }
 
 void WindowImpl::StopTimer(BHandler* target, uint32 what) {
@@ -304,14 +304,14 @@ void WindowImpl::FireTimers(bigtime_t now) {
 }
 
 BView* WindowImpl::ViewAt(BPoint where) const {
-    BView* view = window->topView;
+    BView* view = window->TopView({});
     for (;;) {
         BView* inner = nullptr;
         BPoint origin = view->WindowOrigin();
         // Later children lie on top of earlier ones.
         for (int32 i = view->CountChildren() - 1; i >= 0; --i) {
             BView* child = view->ChildAt(i);
-            if (child->hidden) continue;
+            if (!child->IsVisibleInWindow()) continue;
             if (child->Frame().OffsetByCopy(origin.x, origin.y).Contains(where) &&
                 child->ClipRegion().Contains(where)) {
                 inner = child;
@@ -382,7 +382,7 @@ void WindowImpl::ApplySize(float width, float height, bool fromDisplay) {
         }
         if (surface) ResizeSurface(int32(w) + 1, int32(h) + 1);
         LayoutChanged();
-        window->topView->SetFrame(BRect(0, 0, w, h));
+        window->TopView({})->SetFrame({}, BRect(0, 0, w, h));
         dirty.MakeEmpty();
         Invalidate(BRegion(BRect(0, 0, w, h)));
     }
@@ -398,7 +398,7 @@ void WindowImpl::ApplySize(float width, float height, bool fromDisplay) {
 
 void WindowImpl::ForEachView(const std::function<void(BView*)>& f) {
     std::vector<BView*> views;
-    platform::collect_views(window->topView, &views);
+    platform::collect_views(window->TopView({}), &views);
     std::vector<BView*> visited;
     for (size_t i = 0; i < views.size(); ++i) {
         uint64 removed = viewsRemoved;
@@ -407,7 +407,7 @@ void WindowImpl::ForEachView(const std::function<void(BView*)>& f) {
         if (viewsRemoved != removed) {
             // The tree changed under the hook: go on with what is in it now.
             std::vector<BView*> now;
-            platform::collect_views(window->topView, &now);
+            platform::collect_views(window->TopView({}), &now);
             views.resize(i + 1);
             for (BView* v : now)
                 if (std::find(visited.begin(), visited.end(), v) == visited.end()) views.push_back(v);

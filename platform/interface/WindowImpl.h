@@ -27,11 +27,6 @@ class BWindow;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
-// Invokes the enabled item of a key menu bar (or its submenus) that has this
-// Command shortcut; defined by the menu code. Weak, so that programs without
-// menus link.
-bool menu_handle_shortcut(BMenu* bar, uint32 key, uint32 modifiers) __attribute__((weak));
-
 namespace platform {
 
 // What a window is for the test driver's listing.
@@ -93,7 +88,7 @@ struct WindowImpl {
     uint64 layoutGeneration = 1;  // changes with any geometry; views cache clipping by it
 
     std::unique_ptr<platform::BackendWindow> native;
-    platform::BackendWindowListener* sink = nullptr;  // not owned; see Window.cpp
+    platform::BackendWindowListener* sink = nullptr;  // not owned; see WindowImpl.cpp
     int32 showLevel = 1;  // shown when <= 0
     bool everShown = false;
 
@@ -143,7 +138,7 @@ struct WindowImpl {
     // The view tree changed shape: cached clipping is stale.
     void LayoutChanged() { ++layoutGeneration; }
 
-    // Input routing, on the window's thread (see Window.cpp).
+    // Input routing, on the window's thread (see WindowInput.cpp).
     // Takes a mouse message's position and buttons into mouse and buttons;
     // a field the message lacks takes the value given.
     void ReadMouse(const BMessage* message, BPoint where, uint32 held);

@@ -13,6 +13,8 @@
 #include <Utf8.h>
 #include <View.h>
 
+#include "MenuInternal.h"
+
 // ---- Input ----
 
 void WindowImpl::ReadMouse(const BMessage* message, BPoint where, uint32 held) {
@@ -120,7 +122,7 @@ void WindowImpl::SendShortcut(uint32 key, uint32 mods) {
 
 bool WindowImpl::Navigate(bool backward) {
     std::vector<BView*> all, navigable;
-    platform::collect_views(window->topView, &all);
+    platform::collect_views(window->TopView({}), &all);
     for (BView* v : all)
         if ((v->Flags() & B_NAVIGABLE) && v->IsVisibleInWindow()) navigable.push_back(v);
     if (navigable.empty()) return false;
@@ -155,7 +157,7 @@ void WindowImpl::Pulse() {
 
 void WindowImpl::TakeMouseMessage() {
     auto isMouse = [](const BMessage& m) { return m.what == B_MOUSE_MOVED || m.what == B_MOUSE_UP; };
-    std::unique_ptr<BMessage> message = window->TakeQueuedMessage(isMouse);
+    std::unique_ptr<BMessage> message = window->TakeQueuedInput(Badge<WindowImpl>{}, isMouse);
     if (!message) {
         // Nothing to take: the tracking loop only polls, so the application
         // may count as idle until the next mouse message arrives.
