@@ -349,6 +349,11 @@ void HEData::MakeHexOnly(char* out, const char* text)
     *out = '\0';
 }
 
+bool HEData::IsHexDigit(char c)
+{
+    return kDigitTable.value[static_cast<unsigned char>(c)] >= 0;
+}
+
 unsigned char HEData::HexToFourBit(char c)
 {
     if (c >= '0' && c <= '9')

@@ -62,6 +62,9 @@ public:
     // Inserts the bytes HexStringToBin reads from `text`; returns how many.
     int32_t InsertHexString(int32_t pos, const char* text);
     static void MakeHexOnly(char* out, const char* text);
+    // Whether c is a hexadecimal digit of either case: the characters
+    // HexToFourBit reads (it does not check its input).
+    static bool IsHexDigit(char c);
     static unsigned char HexToFourBit(char c);
     static char FourBitToHex(unsigned char v);
     // The byte's two digits: high nibble's in the high 8 bits (0x3C -> '3' * 256 + 'C').

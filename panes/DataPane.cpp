@@ -44,7 +44,7 @@ void DataPane::SetSpacing(int32 groupSize)
     document->spacing = groupSize;
     spacing = groupSize;
     int32 h = Bounds().IntegerHeight();
-    charsPerLine = 16 / spacing + 31;
+    charsPerLine = kBytesPerLine / spacing + 31;
     // Exactly as wide as one line of cells.
     ResizeTo(double(charsPerLine * charWidth + 3), double(h));
     if (state.hasSelection)
@@ -63,12 +63,12 @@ BPoint DataPane::IndexToPoint(int32 index, int32 corner) const
         index = 0;
     else if (index > length)
         index = length;
-    int32 line = index / 16;
-    int32 c = index % 16;
+    int32 line = index / kBytesPerLine;
+    int32 c = index % kBytesPerLine;
     int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
     if (corner == 0)
         return BPoint(double(4 + charWidth * (2 * c + c / spacing)), double(line * lh));
-    int32 endCell = c == 15 ? charsPerLine : 2 * (c + 1) + (c + 1) / spacing;
+    int32 endCell = c == kBytesPerLine - 1 ? charsPerLine : 2 * (c + 1) + (c + 1) / spacing;
     return BPoint(double(3 + charWidth * endCell), double((line + 1) * lh - 1));
 }
 
@@ -88,11 +88,11 @@ int32 DataPane::PointToIndex(BPoint point) const
     if (r == 2 * spacing)
         r = 2 * spacing - 1;  // the separator belongs to the group's last byte
     // Past the line's last group: that line's last byte.
-    if (g >= 16 / spacing) {
-        g = 16 / spacing - 1;
+    if (g >= kBytesPerLine / spacing) {
+        g = kBytesPerLine / spacing - 1;
         r = 2 * spacing - 1;
     }
-    int64 index = line * 16 + spacing * g + r / 2;
+    int64 index = line * kBytesPerLine + spacing * g + r / 2;
     return index > length ? length : int32(index);
 }
 
@@ -106,7 +106,7 @@ int32 DataPane::PointToNearestIndex(BPoint point, int32* atLineEnd) const
     BPoint p1 = IndexToPoint(index, 1);
     if (point.x - p0.x > p1.x - point.x) {
         // Right half of the cell; a tie goes to the left boundary.
-        if (index % 16 == 15)
+        if (index % kBytesPerLine == kBytesPerLine - 1)
             *atLineEnd = 1;
         return index + 1;
     }
@@ -127,18 +127,19 @@ void DataPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
     if (start >= end || end == 0)
         return;
     end--;  // the last byte included
-    int32 a = start / 16;
-    int32 b = end / 16;
+    int32 a = start / kBytesPerLine;
+    int32 b = end / kBytesPerLine;
     if (a == b) {
         region->Set(BRect(IndexToPoint(start, 0), IndexToPoint(end, 1)));
         return;
     }
-    region->Set(BRect(IndexToPoint(start, 0), IndexToPoint(16 * (a + 1) - 1, 1)));
+    region->Set(BRect(IndexToPoint(start, 0), IndexToPoint(kBytesPerLine * (a + 1) - 1, 1)));
     if (b - a > 1) {
         // The full lines between form one rectangle.
-        region->Include(BRect(IndexToPoint(16 * (a + 1), 0), IndexToPoint(16 * (b - 1) + 15, 1)));
+        region->Include(BRect(IndexToPoint(kBytesPerLine * (a + 1), 0),
+                                IndexToPoint(kBytesPerLine * b - 1, 1)));
     }
-    region->Include(BRect(IndexToPoint(16 * b, 0), IndexToPoint(end, 1)));
+    region->Include(BRect(IndexToPoint(kBytesPerLine * b, 0), IndexToPoint(end, 1)));
 }
 
 BRect DataPane::CaretRect() const
@@ -146,7 +147,7 @@ BRect DataPane::CaretRect() const
     int64 lh = metrics->lineHeight;
     // The line-end position exists only for a caret on a line boundary
     // after the first byte; elsewhere the flag would draw it off its place.
-    if (state.caretAtLineEnd && state.caretIndex > 0 && state.caretIndex % 16 == 0) {
+    if (state.caretAtLineEnd && state.caretIndex > 0 && state.caretIndex % kBytesPerLine == 0) {
         BPoint p = IndexToPoint(state.caretIndex - 1, 1);
         return BRect(p.x, p.y - lh + 1, p.x, p.y);
     }
@@ -160,7 +161,7 @@ void DataPane::Draw(BRect updateRect)
 {
     int32 first, last;
     RectToIndex(updateRect, &first, &last);
-    DrawByLine(first / 16, last / 16);
+    DrawByLine(first / kBytesPerLine, last / kBytesPerLine);
     if (!windowActive)
         return;
     if (state.hasSelection) {
@@ -184,13 +185,13 @@ void DataPane::DrawByLine(int32 first, int32 last)
     int32 length = document->length;
     if (length == 0)
         return;
-    if (last > (length - 1) / 16)
-        last = (length - 1) / 16;
+    if (last > (length - 1) / kBytesPerLine)
+        last = (length - 1) / kBytesPerLine;
     // One line of text: 32 digits and at most 16 group spaces.
-    unsigned char buffer[49];
+    unsigned char buffer[3 * kBytesPerLine + 1];
     int64 lh = metrics->lineHeight;
     for (int32 line = first; line <= last; line++) {
-        document->GetHexString(line * 16, 16, buffer);
+        document->GetHexString(line * kBytesPerLine, kBytesPerLine, buffer);
         MovePenTo(4.0, double(line * lh + metrics->ascent));
         DrawString(reinterpret_cast<const char*>(buffer));
     }

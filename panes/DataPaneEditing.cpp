@@ -66,8 +66,8 @@ void DataPane::KeyDown(const char* bytes, int32 numBytes)
                 break;
             case B_LEFT_ARROW: ArrowKeyControl(-1, shift); break;
             case B_RIGHT_ARROW: ArrowKeyControl(1, shift); break;
-            case B_UP_ARROW: ArrowKeyControl(-16, shift); break;
-            case B_DOWN_ARROW: ArrowKeyControl(16, shift); break;
+            case B_UP_ARROW: ArrowKeyControl(-kBytesPerLine, shift); break;
+            case B_DOWN_ARROW: ArrowKeyControl(kBytesPerLine, shift); break;
             case B_DELETE:
                 if (state.hasSelection) {
                     DeleteSelection();
@@ -83,8 +83,7 @@ void DataPane::KeyDown(const char* bytes, int32 numBytes)
 
 void DataPane::TypeInHexChar(char c)
 {
-    bool digit = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-    if (!digit) {
+    if (!HEData::IsHexDigit(c)) {
         beep();
         return;
     }

@@ -191,15 +191,16 @@ void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
         delta = -c;
     HideCaret();
     if (lineEndAware) {
-        if (arrowStep && c % 16 == 0 && !state.caretAtLineEnd && delta == -1) {
+        int32 column = c % kBytesPerLine;
+        if (arrowStep && column == 0 && !state.caretAtLineEnd && delta == -1) {
             state.caretAtLineEnd = true;
-        } else if (arrowStep && c > 0 && c % 16 == 0 && state.caretAtLineEnd && delta == 1) {
+        } else if (arrowStep && c > 0 && column == 0 && state.caretAtLineEnd && delta == 1) {
             state.caretAtLineEnd = false;
-        } else if (c % 16 == 15 && delta == 1) {
+        } else if (column == kBytesPerLine - 1 && delta == 1) {
             state.caretAtLineEnd = true;
             state.caretIndex = c + 1;
         } else {
-            if (c % 16 == 0 && state.caretAtLineEnd && delta == -1)
+            if (column == 0 && state.caretAtLineEnd && delta == -1)
                 state.caretAtLineEnd = false;
             state.caretIndex = c + delta;
         }
@@ -207,7 +208,7 @@ void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
         state.caretIndex = c + delta;
     }
     // Only a line boundary after the first byte has a line-end position.
-    if (state.caretIndex == 0 || state.caretIndex % 16 != 0)
+    if (state.caretIndex == 0 || state.caretIndex % kBytesPerLine != 0)
         state.caretAtLineEnd = false;
 
     if (scrollBar != nullptr) {

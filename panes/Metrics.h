@@ -8,6 +8,9 @@
 #include <Font.h>
 #include <SupportDefs.h>
 
+// Every column shows this many bytes a line.
+constexpr int32 kBytesPerLine = 16;
+
 struct Metrics {
     BFont* hexFont;     // hex, offset and header columns: fixed spacing; owned by the window
     BFont* textFont;    // text column: character spacing, family chosen by the user; owned by the window

@@ -22,7 +22,7 @@ int32 OffsetPane::LineAt(double y) const
         return 0;
     // Whole rows divided exactly: a line's last row never rounds into the next.
     int64 line = int64(y) / metrics->lineHeight;
-    return line < n / 16 ? int32(line) : n / 16;
+    return line < n / kBytesPerLine ? int32(line) : n / kBytesPerLine;
 }
 
 void OffsetPane::Draw(BRect updateRect)
@@ -34,7 +34,7 @@ void OffsetPane::Draw(BRect updateRect)
     int32 last = LineAt(updateRect.bottom);
     char label[16];
     for (int32 line = first; line <= last; line++) {
-        snprintf(label, sizeof label, "%08X:", uint32(line) * 16);
+        snprintf(label, sizeof label, "%08X:", uint32(line) * kBytesPerLine);
         MovePenTo(2, double(int64(line) * metrics->lineHeight + metrics->ascent));
         DrawString(label);
     }

@@ -7,8 +7,7 @@ SyncScrollBar::SyncScrollBar(int32 height, BView* offset, BView* data, BView* te
       textPane(text)
 {
     SetResizingMode(B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM);
-    // 14 is also what the column header reserves right of the text column.
-    ResizeTo(14, height + 2);
+    ResizeTo(kScrollBarWidth, height + 2);
 }
 
 SyncScrollBar::~SyncScrollBar() = default;

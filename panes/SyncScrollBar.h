@@ -5,6 +5,10 @@
 
 #include <ScrollBar.h>
 
+// Width of the bar right of the text column; the column header reserves
+// the same.
+constexpr int32 kScrollBarWidth = 14;
+
 class SyncScrollBar : public BScrollBar {
 public:
     SyncScrollBar(int32 height, BView* offsetPane, BView* dataPane, BView* textPane);

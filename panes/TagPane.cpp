@@ -1,5 +1,6 @@
 #include "TagPane.h"
 
+#include "SyncScrollBar.h"
 #include "TagBox.h"
 
 namespace {
@@ -8,9 +9,6 @@ namespace {
 const char* const kHeader8 = "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F";
 const char* const kHeader16 = "+0   +2   +4   +6   +8   +A   +C   +E";
 const char* const kHeader32 = "+0  +2   +4  +6   +8  +A   +C  +E";
-
-// Width of the synchronized scroll bar right of the text column.
-const int32 kScrollBarWidth = 14;
 
 }  // namespace
 

@@ -51,7 +51,7 @@ void TextPane::UpdateFont()
     int32 h = Bounds().IntegerHeight();
     SetFont(metrics->textFont, B_FONT_ALL);
     charWidth = int32(StringWidth("W"));
-    ResizeTo(double(16 * charWidth + 11), double(h));
+    ResizeTo(double(kBytesPerLine * charWidth + 11), double(h));
     Invalidate();
 }
 
@@ -88,7 +88,7 @@ void TextPane::Draw(BRect updateRect)
 {
     // 16 display bytes, up to 2 that a sequence starting in column 14 or 15
     // pulls from the next line, and the terminator.
-    unsigned char buffer[19];
+    unsigned char buffer[kBytesPerLine + 3];
     int32 n = document->length;
     if (n == 0)
         return;
@@ -96,12 +96,12 @@ void TextPane::Draw(BRect updateRect)
     int32 first = PointToLine(updateRect.LeftTop());
     int32 last = PointToLine(updateRect.RightBottom());
     for (int32 line = first; line <= last; line++) {
-        int32 start = line * 16;
+        int32 start = line * kBytesPerLine;
         if (start >= n)
             break;
-        document->GetBytesString(start, 16, buffer);
-        int32 available = n - start < 18 ? n - start : 18;
-        for (int32 c = 0; c < 16 && start + c < n; c++) {
+        document->GetBytesString(start, kBytesPerLine, buffer);
+        int32 available = n - start < kBytesPerLine + 2 ? n - start : kBytesPerLine + 2;
+        for (int32 c = 0; c < kBytesPerLine && start + c < n; c++) {
             MovePenTo(double(c * charWidth + 8), double(line * lh + metrics->ascent));
             DrawCell(buffer, c, available);
         }
@@ -146,11 +146,11 @@ void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
         return;
     int64 lh = metrics->lineHeight;
     int32 last = end - 1;
-    int32 firstLine = start / 16;
-    int32 lastLine = last / 16;
-    double lineRight = double(16 * charWidth + 7);
-    double left = double((start % 16) * charWidth + 8);
-    double right = double((last % 16 + 1) * charWidth + 7);
+    int32 firstLine = start / kBytesPerLine;
+    int32 lastLine = last / kBytesPerLine;
+    double lineRight = double(kBytesPerLine * charWidth + 7);
+    double left = double((start % kBytesPerLine) * charWidth + 8);
+    double right = double((last % kBytesPerLine + 1) * charWidth + 7);
     if (firstLine == lastLine) {
         region->Set(BRect(left, double(firstLine * lh), right, double((firstLine + 1) * lh - 1)));
         return;
@@ -207,8 +207,8 @@ void TextPane::WindowActivated(bool active)
 
 BPoint TextPane::IndexToPoint(int32 index, int32 corner) const
 {
-    int32 line = index / 16;
-    int32 column = index % 16;
+    int32 line = index / kBytesPerLine;
+    int32 column = index % kBytesPerLine;
     int64 lh = metrics->lineHeight;
     if (corner == 0)
         return BPoint(double(column * charWidth + 8), double(line * lh));
@@ -221,7 +221,7 @@ int32 TextPane::PointToLine(BPoint point) const
     if (n == 0 || point.y <= 0)
         return 0;
     int64 line = int64(point.y) / metrics->lineHeight;
-    int32 lastLine = (n - 1) / 16;
+    int32 lastLine = (n - 1) / kBytesPerLine;
     return line < lastLine ? int32(line) : lastLine;
 }
 

@@ -89,6 +89,16 @@ TEST(HEDataHex, DigitHelpers)
     EXPECT_EQ(HEData::ByteToHex(0x3C), '3' * 256 + 'C');
     EXPECT_EQ(HEData::ByteToHex(0x0F), '0' * 256 + 'F');
     EXPECT_EQ(HEData::ByteToHex(0xA0), 'A' * 256 + '0');
+    // Exactly the 22 digit characters; their neighbours in the code table
+    // and high bytes are not digits.
+    int digits = 0;
+    for (int c = 0; c < 256; c++)
+        digits += HEData::IsHexDigit(static_cast<char>(c));
+    EXPECT_EQ(digits, 22);
+    for (char c : {'0', '9', 'A', 'F', 'a', 'f'})
+        EXPECT_TRUE(HEData::IsHexDigit(c)) << c;
+    for (char c : {'/', ':', '@', 'G', '`', 'g', ' '})
+        EXPECT_FALSE(HEData::IsHexDigit(c)) << c;
 }
 
 TEST(HEDataHex, InsertHexString)
