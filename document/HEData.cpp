@@ -372,8 +372,8 @@ uint16_t HEData::ByteToHex(unsigned char b)
     return static_cast<uint16_t>(kDigits[b >> 4] << 8 | kDigits[b & 0x0F]);
 }
 
-int32_t HEData::Find(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
-                     int32_t* foundStart, int32_t* foundEnd) const
+int32_t HEData::FindBytes(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
+                          int32_t* foundStart, int32_t* foundEnd) const
 {
     // An empty pattern would match everywhere without advancing, so a replace
     // loop driven by it could never end: it is never found.
@@ -417,8 +417,8 @@ int32_t HEData::FindString(int32_t start, const char* pattern, bool wrap,
     size_t n = strlen(pattern);
     if (n > size_t(length))
         return -1;
-    return Find(start, reinterpret_cast<const unsigned char*>(pattern), static_cast<int32_t>(n),
-                wrap, foundStart, foundEnd);
+    return FindBytes(start, reinterpret_cast<const unsigned char*>(pattern), static_cast<int32_t>(n),
+                     wrap, foundStart, foundEnd);
 }
 
 int32_t HEData::FindHexString(int32_t start, const char* pattern, bool wrap,
@@ -439,5 +439,5 @@ int32_t HEData::FindHexString(int32_t start, const char* pattern, bool wrap,
         bytes = heap.get();
     }
     DecodeHex(bytes, pattern, digits);
-    return Find(start, bytes, n, wrap, foundStart, foundEnd);
+    return FindBytes(start, bytes, n, wrap, foundStart, foundEnd);
 }

@@ -78,6 +78,12 @@ public:
                        int32_t* foundStart, int32_t* foundEnd) const;
     int32_t FindHexString(int32_t start, const char* pattern, bool wrap,
                           int32_t* foundStart, int32_t* foundEnd) const;
+    // The scan both searches use, over a pattern of n bytes already read;
+    // reads only the bytes from `start` on (before it too with `wrap`), so a
+    // caller rewriting the document front to back may search ahead of its
+    // writes.
+    int32_t FindBytes(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
+                      int32_t* foundStart, int32_t* foundEnd) const;
 
     // Test seam: when set, asked before each block allocation; returning true
     // makes that allocation fail as if memory were exhausted.
@@ -98,6 +104,4 @@ private:
     // Makes room for `count` bytes at `pos` (growing as needed) and moves the
     // tail up; the gap's contents are left to the caller.
     int32_t OpenGap(int32_t pos, int32_t count);
-    int32_t Find(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
-                 int32_t* foundStart, int32_t* foundEnd) const;
 };

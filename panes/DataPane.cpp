@@ -8,7 +8,10 @@
 #include <Window.h>
 
 #include "CommandCodes.h"
+#include "OffsetPane.h"
+#include "ScrollGeometry.h"
 #include "SyncScrollBar.h"
+#include "TextPane.h"
 
 DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
     : BView(BRect(0, 0, 100, 100), "datapane", B_FOLLOW_TOP_BOTTOM,
@@ -263,28 +266,19 @@ void DataPane::WindowActivated(bool active)
 
 // --- Scrolling -----------------------------------------------------------------
 
-// The largest scroll value for a document of `length` bytes: all its lines
-// plus the append line, less one pane height; 0 when everything fits.
-double DataPane::ScrollMaximum(int32 length) const
-{
-    int64 total = (int64(length) / 16 + 1) * metrics->lineHeight;
-    int64 visible = Bounds().IntegerHeight() + 1;
-    return total <= visible ? 0 : double(total - visible);
-}
-
 void DataPane::SetScrollBarParam()
 {
     if (scrollBar == nullptr)
         return;
-    int64 total = (int64(document->length) / 16 + 1) * metrics->lineHeight;
-    int64 visible = Bounds().IntegerHeight() + 1;
-    if (total <= visible) {
+    ScrollGeometry geometry(metrics->lineHeight, Bounds());
+    ScrollGeometry::Range range = geometry.RangeFor(document->length);
+    if (!range.scrolls) {
         scrollBar->SetRange(0, 0);
         return;
     }
-    scrollBar->SetRange(0, double(total - visible));
-    scrollBar->SetProportion(double(visible) / double(total));
-    scrollBar->SetSteps(double(metrics->lineHeight), double(visible));
+    scrollBar->SetRange(0, range.maximum);
+    scrollBar->SetProportion(range.proportion);
+    scrollBar->SetSteps(geometry.LineStep(), geometry.PageStep());
 }
 
 void DataPane::FrameResized(float, float)
@@ -304,14 +298,11 @@ void DataPane::ScrollToSelection()
 {
     if (!state.hasSelection || scrollBar == nullptr)
         return;
-    BPoint p0 = IndexToPoint(state.selectionStart, 0);
-    BPoint p1 = IndexToPoint(state.selectionEnd, 1);
     BRect bounds = Bounds();
-    if (bounds.Contains(p0) && bounds.Contains(p1))
+    ScrollGeometry geometry(metrics->lineHeight, bounds);
+    if (geometry.InView(bounds.top, state.selectionStart, state.selectionEnd))
         return;
-    // The first selected line lands a third of the way down the pane.
-    int32 h = bounds.IntegerHeight();
-    scrollBar->SetValue(p0.y - double(h / 3));
+    scrollBar->SetValue(geometry.ThirdDown(state.selectionStart));
 }
 
 void DataPane::UpdateBelowPoint(BPoint point)

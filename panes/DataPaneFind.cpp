@@ -1,7 +1,6 @@
 // Find, replace, replace-and-find and replace-all on the pane's document.
 #include "DataPane.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <InterfaceDefs.h>
 #include <Message.h>
 
+#include "ScrollGeometry.h"
 #include "SyncScrollBar.h"
 
 namespace {
@@ -134,37 +134,75 @@ void DataPane::ReplaceAll(BMessage* message)
 namespace {
 
 // The scroll bar as the one-at-a-time loop would leave it, followed through
-// its range changes and scrolls without touching the views.
-struct ScrollTrack {
-    double value;
-    double maximum;
-    double proportion;
-    bool proportionSet = false;
-};
-
-// The document's forward scan without wrap-around, over raw bytes: the
-// lowest occurrence of the n pattern bytes at or after `from`, or -1.
-int32 NextOccurrence(const unsigned char* bytes, int32 length, int32 from,
-                     const unsigned char* pattern, int32 n)
-{
-    if (n == 0 || n > length - from)
-        return -1;
-    const unsigned char* p = bytes + from;
-    const unsigned char* last = bytes + (length - n);
-    while (p <= last) {
-        p = static_cast<const unsigned char*>(memchr(p, pattern[0], size_t(last - p) + 1));
-        if (p == nullptr)
-            return -1;
-        // Patterns are short: a plain loop beats a call per candidate.
-        int32 k = 1;
-        while (k < n && p[k] == pattern[k])
-            k++;
-        if (k == n)
-            return int32(p - bytes);
-        p++;
+// its range changes and scrolls without touching the views. Done for every
+// occurrence, so each step is done only when its inputs change: the range
+// when the line count does (the value already lies within an unchanged
+// maximum), the rows in view when the value moves.
+class ScrollTrack {
+public:
+    ScrollTrack(const ScrollGeometry& g, const SyncScrollBar* bar) : geometry(g)
+    {
+        if (bar == nullptr)
+            return;
+        double minimum;
+        value = bar->Value();
+        bar->GetRange(&minimum, &maximum);
+        proportion = bar->Proportion();
     }
-    return -1;
-}
+
+    // What SetScrollBarParam does for a document of `length` bytes.
+    void SetLength(int64 length)
+    {
+        int64 lines = length / kBytesPerLine;
+        if (lines == lastLines)
+            return;
+        lastLines = lines;
+        ScrollGeometry::Range range = geometry.RangeFor(length);
+        maximum = range.maximum;
+        if (range.scrolls) {
+            proportion = range.proportion;
+            proportionSet = true;
+        }
+        if (value > maximum) {
+            value = maximum;
+            viewKnown = false;
+        }
+    }
+
+    // What ScrollToSelection does once the match [start, end) is selected.
+    void ShowMatch(int64 start, int64 end)
+    {
+        if (!viewKnown) {
+            geometry.RowsInView(value, &firstRow, &lastRow);
+            viewKnown = true;
+        }
+        if (geometry.LineTop(start) >= firstRow && geometry.LineBottom(end) <= lastRow)
+            return;
+        double wanted = geometry.ThirdDown(start);
+        value = wanted < 0 ? 0 : wanted > maximum ? maximum : wanted;
+        viewKnown = false;
+    }
+
+    void ApplyTo(SyncScrollBar* bar) const
+    {
+        bar->SetRange(0, maximum);
+        if (proportionSet) {
+            bar->SetProportion(proportion);
+            bar->SetSteps(geometry.LineStep(), geometry.PageStep());
+        }
+        bar->SetValue(value);
+    }
+
+private:
+    const ScrollGeometry& geometry;
+    double value = 0;
+    double maximum = 0;
+    double proportion = 0;
+    bool proportionSet = false;
+    int64 lastLines = -1;
+    bool viewKnown = false;
+    int64 firstRow = 0, lastRow = 0;
+};
 
 // The bytes a search text stands for: its UTF-8 bytes in string mode, the
 // bytes its hexadecimal digits read as otherwise.
@@ -202,68 +240,25 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
     std::unique_ptr<unsigned char[]> bytes = TextBytes(replacement, stringMode, &m);
     if (!find || !bytes || n != state.selectionEnd - state.selectionStart)
         return false;
-    int32 second = NextOccurrence(document->data, length, first + n, find.get(), n);
+    auto nextAfter = [&](int32 from) {
+        int32 at, end;
+        return document->FindBytes(from, find.get(), n, false, &at, &end) == 0 ? at : -1;
+    };
+    int32 second = nextAfter(first + n);
     if (second < 0)
         return true;  // one occurrence: the loop's single step is the whole job
     int32 growth = m - n;
 
-    int32 lh = metrics->lineHeight;
-    int64 visible = Bounds().IntegerHeight() + 1;
-    double boundsHeight = Bounds().Height();
-    int32 third = Bounds().IntegerHeight() / 3;
-    ScrollTrack track{0, 0, 0};
-    if (scrollBar != nullptr) {
-        double rangeMin;
-        track.value = scrollBar->Value();
-        scrollBar->GetRange(&rangeMin, &track.maximum);
-        track.proportion = scrollBar->Proportion();
-    }
-    // Followed for every occurrence, so done only when its inputs change:
-    // the range when the line count does (the value already lies within an
-    // unchanged maximum), and whether a match is in view on whole pixel rows
-    // against the rows in view, found again when the value moves. Rows are
-    // exact in double, so the outcome is the loop's.
-    int64 lastTotal = -1;
-    bool viewKnown = false;
-    int64 firstRowInView = 0, lastRowInView = 0;
-    auto setRangeFor = [&](int64 len) {
-        int64 total = (len / 16 + 1) * lh;
-        if (total == lastTotal)
-            return;
-        lastTotal = total;
-        if (total <= visible) {
-            track.maximum = 0;
-        } else {
-            track.maximum = double(total - visible);
-            track.proportion = double(visible) / double(total);
-            track.proportionSet = true;
-        }
-        if (track.value > track.maximum) {
-            track.value = track.maximum;
-            viewKnown = false;
-        }
-    };
-    auto scrollToMatch = [&](int64 start) {
-        int64 topRow = (start / 16) * lh;
-        int64 bottomRow = ((start + n) / 16 + 1) * lh - 1;
-        if (!viewKnown) {
-            firstRowInView = int64(std::ceil(track.value));
-            lastRowInView = int64(std::floor(track.value + boundsHeight));
-            viewKnown = true;
-        }
-        if (topRow >= firstRowInView && bottomRow <= lastRowInView)
-            return;
-        double value = double(topRow) - double(third);
-        track.value = value < 0 ? 0 : value > track.maximum ? track.maximum : value;
-        viewKnown = false;
-    };
+    ScrollGeometry geometry(metrics->lineHeight, Bounds());
+    ScrollTrack track(geometry, scrollBar);
     // What the loop does to the scroll bar from deleting occurrence j
     // (counted from 0) to finding the next one at original position next.
     auto followStep = [&](int64 j, int64 next) {
         int64 before = int64(length) + j * growth;  // length before replacement j
-        setRangeFor(before - n);
-        setRangeFor(before - n + m);
-        scrollToMatch(next + (j + 1) * growth);
+        track.SetLength(before - n);
+        track.SetLength(before - n + m);
+        int64 found = next + (j + 1) * growth;
+        track.ShowMatch(found, found + n);
     };
 
     int32 replaced = 0;  // occurrences replaced here, in order
@@ -288,7 +283,7 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
             replaced++;
             previous = current;
             current = next;
-            next = NextOccurrence(data, length, current + n, find.get(), n);
+            next = nextAfter(current + n);
         }
         last = current;
         if (write != read)
@@ -300,7 +295,7 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         // end, then spread the bytes back to front into the room made.
         std::vector<int32> at;
         at.push_back(first);
-        for (int32 p = second; p >= 0; p = NextOccurrence(document->data, length, p + n, find.get(), n))
+        for (int32 p = second; p >= 0; p = nextAfter(p + n))
             at.push_back(p);
         int64 count = int64(at.size());
         int64 extra = (count - 1) * growth;
@@ -330,14 +325,8 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         last = at[size_t(count - 1)];
     }
 
-    if (scrollBar != nullptr) {
-        scrollBar->SetRange(0, track.maximum);
-        if (track.proportionSet) {
-            scrollBar->SetProportion(track.proportion);
-            scrollBar->SetSteps(double(lh), double(visible));
-        }
-        scrollBar->SetValue(track.value);
-    }
+    if (scrollBar != nullptr)
+        track.ApplyTo(scrollBar);
 
     // The pane as the loop leaves it on finding the last occurrence; the
     // screen is repainted from the first change down.
