@@ -19,6 +19,9 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
       metrics(m),
       document(doc),
       scrollBar(nullptr),
+      offsetPane(nullptr),
+      textPane(nullptr),
+      statusPane(nullptr),
       menuBar(nullptr),
       undoItem(nullptr),
       pendingDigit(0),
@@ -27,7 +30,8 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
       charsPerLine(0),
       windowActive(false),
       modified(false),
-      replaceEnabled(false)
+      replaceEnabled(false),
+      trackingMouse(false)
 {
     SetFont(metrics->hexFont, B_FONT_ALL);
     charWidth = int32(StringWidth("W"));
@@ -36,6 +40,14 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
 }
 
 DataPane::~DataPane() = default;
+
+void DataPane::SetCompanions(OffsetPane* offset, TextPane* text, StatusPane* status, SyncScrollBar* bar)
+{
+    offsetPane = offset;
+    textPane = text;
+    statusPane = status;
+    scrollBar = bar;
+}
 
 void DataPane::AttachedToWindow()
 {
@@ -310,4 +322,13 @@ void DataPane::UpdateBelowPoint(BPoint point)
     BRect r = Bounds();
     r.top = point.y;
     Invalidate(r);
+}
+
+void DataPane::UpdateAllPanes(BPoint where)
+{
+    if (offsetPane != nullptr)
+        offsetPane->UpdateBelowPoint(where);
+    UpdateBelowPoint(where);
+    if (textPane != nullptr)
+        textPane->UpdateBelowPoint(where);
 }

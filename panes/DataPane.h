@@ -10,17 +10,26 @@
 #include "Metrics.h"
 #include "PaneState.h"
 
+class BMenuBar;
 class BMenuItem;
 class BMessage;
 class HEData;
-class HEMenuBar;
+class OffsetPane;
+class StatusPane;
 class SyncScrollBar;
+class TextPane;
 
 class DataPane : public BView {
 public:
     // height: the pane's height in pixel rows; spacing: bytes per group, 1, 2 or 4.
     DataPane(HEData* document, Metrics* metrics, int32 height, int32 spacing);
     ~DataPane() override;
+
+    // The views this pane keeps in step, given by the window once they exist:
+    // the other columns redrawn with it, the text column and the status line
+    // that mirror its selection, the bar that scrolls them all. Any may be
+    // null (a pane built without a window).
+    void SetCompanions(OffsetPane* offset, TextPane* text, StatusPane* status, SyncScrollBar* bar);
 
     void MessageReceived(BMessage* message) override;
     void AttachedToWindow() override;
@@ -50,6 +59,9 @@ public:
     void FullUpdate();
     void ScrollToSelection();
     void UpdateBelowPoint(BPoint point);
+    // Redraws the offset, hex and text columns from `where` (pane
+    // coordinates) down.
+    void UpdateAllPanes(BPoint where);
 
     // Selection and navigation.
     void Select(int32 start, int32 end);
@@ -73,7 +85,7 @@ public:
     void Undo();
     void Copy();
     void Paste();
-    void SetMenuBar(HEMenuBar* menuBar);
+    void SetMenuBar(BMenuBar* menuBar);
 
     // Find and replace; the message fields are those of the search commands.
     void Find(BMessage* message);
@@ -84,8 +96,11 @@ public:
 
     Metrics* metrics;          // the window's shared record; not owned
     HEData* document;          // not owned
-    SyncScrollBar* scrollBar;  // the window's bar, set right after construction; not owned
-    HEMenuBar* menuBar;        // not owned
+    SyncScrollBar* scrollBar;  // the window's bar; not owned
+    OffsetPane* offsetPane;    // companions, not owned; see SetCompanions
+    TextPane* textPane;
+    StatusPane* statusPane;
+    BMenuBar* menuBar;         // not owned
     BMenuItem* undoItem;       // the item of code 'undo' in menuBar; not owned
     char pendingDigit;         // first digit of a half-typed byte, 0 when none
     int32 charWidth;           // pixels: "W" in hexFont, truncated
@@ -96,17 +111,23 @@ public:
     bool windowActive;         // only then are the caret and the selection shown
     bool modified;             // changed since load, save or revert; cleared by the window
     bool replaceEnabled;       // the selection is a match Replace may act on
+    bool trackingMouse;        // inside MouseDown's loop, the button held
 
 private:
     void MoveCaret(int32 delta, bool lineEndAware, bool arrowStep);
     void HideCaret();
     void ShowCaret();
-    void TellSelection();
-    void TellNoSelection();
-    void ChangeTail(int32 firstIndex);
+    // The one exit of every change of the bytes, from the first index whose
+    // byte changed: the columns are redrawn from its line down, the scroll
+    // range follows the length, a half-typed byte ends, Replace is
+    // withdrawn, the Undo item is enabled (undoable) or disabled, and the
+    // document counts as modified. Caret moves come after it.
+    void BytesChanged(int32 firstIndex, bool undoable = true);
+    // The one exit of every selection change: the text column and the status
+    // line show the same selection (or none), drawn at once while the mouse
+    // is being tracked; a half-typed byte ends and Replace is withdrawn.
+    void SelectionChanged();
     void SetUndoEnabled(bool enabled);
-    void UpdateAllPanes(BPoint where);
     int32 InsertReplacement(const char* replacement, bool stringMode);
     bool ApplyMatchesBeforeLast(const char* pattern, const char* replacement, bool stringMode);
-    double ScrollMaximum(int32 length) const;
 };

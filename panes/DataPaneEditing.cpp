@@ -10,16 +10,11 @@
 #include <Clipboard.h>
 #include <HEData.h>
 #include <InterfaceDefs.h>
+#include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
-#include <Window.h>
 
 #include "CommandCodes.h"
-#include "HEMenuBar.h"
-#include "HEWindow.h"
-#include "StatusPane.h"
-#include "SyncScrollBar.h"
-#include "TextPane.h"
 
 void DataPane::MessageReceived(BMessage* message)
 {
@@ -61,7 +56,7 @@ void DataPane::KeyDown(const char* bytes, int32 numBytes)
                     MoveCaretBy(-1, false);
                     state.anchorIndex = state.caretIndex;
                     document->Delete(state.caretIndex, 1);
-                    ChangeTail(state.caretIndex);
+                    BytesChanged(state.caretIndex);
                 }
                 break;
             case B_LEFT_ARROW: ArrowKeyControl(-1, shift); break;
@@ -73,7 +68,7 @@ void DataPane::KeyDown(const char* bytes, int32 numBytes)
                     DeleteSelection();
                 } else if (state.caretIndex < document->length) {
                     document->Delete(state.caretIndex, 1);
-                    ChangeTail(state.caretIndex);
+                    BytesChanged(state.caretIndex);
                 }
                 break;
             default: TypeInHexChar(bytes[0]); break;
@@ -89,12 +84,14 @@ void DataPane::TypeInHexChar(char c)
     }
     if (state.hasSelection)
         DeleteSelection();  // the typed byte replaces the selection
-    char text[3];
+    unsigned char byte;
+    char stillPending;
     bool completedInPlace = false;
     if (pendingDigit != 0) {
         // The second digit: the half-typed byte before the caret is replaced.
-        text[0] = pendingDigit;
-        text[1] = c;
+        byte = static_cast<unsigned char>(HEData::HexToFourBit(pendingDigit) << 4 |
+                                          HEData::HexToFourBit(c));
+        stillPending = 0;
         MoveCaretBy(-1, false);
         int32 at = state.caretIndex;
         int32 length = document->length;
@@ -102,46 +99,36 @@ void DataPane::TypeInHexChar(char c)
         // tail twice; writing it in place ends in the same state, as long as
         // the shorter document in between would have had as many lines (the
         // scroll range, and so the scroll position, stays the same).
-        if (at < length && length % 16 != 0) {
-            text[2] = '\0';
-            int32 n = 0;
-            HEData::HexStringToBin(document->data + at, text, &n);
-            ChangeTail(at);
+        if (at < length && length % kBytesPerLine != 0) {
+            document->data[at] = byte;
             completedInPlace = true;
         } else if (at < length) {
             document->Delete(at, 1);
-            ChangeTail(at);
+            BytesChanged(at);
         }
-        pendingDigit = 0;
     } else {
-        text[0] = c;
-        text[1] = '0';
-        pendingDigit = c;
+        byte = static_cast<unsigned char>(HEData::HexToFourBit(c) << 4);
+        stillPending = c;
     }
-    text[2] = '\0';
-    if (!completedInPlace && document->InsertHexString(state.caretIndex, text) == 0) {
+    if (!completedInPlace && document->Insert(state.caretIndex, &byte, 1) != 0) {
         // Out of memory: nothing was inserted, so no byte is half typed.
         pendingDigit = 0;
         beep();
         return;
     }
-    SetScrollBarParam();
+    BytesChanged(state.caretIndex);
     MoveCaretBy(1, false);
     state.anchorIndex = state.caretIndex;
-    SetUndoEnabled(true);
-    DisableReplace();
-    modified = true;
-    UpdateAllPanes(IndexToPoint(state.caretIndex - 1, 0));
+    pendingDigit = stillPending;
 }
 
-// The steps after every deletion of bytes, from the first removed index.
-void DataPane::ChangeTail(int32 firstIndex)
+void DataPane::BytesChanged(int32 firstIndex, bool undoable)
 {
     UpdateAllPanes(IndexToPoint(firstIndex, 0));
     SetScrollBarParam();
     pendingDigit = 0;
     DisableReplace();
-    SetUndoEnabled(true);
+    SetUndoEnabled(undoable);
     modified = true;
 }
 
@@ -153,7 +140,7 @@ void DataPane::Delete(int32 start, int32 end)
         end = document->length;
     if (start < end) {
         document->Delete(start, end - start);
-        ChangeTail(start);
+        BytesChanged(start);
     }
 }
 
@@ -187,16 +174,12 @@ void DataPane::Undo()
         // Select sees its own region and inverts nothing; the repaint shows it.
         Select(state.selectionStart, state.selectionEnd);
     } else {
-        TellNoSelection();
+        SelectionChanged();
     }
-    UpdateAllPanes(Bounds().LeftTop());
-    SetScrollBarParam();
-    pendingDigit = 0;
-    // Undo is an edit: whatever was found before is no longer there to replace.
-    DisableReplace();
-    SetUndoEnabled(false);
-    // The bytes changed, and may now differ from the file.
-    modified = true;
+    // Undo is an edit: whatever was found before is no longer there to
+    // replace, and the bytes may now differ from the file. Everything in
+    // view is repainted, which shows the restored highlight or caret.
+    BytesChanged(PointToIndex(Bounds().LeftTop()), false);
 }
 
 void DataPane::Copy()
@@ -244,17 +227,12 @@ void DataPane::Paste()
     if (state.hasSelection)
         DeleteSelection();
     int32 n = document->InsertHexString(state.caretIndex, text.get());
-    SetScrollBarParam();
+    BytesChanged(at);
     MoveCaret(n, true, false);
     state.anchorIndex = state.caretIndex;
-    UpdateAllPanes(IndexToPoint(at, 0));
-    DisableReplace();
-    modified = true;
-    pendingDigit = 0;
-    SetUndoEnabled(true);
 }
 
-void DataPane::SetMenuBar(HEMenuBar* bar)
+void DataPane::SetMenuBar(BMenuBar* bar)
 {
     menuBar = bar;
     undoItem = menuBar != nullptr ? menuBar->FindItem(kUndo) : nullptr;
@@ -270,10 +248,3 @@ void DataPane::SetUndoEnabled(bool enabled)
     undoItem->SetLabel(enabled ? "Undo" : "Can't Undo");
 }
 
-void DataPane::UpdateAllPanes(BPoint where)
-{
-    if (auto* window = dynamic_cast<HEWindow*>(Window()))
-        window->UpdateAllPanes(where);
-    else
-        UpdateBelowPoint(where);
-}

@@ -89,11 +89,9 @@ void DataPane::Replace(BMessage* message)
     SearchFields fields = ReadFields(message);
     DeleteSelection();
     int32 n = InsertReplacement(fields.replace, fields.stringMode);
-    SetScrollBarParam();
+    BytesChanged(state.caretIndex);
     Select(state.caretIndex, state.caretIndex + n);
     state.replaceState = ReplacementSelected;
-    DisableReplace();
-    modified = true;
 }
 
 void DataPane::ReplaceAndFind(BMessage* message)
@@ -122,11 +120,10 @@ void DataPane::ReplaceAll(BMessage* message)
     while (state.replaceState == MatchSelected) {
         DeleteSelection();
         int32 m = InsertReplacement(fields.replace, fields.stringMode);
-        SetScrollBarParam();
+        BytesChanged(state.caretIndex);
         int32 next = state.caretIndex + m;
         state.replaceState = ReplacementSelected;
         FindHexAndSelect(next, fields.find, fields.stringMode, false);
-        modified = true;
     }
     DisableReplace();
 }
@@ -338,9 +335,6 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
     state.hasSelection = true;
     state.caretShown = false;
     state.replaceState = MatchSelected;
-    pendingDigit = 0;
-    SetUndoEnabled(true);
-    modified = true;
-    UpdateAllPanes(IndexToPoint(first, 0));
+    BytesChanged(first);
     return true;
 }

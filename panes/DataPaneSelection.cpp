@@ -14,26 +14,27 @@
 #include "SyncScrollBar.h"
 #include "TextPane.h"
 
-void DataPane::TellSelection()
+void DataPane::SelectionChanged()
 {
-    BWindow* window = Window();
-    if (window == nullptr)
-        return;
-    if (auto* status = dynamic_cast<StatusPane*>(window->FindView("statuspane")))
-        status->SetSelectionRange(state.selectionStart, state.selectionEnd);
-    if (auto* text = dynamic_cast<TextPane*>(window->FindView("textpane")))
-        text->Select(state.selectionStart, state.selectionEnd);
-}
-
-void DataPane::TellNoSelection()
-{
-    BWindow* window = Window();
-    if (window == nullptr)
-        return;
-    if (auto* status = dynamic_cast<StatusPane*>(window->FindView("statuspane")))
-        status->SetSelectionRange(0, 0);
-    if (auto* text = dynamic_cast<TextPane*>(window->FindView("textpane")))
-        text->Unselect();
+    if (state.hasSelection) {
+        if (statusPane != nullptr)
+            statusPane->SetSelectionRange(state.selectionStart, state.selectionEnd);
+        if (textPane != nullptr)
+            textPane->Select(state.selectionStart, state.selectionEnd);
+    } else {
+        if (statusPane != nullptr)
+            statusPane->SetSelectionRange(0, 0);
+        if (textPane != nullptr)
+            textPane->Unselect();
+    }
+    // A half-typed byte ends with any selection change, and whatever was
+    // selected before is no longer a match to replace.
+    pendingDigit = 0;
+    DisableReplace();
+    // The window's updates wait while the mouse is tracked; the companions
+    // are drawn now so that they follow the drag, not only its end.
+    if (trackingMouse && Window() != nullptr)
+        Window()->UpdateIfNeeded();
 }
 
 void DataPane::Select(int32 start, int32 end)
@@ -68,9 +69,7 @@ void DataPane::Select(int32 start, int32 end)
     state.selectionEnd = end;
     state.hasSelection = true;
     state.replaceState = NoMatch;
-    TellSelection();
-    pendingDigit = 0;
-    DisableReplace();
+    SelectionChanged();
 }
 
 void DataPane::Unselect()
@@ -82,8 +81,7 @@ void DataPane::Unselect()
         HighlightRegion(&state.selectionRegion);
     state.hasSelection = false;
     state.selectionRegion.MakeEmpty();
-    DisableReplace();
-    TellNoSelection();
+    SelectionChanged();
 }
 
 void DataPane::SelectAll()
@@ -125,6 +123,7 @@ void DataPane::MouseDown(BPoint where)
     // columns scroll by the pointer's distance from the edge each time.
     BPoint point = where;
     uint32 held = uint32(buttons);
+    trackingMouse = true;
     while (held != 0) {
         BRect bounds = Bounds();
         if (!bounds.Contains(point)) {
@@ -147,6 +146,7 @@ void DataPane::MouseDown(BPoint where)
         snooze(20000);
         GetMouse(&point, &held, true);
     }
+    trackingMouse = false;
 
     if (state.hasSelection) {
         state.caretIndex = state.selectionEnd;

@@ -167,7 +167,7 @@ void HEWindow::SetupViews()
     AddChild(tagPane);
     AddChild(statusPane);
 
-    dataPane->scrollBar = scrollBar;
+    dataPane->SetCompanions(offsetPane, textPane, statusPane, scrollBar);
     dataPane->SetScrollBarParam();
     dataPane->SetMenuBar(menuBar);
 
@@ -253,7 +253,5 @@ void HEWindow::ChangeTextFont(int32 familyIndex)
 
 void HEWindow::UpdateAllPanes(BPoint where)
 {
-    offsetPane->UpdateBelowPoint(where);
-    dataPane->UpdateBelowPoint(where);
-    textPane->UpdateBelowPoint(where);
+    dataPane->UpdateAllPanes(where);
 }

@@ -163,6 +163,26 @@ TEST(PaneMirror, SelectionShowsInTheTextColumnAndTheStatusLine)
     }
 }
 
+// While the button is held the window handles nothing else; what the text
+// column and the status line show must still follow the drag, not wait for
+// the release.
+TEST(PaneMirror, ADragShowsInTheTextColumnAndTheStatusLineAsItGoes)
+{
+    OneDocument doc(Counting(40));
+    BPoint from = doc.LeftHalf(5), to = doc.LeftHalf(20);
+    int32 width, height;
+    std::vector<uint32> before = doc.driver().DeviceImage(doc.w, &width, &height);
+    doc.driver().MouseDown(doc.w, from);
+    doc.driver().MouseMove(doc.w, to, B_PRIMARY_MOUSE_BUTTON);
+    std::vector<uint32> during = doc.driver().DeviceImage(doc.w, &width, &height);
+    doc.driver().MouseUp(doc.w, to);
+    std::vector<uint32> after = doc.driver().DeviceImage(doc.w, &width, &height);
+    ASSERT_EQ(doc.StatusText(), "Selection: 15 (0xF) bytes from 00000005 to 00000013");
+    EXPECT_NE(before, after);
+    // Nothing left to draw at the release: the drag had shown it all.
+    EXPECT_TRUE(during == after) << "the window showed part of the selection only while dragging";
+}
+
 TEST(PaneKeys, TypingDeletingAndUndoThroughTheKeyboard)
 {
     OneDocument doc("");
