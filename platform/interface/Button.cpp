@@ -49,14 +49,14 @@ void BButton::Draw(BRect /*updateRect*/) {
     SetHighColor(outline);
     StrokeRect(r);
     r.InsetBy(1, 1);
-    SetHighColor(pressed ? look::tint(look::kPanel, 0.85f) : look::tint(look::kPanel, 1.4f));
+    SetHighColor(IsPressed() ? look::tint(look::kPanel, 0.85f) : look::tint(look::kPanel, 1.4f));
     FillRect(r);
-    look::draw_bevel(this, r, pressed);
+    look::draw_bevel(this, r, IsPressed());
 
     const char* text = Label();
     const float width = StringWidth(text);
-    const float x = std::floor(r.left + (r.Width() + 1 - width) / 2) + (pressed ? 1 : 0);
-    const float baseline = look::centred_baseline(this, r) + (pressed ? 1 : 0);
+    const float x = std::floor(r.left + (r.Width() + 1 - width) / 2) + (IsPressed() ? 1 : 0);
+    const float baseline = look::centred_baseline(this, r) + (IsPressed() ? 1 : 0);
     SetHighColor(on ? look::kText : look::kDisabledText);
     DrawString(text, BPoint(x, baseline));
     if (IsFocus() && Window() && Window()->IsActive()) {
@@ -64,31 +64,6 @@ void BButton::Draw(BRect /*updateRect*/) {
         StrokeLine(BPoint(x, baseline + 2), BPoint(x + width - 1, baseline + 2));
     }
     SetHighColor(saved);
-}
-
-void BButton::MouseDown(BPoint /*where*/) {
-    if (!IsEnabled()) return;
-    SetTracking(true);
-    pressed = true;
-    Invalidate();
-}
-
-void BButton::MouseMoved(BPoint where, uint32 /*transit*/, const BMessage* /*dragMessage*/) {
-    if (!IsTracking()) return;
-    // Pressed only while the pointer is over the button: sliding off and
-    // releasing outside cancels the press.
-    const bool inside = Bounds().Contains(where);
-    if (inside == pressed) return;
-    pressed = inside;
-    Invalidate();
-}
-
-void BButton::MouseUp(BPoint where) {
-    if (!IsTracking()) return;
-    SetTracking(false);
-    pressed = false;
-    Invalidate();
-    if (Bounds().Contains(where)) Invoke();
 }
 
 void BButton::KeyDown(const char* bytes, int32 numBytes) {

@@ -13,9 +13,6 @@ public:
     bool IsDefault() const;
 
     void Draw(BRect updateRect) override;
-    void MouseDown(BPoint where) override;
-    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
-    void MouseUp(BPoint where) override;
     void AttachedToWindow() override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void GetPreferredSize(float* width, float* height) override;
@@ -23,5 +20,4 @@ public:
 
 private:
     bool isDefault = false;
-    bool pressed = false;
 };

@@ -31,7 +31,7 @@ void BCheckBox::Draw(BRect /*updateRect*/) {
     const bool on = IsEnabled();
     const BRect box = box_rect(Bounds());
 
-    SetHighColor(pressed ? look::kPanel : look::kLight);
+    SetHighColor(IsPressed() ? look::kPanel : look::kLight);
     FillRect(box);
     SetHighColor(on ? look::kDarkShadow : look::kShadow);
     StrokeRect(box);
@@ -56,35 +56,14 @@ void BCheckBox::Draw(BRect /*updateRect*/) {
     SetHighColor(saved);
 }
 
-void BCheckBox::MouseDown(BPoint /*where*/) {
-    if (!IsEnabled()) return;
-    SetTracking(true);
-    pressed = true;
-    Invalidate();
-}
-
-void BCheckBox::MouseMoved(BPoint where, uint32 /*transit*/, const BMessage* /*dragMessage*/) {
-    if (!IsTracking()) return;
-    const bool inside = Bounds().Contains(where);
-    if (inside == pressed) return;
-    pressed = inside;
-    Invalidate();
-}
-
-void BCheckBox::MouseUp(BPoint where) {
-    if (!IsTracking()) return;
-    SetTracking(false);
-    pressed = false;
-    Invalidate();
-    if (!Bounds().Contains(where)) return;
+void BCheckBox::Clicked() {
     SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
     Invoke();
 }
 
 void BCheckBox::KeyDown(const char* bytes, int32 numBytes) {
     if (numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER) && IsEnabled()) {
-        SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);
-        Invoke();
+        Clicked();
         return;
     }
     BControl::KeyDown(bytes, numBytes);

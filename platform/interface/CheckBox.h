@@ -10,12 +10,9 @@ public:
     ~BCheckBox() override;
 
     void Draw(BRect updateRect) override;
-    void MouseDown(BPoint where) override;
-    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
-    void MouseUp(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void GetPreferredSize(float* width, float* height) override;
 
-private:
-    bool pressed = false;  // the mouse is held over the box
+protected:
+    void Clicked() override;  // toggles the value, then invokes
 };

@@ -74,3 +74,28 @@ void BControl::MakeFocus(bool focus) {
     BView::MakeFocus(focus);
     Invalidate();  // the focus mark comes or goes
 }
+
+void BControl::MouseDown(BPoint /*where*/) {
+    if (!enabled) return;
+    SetTracking(true);
+    pressed = true;
+    Invalidate();
+}
+
+void BControl::MouseMoved(BPoint where, uint32 /*transit*/, const BMessage* /*dragMessage*/) {
+    if (!IsTracking()) return;
+    const bool inside = Bounds().Contains(where);
+    if (inside == pressed) return;
+    pressed = inside;
+    Invalidate();
+}
+
+void BControl::MouseUp(BPoint where) {
+    if (!IsTracking()) return;
+    SetTracking(false);
+    pressed = false;
+    Invalidate();
+    if (Bounds().Contains(where)) Clicked();
+}
+
+void BControl::Clicked() { Invoke(); }

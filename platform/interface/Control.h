@@ -36,9 +36,21 @@ public:
     void AttachedToWindow() override;
     void MakeFocus(bool focus = true) override;
 
+    // Press tracking for a control clicked as a whole (a button, a check
+    // box): a press on the enabled control holds it, shown pressed while the
+    // pointer stays over it; releasing over it is a click (Clicked), sliding
+    // off and releasing elsewhere cancels.
+    void MouseDown(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void MouseUp(BPoint where) override;
+
 protected:
     bool IsTracking() const { return tracking; }
     void SetTracking(bool state) { tracking = state; }
+    // Held and over the control: drawn pressed.
+    bool IsPressed() const { return pressed; }
+    // A press released over the control. Invokes by default.
+    virtual void Clicked();
 
 private:
     std::string label;
@@ -46,5 +58,6 @@ private:
     int32 value = 0;
     bool enabled = true;
     bool tracking = false;
+    bool pressed = false;
     bool navigableWhenEnabled = false;  // B_NAVIGABLE to restore on SetEnabled(true)
 };

@@ -156,6 +156,12 @@ TEST(Button, InvokesOnReleaseInsideAndLooksPressedWhileHeld) {
 
 TEST(CheckBox, EachClickTogglesAndInvokes) {
     ButtonScene scene;
+    // A press slid off and released outside toggles nothing, as on a button.
+    scene.driver.MouseDown(scene.window, BPoint(15, 57));
+    scene.driver.MouseMove(scene.window, BPoint(15, 90), B_PRIMARY_MOUSE_BUTTON);
+    scene.driver.MouseUp(scene.window, BPoint(15, 90));
+    scene.Locked([&] { EXPECT_EQ(scene.check->Value(), B_CONTROL_OFF); });
+    EXPECT_TRUE(received(scene).empty());
     for (int32 expected : {B_CONTROL_ON, B_CONTROL_OFF}) {
         scene.driver.Click(scene.window, BPoint(15, 57));
         scene.Locked([&] { EXPECT_EQ(scene.check->Value(), expected); });
