@@ -3,7 +3,8 @@
 # warning; the desktop entry and the software centre description validate and
 # point at each other; the manual page keeps up with the README's keyboard
 # table and with the environment variables the code reads; the package holds
-# what a desktop program needs and its version is the program's.
+# what a desktop program needs, and its version is the program's and the
+# changelog's.
 #
 # Run as `bash package_lint.sh BUILD_DIR SOURCE_DIR` after the package is built.
 set -u
@@ -52,6 +53,10 @@ id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$metainfo")
 grep -q '<launchable type="desktop-id">tarnwicket.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch tarnwicket.desktop"
 grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo" || fail "the metainfo's release is not the package's version"
+
+# The changelog's latest entry is this version's.
+latest=$(gzip -dc "$root/usr/share/doc/tarnwicket/changelog.gz" | head -n 1)
+[[ "$latest" == "tarnwicket ($(dpkg-deb -f "$deb" Version)) "* ]] || fail "the changelog starts with: $latest"
 
 # The program answers with the package's version.
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/tarnwicket" --version) || fail "--version failed"
