@@ -12,7 +12,9 @@
 #include "SdlInput.h"
 #include "SdlPointer.h"
 #include "SdlScale.h"
+#include "SdlWayland.h"
 #include "SdlWindow.h"
+#include "WaylandClipboard.h"
 #include "X11Clipboard.h"
 #include "X11ErrorHandler.h"
 
@@ -40,6 +42,7 @@ SdlBackend::SdlBackend() = default;
 SdlBackend::~SdlBackend()
 {
     x11Clipboard.reset();
+    waylandClipboard.reset();
     if (initialised && OnMainThread()) {
         for (SDL_Cursor* c : cursors) {
             if (c) SDL_FreeCursor(c);
@@ -65,12 +68,10 @@ status_t SdlBackend::Init(std::string* errorText)
         return B_ERROR;
     };
 
-    // Measured on our machines: the accelerated software path costs start-up
-    // time and presents slower; a click that activates a window must still
+    // Measured on our machines: a click that activates a window must still
     // reach it; SIGINT and SIGTERM should end the process as usual, not turn
     // into an event nobody asked for; an editor has no business keeping the
     // screen saver away.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -98,6 +99,13 @@ status_t SdlBackend::Init(std::string* errorText)
         return fail(std::string("no usable video driver: ") + (driver ? driver : "none"));
     }
 
+    const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    // On X11 the accelerated software path costs start-up time and presents
+    // slower. On Wayland it is the only framebuffer SDL has: without it no
+    // buffer is ever attached and the compositor never maps the window.
+    // Read when the first window's surface is made, so set here in time.
+    if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
     tasks.SetWakeEvent(SDL_RegisterEvents(1));
     mainThread = std::this_thread::get_id();
     initialised = true;
@@ -110,9 +118,11 @@ status_t SdlBackend::Init(std::string* errorText)
         screenHeight = bounds.h;
     }
     scaleFactor = detect_scale_factor(driver);
-    if (driver && std::strcmp(driver, "x11") == 0) {
+    if (x11) {
         X11ErrorHandler::Install();
         x11Clipboard = X11Clipboard::Open();
+    } else if (driver && std::strcmp(driver, "wayland") == 0) {
+        waylandClipboard = WaylandClipboard::Open(probe_wayland().display);
     }
     SDL_StartTextInput();
     modifierState = be_modifiers(uint16(SDL_GetModState()));
@@ -414,12 +424,14 @@ void SdlBackend::SetCursor(int32 cursor)
     });
 }
 
-// On X11 the clipboard has its own connection and thread and is used from the
-// calling thread. Elsewhere SDL's clipboard runs on the main thread, where a
-// silent owner stalls the event loop for about a second.
+// On X11 the clipboard has its own connection and thread, on Wayland its own
+// queue and thread; both are used from the calling thread. Elsewhere SDL's
+// clipboard runs on the main thread, where a silent owner stalls the event
+// loop for about a second.
 std::string SdlBackend::ClipboardText()
 {
     if (x11Clipboard) return x11Clipboard->Text();
+    if (waylandClipboard) return waylandClipboard->Text();
     std::string text;
     Call([&] {
         if (char* t = SDL_GetClipboardText()) {
@@ -434,6 +446,10 @@ void SdlBackend::SetClipboardText(const std::string& text)
 {
     if (x11Clipboard) {
         x11Clipboard->SetText(text);
+        return;
+    }
+    if (waylandClipboard) {
+        waylandClipboard->SetText(text);
         return;
     }
     Call([&] { SDL_SetClipboardText(text.c_str()); });

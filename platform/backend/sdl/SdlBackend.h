@@ -21,6 +21,7 @@
 namespace platform::sdl {
 
 struct NativeWindow;
+class WaylandClipboard;
 class X11Clipboard;
 
 class SdlBackend : public Backend {
@@ -86,7 +87,9 @@ private:
     uint32 showCount = 0;  // Show calls so far: NativeWindow::shownOrder
     SdlEventTranslator events{*this};
 
-    std::unique_ptr<X11Clipboard> x11Clipboard;  // null off X11: SDL's clipboard then
+    // Null off X11 and Wayland (or where they fail to open): SDL's clipboard then.
+    std::unique_ptr<X11Clipboard> x11Clipboard;
+    std::unique_ptr<WaylandClipboard> waylandClipboard;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint32> modifierState{0};

@@ -1,0 +1,19 @@
+// What SDL's Wayland driver shows only through a window: its display
+// connection and the compositor's scale.
+#pragma once
+
+#include <SupportDefs.h>
+
+struct wl_display;
+
+namespace platform::sdl {
+
+struct WaylandProbe {
+    wl_display* display = nullptr;  // SDL's connection; null when SDL does not run on Wayland
+    int32 scale = 1;                // device pixels per window unit on the densest output
+};
+
+// Call on the main thread after SDL_Init, before any window is shown.
+WaylandProbe probe_wayland();
+
+}  // namespace platform::sdl

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The editor as a native Wayland client: its window maps and draws, typed
+# digits and Ctrl+S reach the file, Ctrl+C leaves text that wl-paste reads,
+# text from wl-copy pastes with Ctrl+V, Ctrl+Q ends it.
+set -u
+. "$2/tests/e2e/lib.sh"
+. "$2/tests/e2e/wayland_lib.sh"
+wl_init "$@"
+. "$E2E_SRC/tests/e2e/editor_lib.sh"
+
+sample="$E2E_WL_DIR/sample.bin"
+printf 'ELF\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d' >"$sample"
+cp "$sample" "$E2E_TMP/original.bin"
+[ "$(id -u)" = 0 ] && chown nobody: "$sample"
+wl_start editor "$E2E_BUILD/tarnwicket" "$sample"
+wl_wait_window "sample.bin"
+read -r x y w h <<<"$WL_RECT"
+
+# 1 2 insert the byte 12 before the first; Ctrl+S saves.
+wl_key 1 2
+wl_key -M ctrl s -m ctrl
+{ printf '\x12'; cat "$E2E_TMP/original.bin"; } >"$E2E_TMP/expected.bin"
+editor_wait_file "$sample" "$E2E_TMP/expected.bin"
+
+# The window shows what it holds: a white pane with dark text in it.
+wl_screenshot "$E2E_TMP/shot.png"
+colours=$(convert "$E2E_TMP/shot.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace gray -format '%[fx:minima] %[fx:maxima]' info:)
+read -r darkest lightest <<<"$colours"
+awk -v d="$darkest" -v l="$lightest" 'BEGIN { exit !(d < 0.2 && l > 0.9) }' ||
+    e2e_fail "the window's pixels range from $darkest to $lightest: nothing drawn"
+
+# The first three bytes, 12 45 4C, copied as grouped hexadecimal.
+wl_key -M ctrl -k Up -m ctrl -P Shift_L -k Right -k Right -k Right -p Shift_L
+wl_key -M ctrl c -m ctrl
+deadline=$((SECONDS + E2E_TIMEOUT))
+until [ "$(wl_clipboard)" = "1245 4C" ]; do
+    [ $SECONDS -lt $deadline ] || e2e_fail "wl-paste reads \"$(wl_clipboard)\", expected \"1245 4C\""
+    sleep 0.05
+done
+
+# Text from another program: its digits become bytes after the selection.
+printf 'cafe babe' >"$E2E_TMP/paste.txt"
+wl_set_clipboard "$E2E_TMP/paste.txt"
+wl_key -k Right
+wl_key -M ctrl v -m ctrl
+wl_key -M ctrl s -m ctrl
+{ head -c 3 "$E2E_TMP/expected.bin"; printf '\xca\xfe\xba\xbe'; tail -c +4 "$E2E_TMP/expected.bin"; } \
+    >"$E2E_TMP/pasted.bin"
+editor_wait_file "$sample" "$E2E_TMP/pasted.bin"
+
+wl_key -M ctrl q -m ctrl
+e2e_wait_exit editor
+[ "$E2E_STATUS" = 0 ] || e2e_fail "the editor exited with status $E2E_STATUS"
+echo "ok"

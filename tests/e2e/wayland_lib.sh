@@ -1,0 +1,141 @@
+# Helpers for end-to-end tests on Wayland, on top of lib.sh: a private
+# headless sway, programs run on it, keys typed with wtype, screenshots taken
+# with grim, the clipboard read and set with wl-paste and wl-copy.
+#
+# sway refuses to run as root, so as root the compositor and every program on
+# it run as the unprivileged user "nobody", with a runtime directory of their
+# own (the scratch directory E2E_WL_DIR, which that user owns). A script
+# begins with
+#
+#     . "$2/tests/e2e/lib.sh"
+#     . "$2/tests/e2e/wayland_lib.sh"
+#     wl_init "$@"
+#
+# and ends with status 77 (a skip) and a message saying why where the
+# compositor or its tools are missing or cannot start.
+
+# wl_init BUILD_DIR SOURCE_DIR [SCALE]: starts the compositor with one
+# 1280x1024 output at SCALE (1 by default).
+wl_init() {
+    E2E_BUILD=$(cd "${1:?build directory}" && pwd)
+    E2E_SRC=$(cd "${2:?source directory}" && pwd)
+    E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tw-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    local tool
+    for tool in sway swaymsg wtype grim wl-copy wl-paste convert; do
+        command -v "$tool" >/dev/null || wl_skip "missing tool: $tool"
+    done
+    WL_AS=()
+    if [ "$(id -u)" = 0 ]; then
+        command -v setpriv >/dev/null || wl_skip "missing tool: setpriv (to run sway as nobody)"
+        WL_AS=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+    fi
+    # The scratch directory is the runtime directory: the user's alone.
+    E2E_WL_DIR="$E2E_TMP/run"
+    mkdir -m 0700 "$E2E_WL_DIR"
+    chmod 0755 "$E2E_TMP"
+    [ "$(id -u)" = 0 ] && chown nobody: "$E2E_WL_DIR"
+    printf 'output HEADLESS-1 resolution 1280x1024 scale %s\n' "${3:-1}" >"$E2E_WL_DIR/sway.conf"
+    WL_ENV=(env -i PATH=/usr/bin:/bin HOME="$E2E_WL_DIR" XDG_RUNTIME_DIR="$E2E_WL_DIR")
+    E2E_LOGS+=(sway)
+    "${WL_AS[@]}" "${WL_ENV[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway -c "$E2E_WL_DIR/sway.conf" >"$E2E_TMP/sway.log" 2>&1 &
+    E2E_PIDS[sway]=$!
+    local deadline=$((SECONDS + E2E_TIMEOUT)) socket=""
+    while [ -z "$socket" ]; do
+        e2e_running sway || wl_skip "sway could not start: $(tail -n 3 "$E2E_TMP/sway.log" | tr '\n' ' ')"
+        [ $SECONDS -lt $deadline ] || wl_skip "sway started no Wayland display"
+        socket=$(cd "$E2E_WL_DIR" && ls wayland-[0-9] 2>/dev/null | head -n 1)
+        [ -n "$(ls "$E2E_WL_DIR"/sway-ipc.*.sock 2>/dev/null)" ] || socket=""
+        sleep 0.05
+    done
+    WL_ENV+=(WAYLAND_DISPLAY="$socket" SWAYSOCK="$(ls "$E2E_WL_DIR"/sway-ipc.*.sock | head -n 1)")
+    # The seat has no keyboard until wtype makes one, and SDL 2.26 crashes
+    # when a keyboard's modifiers reach it before its keymap: a virtual
+    # keyboard that idles for the whole test gives the seat one, with a
+    # keymap, before any program starts.
+    "${WL_AS[@]}" "${WL_ENV[@]}" wtype -s 86400000 >/dev/null 2>&1 &
+    E2E_PIDS[keyboard]=$!
+    until wl_run swaymsg -t get_inputs -r 2>/dev/null | grep -q '"type": "keyboard"'; do
+        [ $SECONDS -lt $deadline ] || wl_skip "wtype could not give the seat a keyboard"
+        sleep 0.05
+    done
+    wl_run test -x "$E2E_BUILD/e2e/prog_clipboard" ||
+        wl_skip "the build directory $E2E_BUILD is not open to the compositor's user"
+    # Programs under test find a Wayland display and no X one.
+    unset DISPLAY
+}
+
+# wl_skip MESSAGE: ends the test as skipped.
+wl_skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# wl_run COMMAND...: runs a command on the compositor, as its user.
+wl_run() {
+    "${WL_AS[@]}" "${WL_ENV[@]}" "$@"
+}
+
+# wl_start NAME PROGRAM [ARGS...]: starts a program on the compositor in the
+# background (as e2e_start does).
+wl_start() {
+    local name=$1; shift
+    [ -x "$1" ] || e2e_fail "no program $1 (is it built?)"
+    # Not through wl_run: $! must be the program itself, to stop and kill it.
+    "${WL_AS[@]}" "${WL_ENV[@]}" "$@" >"$E2E_TMP/$name.log" 2>&1 &
+    E2E_PIDS[$name]=$!
+    E2E_LOGS+=("$name")
+}
+
+# wl_wait_window TITLE: waits until the compositor shows a window with that
+# title and sets WL_RECT to its "X Y WIDTH HEIGHT" on the output.
+wl_wait_window() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while :; do
+        WL_RECT=$(wl_run swaymsg -t get_tree -r | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("name") == sys.argv[1] and node.get("pid") and node.get("visible"):
+        r = node["rect"]
+        print(r["x"], r["y"], r["width"], r["height"])
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' "$1" 2>/dev/null)
+        [ -n "$WL_RECT" ] && return 0
+        [ $SECONDS -lt $deadline ] || e2e_fail "no window titled \"$1\" appeared on the compositor"
+        sleep 0.05
+    done
+}
+
+# wl_key ARGS...: keys as wtype takes them ("1 2", "-M ctrl s -m ctrl").
+# Each wtype brings a keyboard with a keymap of its own; SDL 2.26 takes the
+# modifiers of keys that follow a new keymap at once wrongly, so the keys
+# wait a moment.
+wl_key() {
+    wl_run wtype -s 100 "$@"
+}
+
+# wl_screenshot FILE: the whole output as an image.
+wl_screenshot() {
+    wl_run grim - >"$1"
+}
+
+# wl_clipboard: prints the clipboard's text (nothing when it is empty).
+wl_clipboard() {
+    timeout 10 "${WL_AS[@]}" "${WL_ENV[@]}" wl-paste -n 2>/dev/null
+}
+
+# wl_set_clipboard FILE: another program (wl-copy, kept in the foreground and
+# killed at exit) offers the file's text; sets WL_OWNER to its process.
+wl_set_clipboard() {
+    "${WL_AS[@]}" "${WL_ENV[@]}" wl-copy --foreground <"$1" >/dev/null 2>&1 &
+    WL_OWNER=$!
+    E2E_PIDS[wlcopy$WL_OWNER]=$WL_OWNER
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until wl_clipboard | cmp -s - "$1"; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "wl-copy did not take the clipboard"
+        sleep 0.05
+    done
+}
