@@ -46,6 +46,42 @@ e2e_init() {
     xwininfo -root >/dev/null 2>&1 || e2e_fail "the X display $DISPLAY does not answer"
 }
 
+# e2e_start_display WIDTHxHEIGHT [WM]: starts a private Xvfb and, unless WM
+# is "none", openbox on it, and exports DISPLAY. The server picks a free
+# display number itself and reports it through -displayfd once it accepts
+# clients, so two runs never race for one. Sets E2E_XVFB_PID and E2E_WM_PID
+# (empty without a window manager); the caller ends both. False when the
+# server or the window manager does not come up.
+e2e_start_display() {
+    local size=$1 wm=${2:-openbox} numberFile n=""
+    numberFile=$(mktemp "${TMPDIR:-/tmp}/tw-xvfb.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+    E2E_XVFB_PID=$!
+    E2E_WM_PID=""
+    for _ in $(seq 1 200); do
+        n=$(head -n 1 "$numberFile")
+        [ -n "$n" ] && break
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    rm -f "$numberFile"
+    if [ -z "$n" ]; then
+        kill "$E2E_XVFB_PID" 2>/dev/null
+        E2E_XVFB_PID=""
+        return 1
+    fi
+    export DISPLAY=":$n"
+    [ "$wm" = none ] && return 0
+    openbox >/dev/null 2>&1 &
+    E2E_WM_PID=$!
+    # openbox is ready once it owns the window manager selection.
+    for _ in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 e2e_cleanup() {
     local name
     for name in "${!E2E_PIDS[@]}"; do
