@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +56,22 @@ status_t read_folder(const std::string& path, std::vector<FileListView::Item>* i
         return byCase != 0 ? byCase < 0 : a.name < b.name;
     });
     return B_OK;
+}
+
+// Where a chain of symbolic links leads, whether or not anything is there;
+// empty if a link cannot be read or the chain does not end.
+std::string link_destination(const std::string& path) {
+    std::string at = path;
+    for (int depth = 0; depth < 40; depth++) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        char target[4096];
+        ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+        if (n < 0) return std::string();
+        target[n] = 0;
+        at = normalize_path(target, parent_path(at));
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -342,7 +359,10 @@ void FilePanelWindow::SaveAs(const std::string& directory, const std::string& na
     }
     struct stat st;
     if (lstat(full.c_str(), &st) == 0) {
-        std::string text = "A file named \"" + name + "\" already exists in this folder.\n"
+        // A link is not what gets replaced: saving writes where it leads.
+        std::string target = S_ISLNK(st.st_mode) ? link_destination(full) : std::string();
+        std::string text = "A file named \"" + name + "\" already exists in this folder.\n" +
+                           (target.empty() ? "" : "It is a link to \"" + target + "\".\n") +
                            "Do you want to replace it?";
         BAlert* alert = new BAlert("Replace", text.c_str(), "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL,
                                    B_WARNING_ALERT);

@@ -2,6 +2,8 @@
 // would: the replies, the replace question, and every way of cancelling.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <mutex>
@@ -338,6 +340,28 @@ TEST_F(FilePanelTest, ReplacingAnExistingFileIsAskedFirst) {
     EXPECT_EQ(name, "c");
     EXPECT_FALSE(Showing());
     EXPECT_EQ(Read("c"), "c");  // the panel only asks; the owner writes
+}
+
+// A link is asked about like a file, even one that leads nowhere, and the
+// question says where the save would write: the link itself stays.
+TEST_F(FilePanelTest, ReplacingALinkNamesWhereItLeads) {
+    ASSERT_EQ(symlink("c", (root + "/to-c").c_str()), 0);
+    ASSERT_EQ(symlink("to-c", (root + "/to-to-c").c_str()), 0);
+    ASSERT_EQ(symlink("/nonexistent/x.bin", (root + "/dangling").c_str()), 0);
+    struct Row {
+        const char* name;
+        std::string target;
+    } rows[] = {{"to-c", root + "/c"}, {"to-to-c", root + "/c"}, {"dangling", "/nonexistent/x.bin"}};
+    MakePanel(B_SAVE_PANEL);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(driver->AnswerSavePanel(root, row.name));
+        EXPECT_EQ(driver->AlertText(), "A file named \"" + std::string(row.name) +
+                                           "\" already exists in this folder.\nIt is a link to \"" + row.target +
+                                           "\".\nDo you want to replace it?");
+        ASSERT_TRUE(driver->AnswerAlert("Cancel"));
+        EXPECT_TRUE(app->Take().empty());
+    }
 }
 
 TEST_F(FilePanelTest, EveryWayOfClosingSendsCancel) {
