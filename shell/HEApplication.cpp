@@ -1,6 +1,8 @@
 #include "HEApplication.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <Alert.h>
 #include <FilePanel.h>
@@ -11,6 +13,7 @@
 #include "FindPanel.h"
 #include "GotoPanel.h"
 #include "HEWindow.h"
+#include "SaveSideFiles.h"
 
 HEApplication::HEApplication()
     : BApplication("application/x-vnd.quenford-tarnwicket"), windowList(20)
@@ -51,20 +54,29 @@ void HEApplication::RefsReceived(BMessage* message)
 }
 
 // A file that cannot be read gets no window; an alert names it and says why.
+// A file that an interrupted save left a backup of opens, and an alert says
+// where that copy of its previous content is.
 void HEApplication::OpenRef(const entry_ref& ref)
 {
+    // The root folder's reference has no leaf name.
+    std::string name = HEWindow::TitleFor(ref.name.empty() ? ref.Path().c_str() : ref.name.c_str());
     auto* window = new HEWindow(&ref);
     status_t status = window->InitCheck();
     if (status == B_OK) {
         AddWindow(window);
+        std::vector<std::string> backups = SaveSideFiles::FindBackups(ref.Path());
+        if (backups.empty())
+            return;
+        std::string text = "A save of \"" + name + "\" was interrupted. A copy of its previous content is kept in:";
+        for (const std::string& backup : backups)
+            text += "\n" + HEWindow::TitleFor(backup.c_str());
+        (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
         return;
     }
     window->Lock();
     window->Quit();  // never shown: simply deleted
-    char text[600];
-    std::snprintf(text, sizeof text, "Couldn't open \"%s\".\n%s", ref.name.c_str(),
-                  DocumentFile::ReadFailureReason(status));
-    (new BAlert("", text, "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+    std::string text = "Couldn't open \"" + name + "\".\n" + DocumentFile::ReadFailureReason(status);
+    (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 
 void HEApplication::AddWindow(HEWindow* window)

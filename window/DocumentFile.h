@@ -10,38 +10,52 @@
 #include <EntryRef.h>
 #include <SupportDefs.h>
 
+#include "FileIdentity.h"
+
 namespace DocumentFile {
 
 // Documents are addressed with 32-bit positions and the document keeps some
 // spare room past its end, so files from just under 2 GiB on are refused.
 constexpr int64 kMaxLength = 0x7FFF0000;
 
-// Reads the regular file `ref` names in one piece. Refuses, without blocking,
-// anything else: B_ENTRY_NOT_FOUND, B_PERMISSION_DENIED, B_IS_A_DIRECTORY,
-// B_UNSUPPORTED_FILE (device, FIFO, socket), B_FILE_TOO_LARGE, B_NO_MEMORY,
-// B_IO_ERROR for a short read. On B_OK, *bytes holds *length bytes (null for 0).
-status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* length);
+// Reads the regular file `ref` names to its end, whatever size the system
+// reports for it. Refuses, without blocking, anything else:
+// B_ENTRY_NOT_FOUND, B_PERMISSION_DENIED, B_IS_A_DIRECTORY,
+// B_UNSUPPORTED_FILE (device, FIFO, socket), B_FILE_TOO_LARGE past
+// kMaxLength, B_NO_MEMORY. On B_OK, *bytes holds *length bytes (null for 0)
+// and *identity (if given) is the file's as it was opened.
+status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* length,
+              FileIdentity* identity = nullptr);
 
-// Read, with the storage for the bytes from allocate(size), called once
-// with the file's size (not for an empty file) and returning null when
-// memory runs out (B_NO_MEMORY); the caller owns what it allocated. Lets the
+// Read, with the storage for the bytes from allocate(size), returning null
+// when memory runs out (B_NO_MEMORY); the caller owns what it allocated.
+// Called with the reported size (not when that is 0), and once more with the
+// true length only if the file turns out longer: the first storage is then
+// no longer used. *length may be less than the size asked for. Lets the
 // window read straight into its document's block.
-status_t ReadInto(const entry_ref& ref, const std::function<uint8*(size_t size)>& allocate, int32* length);
+status_t ReadInto(const entry_ref& ref, const std::function<uint8*(size_t size)>& allocate, int32* length,
+                  FileIdentity* identity = nullptr);
 
 // Names a save may use: not empty, at most 255 bytes, no '/', not "." or "..".
 bool IsValidName(const char* name);
 
 // Writes `length` bytes as the file `name` in `directory`. A symbolic link is
-// followed, so its target is replaced and the link stays. Normally the bytes go
-// to a temporary file in the same directory, which is flushed, given the
-// original's permissions (and owner and group where allowed) and renamed over
-// it: the old file stays whole until the new one is. Where that cannot work (a
-// directory we may not write to, a file with several hard links) the file is
-// rewritten in place, after reserving the space it needs. A file we may not
-// write is refused (B_PERMISSION_DENIED), though a rename could replace it.
-// Any failure leaves no temporary file and returns the error (B_BAD_VALUE for
-// an invalid name).
-status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length);
+// followed, so its target is replaced and the link stays, except a link in a
+// sticky folder that anyone may write, owned by neither us nor the folder's
+// owner, which the kernel would not follow either (B_PERMISSION_DENIED).
+// Normally the bytes go to a temporary file in the same directory, which is
+// given the original's owner, group, extended attributes and permissions,
+// flushed and renamed over it: the old file stays whole until the new one
+// is. Where a new file could not be all the old one was (other hard links, a
+// folder that refuses the rename, an owner, group or attribute we may not
+// give) the file is rewritten in place behind a complete backup (InPlaceSave).
+// A file we may not write is refused (B_PERMISSION_DENIED), though a rename
+// could replace it. Any failure leaves the file as it was, no temporary and
+// no backup, and returns the error (B_BAD_VALUE for an invalid name).
+// Temporaries that a killed save of the same name left are removed first.
+// On B_OK *written (if given) is the identity of the file as written.
+status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
+               FileIdentity* written = nullptr);
 
 // Plain words for why a file could not be opened, for the open alert.
 const char* ReadFailureReason(status_t status);

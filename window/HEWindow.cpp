@@ -64,7 +64,7 @@ HEWindow::HEWindow(const entry_ref* ref)
             block = HEData::NewBlock(int32(size));
             return block.get();
         },
-        &length);
+        &length, &onDisk);
     if (initStatus != B_OK)
         return;
     try {
@@ -158,7 +158,7 @@ void HEWindow::SetupViews()
     // The width is provisional; PositionPanes sets the real one.
     ResizeTo(100, 16 * lineHeight + menuBarHeight + tagHeight + 14);
     MoveTo(100, 100);
-    SetTitle(fileName);
+    SetTitle(TitleFor(fileName).c_str());
 
     AddChild(offsetPane);
     AddChild(dataPane);

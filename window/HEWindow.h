@@ -9,6 +9,7 @@
 #include <EntryRef.h>
 #include <Window.h>
 
+#include "FileIdentity.h"
 #include "Metrics.h"
 
 class BFilePanel;
@@ -54,12 +55,17 @@ public:
     static std::string WarnUserText(status_t status, const char* name);
     static std::string WarnReloadErrorText(status_t status, const char* fileName);
 
+    // A file name as the title shows it: bytes that are not UTF-8 become
+    // U+FFFD, so that any name can be shown.
+    static std::string TitleFor(const char* name);
+
 private:
     void Build();
     void SetSpacing(int32 newSpacing);
     void ToggleUtf8Correction();
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
+    bool MayOverwrite(const entry_ref* directory, const char* name);
 
     Metrics metrics;
     HEData* document = nullptr;     // owned
@@ -67,6 +73,7 @@ private:
     entry_ref directoryRef;         // empty while untitled
     bool untitled = true;
     char fileName[256];             // leaf name; also the title
+    FileIdentity onDisk;            // the file as last read or written here
     BFilePanel* savePanel = nullptr;  // owned
     HEMenuBar* menuBar = nullptr;   // the views are children, owned by the window
     SyncScrollBar* scrollBar = nullptr;

@@ -1,6 +1,7 @@
 // Saving, reverting, closing and the file-error alerts of the document window.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include <Alert.h>
 #include <Application.h>
@@ -71,17 +72,76 @@ void HEWindow::WarnReloadError(status_t status)
     Warn(WarnReloadErrorText(status, fileName));
 }
 
+std::string HEWindow::TitleFor(const char* name)
+{
+    // Decodes one sequence at a time; anything that is not a whole, shortest,
+    // non-surrogate sequence of at most U+10FFFF is one replaced byte.
+    std::string title;
+    const auto* s = reinterpret_cast<const unsigned char*>(name);
+    size_t n = std::strlen(name);
+    for (size_t i = 0; i < n;) {
+        unsigned char c = s[i];
+        size_t extra = c < 0x80                  ? 0
+                       : c >= 0xC2 && c <= 0xDF ? 1
+                       : c >= 0xE0 && c <= 0xEF ? 2
+                       : c >= 0xF0 && c <= 0xF4 ? 3
+                                                : 4;
+        bool ok = extra < 4 && i + extra < n;
+        for (size_t k = 1; ok && k <= extra; k++) ok = (s[i + k] & 0xC0) == 0x80;
+        if (ok && extra == 2) {
+            unsigned char d = s[i + 1];
+            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
+        }
+        if (ok && extra == 3) {
+            unsigned char d = s[i + 1];
+            ok = !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
+        }
+        if (!ok) {
+            title += "\xEF\xBF\xBD";
+            i++;
+            continue;
+        }
+        title.append(name + i, extra + 1);
+        i += extra + 1;
+    }
+    return title;
+}
+
+// Saving over the window's own file when something else has written it
+// since this window read or saved it (another program, or this file open in
+// another window) takes the user's word. A file that is gone, or is no longer
+// a file, is not asked about: nothing would be overwritten, or the save is
+// refused anyway.
+bool HEWindow::MayOverwrite(const entry_ref* directory, const char* name)
+{
+    if (untitled || !onDisk.known || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0)
+        return true;
+    FileIdentity now = FileIdentity::OfPath(entry_ref(directory->Path(), name).Path());
+    if (!now.known || now == onDisk) return true;
+    std::string text =
+        Format("The file \"%s\" was changed on disk since it was opened.\nSave anyway?", TitleFor(name).c_str());
+    auto* ask = new BAlert("", text.c_str(), "Cancel", "Save", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+    return ask->Go() == 1;
+}
+
 // Writes the whole document; on any failure the alert is shown and nothing of
 // the window changes (still modified, same name), so a close is called off.
+// So it is when the user declines to overwrite a file changed on disk.
 bool HEWindow::Save(const entry_ref* directory, const char* name)
 {
-    status_t status = DocumentFile::IsValidName(name)
-                          ? DocumentFile::Write(*directory, name, document->data, document->length)
-                          : B_BAD_VALUE;
+    if (!DocumentFile::IsValidName(name)) {
+        WarnUser(B_BAD_VALUE, name);
+        return false;
+    }
+    if (!MayOverwrite(directory, name))
+        return false;
+    FileIdentity written;
+    status_t status = DocumentFile::Write(*directory, name, document->data, document->length, &written);
     if (status != B_OK) {
         WarnUser(status, name);
         return false;
     }
+    onDisk = written;
     dataPane->modified = false;
     untitled = false;
     return true;
@@ -111,7 +171,7 @@ void HEWindow::SaveRequested(BMessage* message, bool thenClose)
     }
     directoryRef = directory;
     std::snprintf(fileName, sizeof fileName, "%s", name);
-    SetTitle(fileName);
+    SetTitle(TitleFor(fileName).c_str());
 }
 
 void HEWindow::RevertFromFile()
@@ -125,7 +185,8 @@ void HEWindow::RevertFromFile()
     // Read and checked like opening; on failure the document stays as it is.
     std::unique_ptr<uint8[]> bytes;
     int32 length = 0;
-    status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length);
+    FileIdentity read;
+    status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length, &read);
     if (status == B_OK && document->SetData(bytes.get(), length) != 0)
         status = B_NO_MEMORY;
     if (status != B_OK) {
@@ -133,6 +194,7 @@ void HEWindow::RevertFromFile()
         return;
     }
     bytes.reset();
+    onDisk = read;
     dataPane->ReinitAfterRevert();
     // A checkpoint on the reverted document: Undo cannot bring back a caret or
     // selection beyond it.

@@ -96,8 +96,9 @@ TEST(OddFiles, ZeroByteFileOpensEmptyAndTakesBytes)
     EXPECT_EQ(Summary(editor, w).caret, 0);
 }
 
-// The document is saved whole whatever became of the file meanwhile, as long
-// as a file can be written under its name; a folder or a FIFO in its place
+// The document is saved whole whatever became of the file meanwhile (once
+// the user agrees to overwrite a change), as long as a file can be written
+// under its name; a folder or a FIFO in its place
 // is refused, left as it is, and the changes stay in the window.
 TEST(OddFiles, ChangedOnDiskThenSaved)
 {
@@ -145,7 +146,15 @@ TEST(OddFiles, ChangedOnDiskThenSaved)
         std::string edited = editor.Bytes(w);
         row.change(dir);
 
+        // Another file or other bytes where the window's file was: the user
+        // is asked first. Nothing is asked where nothing would be overwritten.
+        bool changed = std::filesystem::is_regular_file(dir.Path("doc.bin"));
         editor.Command(w, 's');
+        if (changed) {
+            EXPECT_EQ(editor.driver.AlertText(),
+                      "The file \"doc.bin\" was changed on disk since it was opened.\nSave anyway?");
+            ASSERT_TRUE(editor.driver.AnswerAlert("Save"));
+        }
         if (row.refusal == B_OK) {
             EXPECT_EQ(editor.driver.AlertText(), "");
             EXPECT_EQ(dir.Read("doc.bin"), edited);
@@ -353,7 +362,7 @@ TEST(OddFiles, FilesTooLargeForTheDocumentAreRefusedUnread)
         long peak = PeakKiB();
         Editor editor({dir.Path("huge.bin")});
         EXPECT_EQ(editor.driver.AlertText(),
-                  "Couldn't open \"huge.bin\".\nIt is too large: files of 2 GiB or more cannot be edited.");
+                  "Couldn't open \"huge.bin\".\nIt is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited.");
         EXPECT_TRUE(editor.DocumentTitles().empty());
         ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
         EXPECT_TRUE(editor.driver.WaitForQuit());

@@ -132,10 +132,11 @@ TEST(AppOpenFailures, NoWindowAnAlertAndTheApplicationEnds)
     }
     struct Row { std::string path; std::string text; } rows[] = {
         {dir.Path("folder"), "Couldn't open \"folder\".\nIt is a folder, not a file."},
+        {"/", "Couldn't open \"/\".\nIt is a folder, not a file."},
         {dir.Path("pipe"), "Couldn't open \"pipe\".\nIt is not a regular file (it is a device, a pipe or a socket)."},
         {"/dev/null", "Couldn't open \"null\".\nIt is not a regular file (it is a device, a pipe or a socket)."},
         {dir.Path("missing.bin"), "Couldn't open \"missing.bin\".\nThere is no such file."},
-        {dir.Path("huge.bin"), "Couldn't open \"huge.bin\".\nIt is too large: files of 2 GiB or more cannot be edited."},
+        {dir.Path("huge.bin"), "Couldn't open \"huge.bin\".\nIt is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited."},
     };
     for (const Row& row : rows) {
         Editor editor({row.path});

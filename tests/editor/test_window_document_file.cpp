@@ -69,14 +69,23 @@ TEST(DocumentFileRead, ReadsRegularFilesWholeAndRefusesEverythingElse)
     }
 }
 
-// A file that gives fewer bytes than its size says is an error, not a
-// shorter document. Kernel attribute files do that: 4096 bytes, two read.
-TEST(DocumentFileRead, ShortReadIsAnError)
+// The system's size of a file is not its length for files of the kernel:
+// 0 for /proc/self/cmdline, 4096 for a sysfs attribute that gives two bytes.
+// Each is read to its end.
+TEST(DocumentFileRead, FilesAreReadToTheirEndWhateverTheirSize)
 {
-    const char* path = "/sys/kernel/profiling";
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 4096) GTEST_SKIP() << "no " << path;
-    EXPECT_EQ(ReadStatus(path), B_IO_ERROR);
+    int tried = 0;
+    for (const char* path : {"/proc/self/cmdline", "/sys/kernel/profiling"}) {
+        struct stat st;
+        if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        tried++;
+        std::string expected = ScratchDir::ReadPath(path), content;
+        ASSERT_FALSE(expected.empty()) << path;
+        ASSERT_NE(off_t(expected.size()), st.st_size) << path << " is no such file here";
+        EXPECT_EQ(ReadStatus(path, &content), B_OK) << path;
+        EXPECT_EQ(content, expected) << path;
+    }
+    if (tried == 0) GTEST_SKIP() << "no kernel files to read";
 }
 
 TEST(DocumentFileRead, UnreadableFileIsRefused)
@@ -180,20 +189,28 @@ TEST(DocumentFileWrite, FailedWriteKeepsTheOriginalWhole)
 }
 
 // Where the directory may not be written, an existing file is rewritten in
-// place and a new one cannot be made.
+// place, behind a backup in the user's state folder, and a new one cannot be
+// made. With no place for the backup the file is not touched.
 TEST(DocumentFileWrite, ReadOnlyDirectory)
 {
-    ScratchDir dir;
+    ScratchDir dir, state;
     dir.Write("doc.bin", "old");
     chmod(dir.root.c_str(), 0555);
     EXPECT_CHILD_OK([&]() -> std::string {
         if (!apptest::BecomeOrdinaryUser()) return "SKIP cannot drop privileges";
         status_t created = Save(dir, "new.bin", "x");
         if (created != B_PERMISSION_DENIED) return "new file: status " + std::to_string(created);
+        unsetenv("XDG_STATE_HOME");
+        setenv("HOME", "/nonexistent", 1);
+        status_t unbacked = Save(dir, "doc.bin", "rewritten");
+        if (unbacked != B_PERMISSION_DENIED) return "without a backup: status " + std::to_string(unbacked);
+        if (ScratchDir::ReadPath(dir.Path("doc.bin")) != "old") return "changed without a backup";
+        setenv("XDG_STATE_HOME", state.root.c_str(), 1);
         status_t rewritten = Save(dir, "doc.bin", "rewritten");
         if (rewritten != B_OK) return "existing file: status " + std::to_string(rewritten);
         return "";
     });
     EXPECT_EQ(dir.Read("doc.bin"), "rewritten");
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"doc.bin"});
+    EXPECT_TRUE(std::filesystem::is_empty(state.Path("tarnwicket/backup"))) << "the backup went";
 }

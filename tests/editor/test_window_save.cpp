@@ -290,3 +290,105 @@ TEST(WindowSave, ReadOnlyDirectory)
     });
     EXPECT_EQ(dir.Read("locked/doc.bin"), "ro");
 }
+
+// A file written by someone else since the window read or saved it is not
+// overwritten unasked. "Cancel" keeps the changes in the window and calls off
+// a close; "Save" (the default, rightmost) writes; the window's own save is
+// remembered and not asked about again.
+TEST(WindowSave, FileChangedOnDiskIsAskedAbout)
+{
+    const std::string question = "The file \"doc.bin\" was changed on disk since it was opened.\nSave anyway?";
+    ScratchDir dir;
+    Editor editor({dir.Write("doc.bin", "original")});
+    HEWindow* w = editor.Document("doc.bin");
+    editor.driver.Type(w, "AB");
+    std::string edited = editor.Bytes(w);
+    dir.Write("doc.bin", "written by another program");
+
+    editor.Command(w, 's');
+    EXPECT_EQ(editor.driver.AlertText(), question);
+    EXPECT_EQ(editor.driver.AlertButtons(), (Titles{"Cancel", "Save"}));
+    ASSERT_TRUE(editor.driver.AnswerAlert("Cancel"));
+    EXPECT_TRUE(editor.Modified(w));
+    EXPECT_EQ(dir.Read("doc.bin"), "written by another program");
+
+    editor.driver.Close(w);
+    ASSERT_TRUE(editor.driver.AnswerAlert("Save"));
+    EXPECT_EQ(editor.driver.AlertText(), question);
+    ASSERT_TRUE(editor.driver.AnswerAlert("Cancel"));
+    EXPECT_EQ(editor.DocumentTitles(), Titles{"doc.bin"}) << "the close is called off";
+    EXPECT_TRUE(editor.Modified(w));
+
+    editor.Command(w, 's');
+    ASSERT_TRUE(editor.driver.AnswerAlert("Save"));
+    EXPECT_EQ(editor.driver.AlertText(), "");
+    EXPECT_EQ(dir.Read("doc.bin"), edited);
+    EXPECT_FALSE(editor.Modified(w));
+
+    editor.driver.Type(w, "C");
+    editor.Command(w, 's');
+    EXPECT_EQ(editor.driver.AlertText(), "") << "its own save is no change on disk";
+    EXPECT_EQ(dir.Read("doc.bin"), editor.Bytes(w));
+
+    // Revert reads the file anew: what it read is what the window knows.
+    dir.Write("doc.bin", "changed again");
+    editor.driver.Type(w, "D");
+    editor.Choose(w, "File/Revert" + E);
+    ASSERT_TRUE(editor.driver.AnswerAlert("Revert"));
+    editor.driver.Type(w, "E");
+    editor.Command(w, 's');
+    EXPECT_EQ(editor.driver.AlertText(), "");
+}
+
+// The same file open in two windows: a save in one is a change on disk for
+// the other.
+TEST(WindowSave, SaveInAnotherWindowIsAChangeOnDisk)
+{
+    ScratchDir dir;
+    std::string path = dir.Write("doc.bin", "shared");
+    Editor editor({path, path});
+    std::vector<HEWindow*> windows;
+    editor.WithApp([&](HEApplication* app) {
+        for (int32 i = 0; i < app->CountDocumentWindows(); i++) windows.push_back(app->DocumentWindowAt(i));
+    });
+    ASSERT_EQ(windows.size(), 2u);
+    editor.driver.Type(windows[0], "11");
+    editor.Command(windows[0], 's');
+    EXPECT_EQ(editor.driver.AlertText(), "");
+
+    editor.driver.Type(windows[1], "22");
+    editor.Command(windows[1], 's');
+    EXPECT_EQ(editor.driver.AlertText(),
+              "The file \"doc.bin\" was changed on disk since it was opened.\nSave anyway?");
+    ASSERT_TRUE(editor.driver.AnswerAlert("Save"));
+    EXPECT_EQ(dir.Read("doc.bin"), apptest::Bytes({0x22}) + "shared");
+}
+
+// A name that is not UTF-8 is saved under its bytes and shown with U+FFFD
+// for each byte that is not part of a character.
+TEST(WindowSave, NamesThatAreNotUtf8)
+{
+    struct Row { std::string name, title; } rows[] = {
+        {"caf\xC3\xA9.bin", "caf\xC3\xA9.bin"},
+        {"bad\xFF.bin", "bad\xEF\xBF\xBD.bin"},
+        {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"long\xC0\xAF", "long\xEF\xBF\xBD\xEF\xBF\xBD"},        // an overlong '/'
+        {"half\xED\xA0\x80", "half\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(HEWindow::TitleFor(row.name.c_str()), row.title) << row.name;
+
+    ScratchDir dir;
+    Editor editor({dir.Write("old.bin", "o")});
+    HEWindow* w = editor.Document("old.bin");
+    editor.driver.Type(w, "7");
+    // As the panel replies for a file chosen from its list.
+    BMessage reply(B_SAVE_REQUESTED);
+    entry_ref directory(dir.root, "");
+    reply.AddRef("directory", &directory);
+    reply.AddString("name", "bad\xFF.bin");
+    BMessenger(w, w).SendMessage(&reply);
+    editor.driver.WaitForIdle();
+    EXPECT_EQ(editor.Read(w, [&] { return std::string(w->Title()); }), "bad\xEF\xBF\xBD.bin");
+    EXPECT_EQ(dir.Read("bad\xFF.bin"), apptest::Bytes({0x70, 'o'}));
+}

@@ -1,0 +1,473 @@
+// What a save must keep whatever happens: the old content until the new is
+// safely written (a failed flush, a process killed at any step of an
+// in-place save), the file's owner, group, mode and extended attributes, and
+// the files of others behind links planted in shared folders. Faults are
+// injected by wrappers of the system calls that this test program defines;
+// they pass every call through unless a test arms them.
+#include <dlfcn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "DocumentFile.h"
+#include "EditorDriver.h"
+#include "EditorTestSupport.h"
+#include "SaveSideFiles.h"
+
+using apptest::ScratchDir;
+using Names = std::vector<std::string>;
+
+namespace faults {
+
+enum class Act {
+    Fail,         // the call fails with EIO and does nothing
+    Kill,         // the process is killed as the call begins
+    KillHalfway,  // (pwrite) half the bytes are written, then the process is killed
+};
+
+struct Plan {
+    const char* function = nullptr;
+    int at = 0;           // the number of the call that acts, from 1
+    bool onward = false;  // Fail: every call from `at` on
+    Act act = Act::Fail;
+};
+
+Plan plan;
+std::atomic<bool> armed{false};
+std::atomic<int> calls{0};
+
+void Arm(const Plan& p)
+{
+    plan = p;
+    calls = 0;
+    armed = true;
+}
+
+void Disarm() { armed = false; }
+
+// Whether this call of `function` acts; kills at once for Kill.
+bool Strikes(const char* function)
+{
+    if (!armed || std::strcmp(function, plan.function) != 0) return false;
+    int n = ++calls;
+    if (n != plan.at && !(plan.onward && n > plan.at)) return false;
+    if (plan.act == Act::Kill) raise(SIGKILL);
+    return true;
+}
+
+template <typename F>
+F Real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace faults
+
+extern "C" int fsync(int fd)
+{
+    static auto real = faults::Real<int (*)(int)>("fsync");
+    if (faults::Strikes("fsync")) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset)
+{
+    static auto real = faults::Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (faults::Strikes("pwrite")) {
+        if (faults::plan.act == faults::Act::KillHalfway) {
+            real(fd, buffer, count / 2, offset);
+            raise(SIGKILL);
+        }
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, count, offset);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept
+{
+    static auto real = faults::Real<int (*)(const char*, const char*)>("rename");
+    if (faults::Strikes("rename")) {
+        errno = EIO;
+        return -1;
+    }
+    return real(from, to);
+}
+
+extern "C" int unlink(const char* path) noexcept
+{
+    static auto real = faults::Real<int (*)(const char*)>("unlink");
+    if (faults::Strikes("unlink")) {
+        errno = EIO;
+        return -1;
+    }
+    return real(path);
+}
+
+namespace {
+
+status_t Save(const std::string& directory, const std::string& name, const std::string& content)
+{
+    return DocumentFile::Write(entry_ref(directory, ""), name.c_str(), reinterpret_cast<const uint8*>(content.data()),
+                               int32(content.size()));
+}
+
+struct stat Stat(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st;
+}
+
+// Bytes that differ from their neighbours, so that a shift shows.
+std::string Pattern(size_t size)
+{
+    std::string s(size, 0);
+    for (size_t i = 0; i < size; i++) s[i] = char((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+// Runs body in a child and returns how the child ended: "killed", "exit N".
+std::string EndOfChild(const std::function<int()>& body)
+{
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGKILL ? "killed" : "signal";
+    return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+std::string Leaf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A process id that is no longer running.
+pid_t DeadPid()
+{
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+}  // namespace
+
+// A flush that fails is a failed save: the file keeps its old bytes and
+// nothing is left beside it, on both ways of saving. Only when the flush of
+// the restored file fails too does the backup stay, being then the only sure
+// copy of the old content.
+TEST(DocumentFileSafety, FailedFlushKeepsTheOriginal)
+{
+    struct Row {
+        const char* what;
+        bool inPlace;  // a second hard link makes the save rewrite in place
+        faults::Plan plan;
+        bool backupStays;
+    } rows[] = {
+        {"replacing: the new file's flush", false, {"fsync", 1, true}, false},
+        {"in place: the backup's flush", true, {"fsync", 1}, false},
+        {"in place: the folder's flush after naming the backup", true, {"fsync", 2}, false},
+        {"in place: the rewritten file's flush", true, {"fsync", 3}, false},
+        {"in place: every flush from the rewritten file's on", true, {"fsync", 3, true}, true},
+    };
+    const std::string old = Pattern(10000), edited = "new" + old;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        std::string path = dir.Write("doc.bin", old);
+        if (row.inPlace) {
+            ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+        }
+        Names names = dir.Names();
+        ino_t inode = Stat(path).st_ino;
+
+        faults::Arm(row.plan);
+        status_t status = Save(dir.root, "doc.bin", edited);
+        faults::Disarm();
+        EXPECT_EQ(status, B_IO_ERROR);
+        EXPECT_EQ(dir.Read("doc.bin"), old);
+        EXPECT_EQ(Stat(path).st_ino, inode);
+        // (FindBackups leaves out this process's, as of a save in progress.)
+        Names backups;
+        for (const std::string& name : dir.Names())
+            if (name.rfind(".doc.bin.tarnwicket-backup-", 0) == 0) backups.push_back(name);
+        for (const std::string& backup : backups) names.push_back(backup);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(dir.Names(), names);
+        EXPECT_EQ(backups.size(), row.backupStays ? 1u : 0u);
+        for (const std::string& backup : backups) EXPECT_EQ(dir.Read(backup), old);
+    }
+}
+
+// A save rewriting a large file in place, killed at each of its steps: the
+// file is the old content, or the new; where it is anything else a whole
+// copy of the old content is left, and the next opening names it. The
+// temporary a kill leaves goes with the next save into the folder.
+TEST(DocumentFileSafety, KilledInPlaceSaveLeavesOldOrNewOrABackup)
+{
+    enum Outcome { Old, Mixed, New };
+    struct Row {
+        const char* what;
+        faults::Plan plan;
+        Outcome file;
+        bool backup;
+    } rows[] = {
+        // 32 MiB written in 4 MiB pieces: the backup is pieces 1-8, the
+        // rewrite (one byte longer) 9-17.
+        {"copying the old content", {"pwrite", 4, false, faults::Act::KillHalfway}, Old, false},
+        {"before the copy takes its backup name", {"rename", 1, false, faults::Act::Kill}, Old, false},
+        {"backup named, folder not flushed", {"fsync", 2, false, faults::Act::Kill}, Old, true},
+        {"rewriting the file", {"pwrite", 12, false, faults::Act::KillHalfway}, Mixed, true},
+        {"rewritten, not flushed", {"fsync", 3, false, faults::Act::Kill}, New, true},
+        {"flushed, before the backup goes", {"unlink", 1, false, faults::Act::Kill}, New, true},
+        {"after the backup went", {"fsync", 4, false, faults::Act::Kill}, New, false},
+    };
+    const std::string old = Pattern(size_t(32) << 20), edited = "N" + old;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        std::string path = dir.Write("doc.bin", old);
+        ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+
+        std::string end = EndOfChild([&] {
+            faults::Arm(row.plan);
+            Save(dir.root, "doc.bin", edited);
+            return 0;
+        });
+        ASSERT_EQ(end, "killed");
+
+        std::string now = dir.Read("doc.bin");
+        Outcome seen = now == old ? Old : now == edited ? New : Mixed;
+        EXPECT_EQ(seen, row.file);
+        EXPECT_EQ(dir.Read("other.bin"), now) << "still one file";
+        std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
+        ASSERT_EQ(backups.size(), row.backup ? 1u : 0u);
+        if (row.backup) {
+            EXPECT_TRUE(ScratchDir::ReadPath(backups[0]) == old) << "the backup is whole";
+            apptest::Editor editor({path});
+            EXPECT_EQ(editor.driver.AlertText(),
+                      "A save of \"doc.bin\" was interrupted. A copy of its previous content is kept in:\n" +
+                          backups[0]);
+            ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+            EXPECT_NE(editor.Document("doc.bin"), nullptr) << "the file opens all the same";
+        }
+
+        // The next save leaves the folder as the files and the backup.
+        ASSERT_EQ(Save(dir.root, "doc.bin", "next"), B_OK);
+        Names names{"doc.bin", "other.bin"};
+        for (const std::string& backup : backups) names.push_back(Leaf(backup));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(dir.Names(), names) << "no temporary left";
+    }
+}
+
+// Where the file's folder takes no new files, the backup goes to the user's
+// state folder, on whatever file system that is.
+TEST(DocumentFileSafety, BackupInTheStateFolderWhereTheFoldersIsClosed)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.Path("state"));
+    std::filesystem::create_directory(dir.Path("closed"));
+    const std::string old = Pattern(size_t(9) << 20), edited = "N" + old;
+    std::string path = dir.Write("closed/doc.bin", old);
+    chmod(dir.Path("state").c_str(), 0777);
+    chmod(dir.Path("closed").c_str(), 0555);
+    setenv("XDG_STATE_HOME", dir.Path("state").c_str(), 1);
+
+    std::string end = EndOfChild([&] {
+        if (!apptest::BecomeOrdinaryUser()) return 3;
+        faults::Arm({"pwrite", 5, false, faults::Act::KillHalfway});  // the backup is pieces 1-3
+        Save(dir.Path("closed"), "doc.bin", edited);
+        return 0;
+    });
+    if (end == "exit 3") GTEST_SKIP() << "cannot drop privileges";
+    ASSERT_EQ(end, "killed");
+    std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].rfind(dir.Path("state/tarnwicket/backup/"), 0), 0u) << backups[0];
+    EXPECT_TRUE(ScratchDir::ReadPath(backups[0]) == old);
+    EXPECT_TRUE(dir.Read("closed/doc.bin") != old);
+    EXPECT_EQ(Stat(dir.Path("state/tarnwicket/backup")).st_mode & 0777, 0700u);
+
+    // A save that completes removes its own backup and leaves no other.
+    EXPECT_CHILD_OK([&]() -> std::string {
+        if (!apptest::BecomeOrdinaryUser()) return "SKIP cannot drop privileges";
+        status_t status = Save(dir.Path("closed"), "doc.bin", "done");
+        return status == B_OK ? "" : "status " + std::to_string(status);
+    });
+    EXPECT_EQ(dir.Read("closed/doc.bin"), "done");
+    EXPECT_EQ(SaveSideFiles::FindBackups(path), backups) << "only the killed save's copy is there";
+    unsetenv("XDG_STATE_HOME");
+}
+
+// The kinds of file a save makes (temporaries, backups) from a process that
+// is gone: the next save of that name removes its temporaries and keeps the
+// backups (they may hold the only copy of something); a live process's
+// temporary and other names are not touched.
+TEST(DocumentFileSafety, TemporariesOfDeadSavesAreRemoved)
+{
+    ScratchDir dir;
+    dir.Write("doc.bin", "old");
+    std::string dead = std::to_string(DeadPid()), live = std::to_string(getppid());
+    Names kept{".doc.bin.tarnwicket-backup-" + dead + "-Ab12Cd", ".doc.bin.tarnwicket-" + live + "-Xy34Zw",
+               ".other.bin.tarnwicket-" + dead + "-Qq11Rr", ".doc.bin.tarnwicket-" + dead + "-toolong",
+               "doc.bin"};
+    for (const std::string& name : kept) dir.Write(name, "x");
+    dir.Write(".doc.bin.tarnwicket-" + dead + "-Ab12Cd", std::string(1000, 't'));
+    ASSERT_EQ(Save(dir.root, "doc.bin", "new"), B_OK);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(dir.Names(), kept);
+    EXPECT_EQ(dir.Read("doc.bin"), "new");
+}
+
+// Owner, group, set-id bits, extended attributes and an access list come
+// over to the replacing file. As root every owner can be given.
+TEST(DocumentFileSafety, ReplacedFileKeepsOwnerModeAndAttributes)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    ScratchDir dir;
+    std::string path = dir.Write("doc.bin", "old");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 02640), 0);
+    // A POSIX access list in the kernel's form: a header, then (tag, permissions,
+    // id) for the owner, user 1234, the group, the mask and others.
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    struct {
+        uint32_t version = 2;
+        Entry entries[5] = {{0x01, 6, ~0u}, {0x02, 4, 1234}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    } acl;
+    bool attributes = setxattr(path.c_str(), "user.note", "kept", 4, 0) == 0 &&
+                      setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
+    ino_t inode = Stat(path).st_ino;
+
+    ASSERT_EQ(Save(dir.root, "doc.bin", "new"), B_OK);
+    struct stat st = Stat(path);
+    EXPECT_NE(st.st_ino, inode) << "replaced, not rewritten";
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 02640u);
+    EXPECT_EQ(dir.Read("doc.bin"), "new");
+    EXPECT_EQ(dir.Names(), Names{"doc.bin"});
+    if (!attributes) GTEST_SKIP() << "no extended attributes or access lists on " << dir.root;
+    char value[256];
+    ssize_t n = getxattr(path.c_str(), "user.note", value, sizeof value);
+    EXPECT_EQ(std::string(value, size_t(n > 0 ? n : 0)), "kept");
+    n = getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value);
+    ASSERT_EQ(n, ssize_t(sizeof acl));
+    EXPECT_EQ(std::memcmp(value, &acl, sizeof acl), 0);
+}
+
+// An ordinary user saving a file of root's that anyone may write, in a plain
+// folder and in a sticky one like the system's temporary folder: a new file
+// could not be given to root (and the sticky folder refuses the rename), so
+// the file is rewritten in place and stays root's, and the backup goes.
+TEST(DocumentFileSafety, SomeoneElsesFileKeepsItsOwner)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+    for (mode_t folderMode : {mode_t(0777), mode_t(01777)}) {
+        SCOPED_TRACE(folderMode);
+        ScratchDir dir;
+        std::filesystem::create_directory(dir.Path("shared"));
+        chmod(dir.Path("shared").c_str(), folderMode);
+        std::string path = dir.Write("shared/doc.bin", "root's", 0666);
+        ino_t inode = Stat(path).st_ino;
+        EXPECT_CHILD_OK([&]() -> std::string {
+            if (!apptest::BecomeOrdinaryUser()) return "SKIP cannot drop privileges";
+            status_t status = Save(dir.Path("shared"), "doc.bin", "written by nobody");
+            return status == B_OK ? "" : "status " + std::to_string(status);
+        });
+        struct stat st = Stat(path);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(st.st_ino, inode);
+        EXPECT_EQ(dir.Read("shared/doc.bin"), "written by nobody");
+        EXPECT_EQ(Names{"doc.bin"}, [&] {
+            Names names;
+            for (auto& item : std::filesystem::directory_iterator(dir.Path("shared")))
+                names.push_back(item.path().filename().string());
+            return names;
+        }());
+    }
+}
+
+// Saves into a folder on another file system than the system's temporary
+// folder: a tmpfs mounted for the test where that is allowed, otherwise
+// /dev/shm if it is one.
+TEST(DocumentFileSafety, SavesOnAnotherFileSystem)
+{
+    ScratchDir dir;
+    std::string folder = dir.Path("mounted");
+    std::filesystem::create_directory(folder);
+    bool mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m,mode=0777") == 0;
+    std::string base;
+    if (mounted) {
+        base = folder;
+    } else if (Stat("/dev/shm").st_dev != Stat(dir.root).st_dev && access("/dev/shm", W_OK) == 0) {
+        ScratchDir probe;  // only for a fresh name
+        base = "/dev/shm/" + Leaf(probe.root);
+        std::filesystem::create_directory(base);
+    } else {
+        GTEST_SKIP() << "no second file system to save on";
+    }
+    ASSERT_NE(Stat(base).st_dev, Stat(dir.root).st_dev);
+    EXPECT_EQ(Save(base, "new.bin", "created"), B_OK);
+    EXPECT_EQ(Save(base, "new.bin", "replaced"), B_OK);
+    ASSERT_EQ(link((base + "/new.bin").c_str(), (base + "/link.bin").c_str()), 0);
+    EXPECT_EQ(Save(base, "new.bin", "in place"), B_OK);
+    EXPECT_EQ(ScratchDir::ReadPath(base + "/link.bin"), "in place");
+    Names names;
+    for (auto& item : std::filesystem::directory_iterator(base)) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{"link.bin", "new.bin"}));
+    if (mounted)
+        umount(folder.c_str());
+    else
+        std::filesystem::remove_all(base);
+}
+
+// A link in a sticky folder that anyone may write is followed only when it
+// belongs to the saver or to the folder's owner, as the kernel's
+// protected_symlinks rule has it; otherwise the save is refused and the
+// file it points at stays.
+TEST(DocumentFileSafety, LinksInStickyFoldersAreFollowedOnlyFromTrustedOwners)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make links of other users";
+    struct Row {
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } rows[] = {
+        {01777, 0, 12345, false},     // planted by another user
+        {01777, 12345, 12345, true},  // the folder's owner's
+        {01777, 12345, 0, true},      // the saver's
+        {0777, 0, 12345, true},       // not sticky
+        {01775, 0, 12345, true},      // sticky, but not open to everyone
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.folderMode) + " " + std::to_string(row.folderOwner) + " " +
+                     std::to_string(row.linkOwner));
+        ScratchDir dir;
+        std::string target = dir.Write("victim.bin", "victim's");
+        std::filesystem::create_directory(dir.Path("shared"));
+        ASSERT_EQ(symlink(target.c_str(), dir.Path("shared/x.bin").c_str()), 0);
+        ASSERT_EQ(lchown(dir.Path("shared/x.bin").c_str(), row.linkOwner, row.linkOwner), 0);
+        ASSERT_EQ(chown(dir.Path("shared").c_str(), row.folderOwner, row.folderOwner), 0);
+        ASSERT_EQ(chmod(dir.Path("shared").c_str(), row.folderMode), 0);
+
+        EXPECT_EQ(Save(dir.Path("shared"), "x.bin", "saved"), row.followed ? B_OK : B_PERMISSION_DENIED);
+        EXPECT_EQ(dir.Read("victim.bin"), row.followed ? "saved" : "victim's");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("shared/x.bin")));
+    }
+}

@@ -1,0 +1,109 @@
+#include "FileIO.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <unistd.h>
+
+#include <Errors.h>
+
+namespace FileIO {
+
+status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset)
+{
+    size_t done = 0;
+    while (done < length) {
+        size_t piece = length - done < kChunk ? length - done : kChunk;
+        ssize_t n = pwrite(fd, bytes + done, piece, offset + off_t(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return status_from_errno(errno);
+        }
+        if (n == 0) return B_DEVICE_FULL;
+        done += size_t(n);
+    }
+    return B_OK;
+}
+
+status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got)
+{
+    *got = 0;
+    while (*got < length) {
+        size_t piece = length - *got < kChunk ? length - *got : kChunk;
+        ssize_t n = read(fd, buffer + *got, piece);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return status_from_errno(errno);
+        }
+        if (n == 0) break;
+        *got += size_t(n);
+    }
+    return B_OK;
+}
+
+status_t ReadRest(int fd, size_t limit, std::vector<uint8>* rest)
+{
+    uint8 piece[65536];
+    for (;;) {
+        ssize_t n = read(fd, piece, sizeof piece);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return status_from_errno(errno);
+        }
+        if (n == 0) return B_OK;
+        if (size_t(n) > limit - rest->size()) return B_FILE_TOO_LARGE;
+        try {
+            rest->insert(rest->end(), piece, piece + n);
+        } catch (const std::bad_alloc&) {
+            return B_NO_MEMORY;
+        }
+    }
+}
+
+status_t Copy(int from, int to, off_t size)
+{
+    size_t bufferSize = size < off_t(kChunk) ? size_t(size) : kChunk;
+    if (bufferSize == 0) return B_OK;
+    std::unique_ptr<uint8[]> buffer(new (std::nothrow) uint8[bufferSize]);
+    if (!buffer) return B_NO_MEMORY;
+    for (off_t at = 0; at < size;) {
+        size_t want = size - at < off_t(bufferSize) ? size_t(size - at) : bufferSize;
+        ssize_t got = pread(from, buffer.get(), want, at);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return status_from_errno(errno);
+        }
+        if (got == 0) return B_IO_ERROR;
+        status_t status = WriteAll(to, buffer.get(), size_t(got), at);
+        if (status != B_OK) return status;
+        at += got;
+    }
+    return B_OK;
+}
+
+status_t SyncDirectory(const std::string& directory)
+{
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return status_from_errno(errno);
+    // Some file systems cannot sync a folder and say so; nothing is lost.
+    status_t status = fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP ? B_OK : status_from_errno(errno);
+    close(fd);
+    return status;
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace FileIO

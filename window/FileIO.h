@@ -1,0 +1,40 @@
+// Checked reads and writes for saving: every byte is accounted for, and
+// large transfers go in pieces so that none is left half done unnoticed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include <SupportDefs.h>
+
+namespace FileIO {
+
+// The size of one write or read when copying.
+constexpr size_t kChunk = size_t(4) << 20;
+
+// Writes all `length` bytes at `offset`; B_DEVICE_FULL when the file system
+// takes no more, the errno's status otherwise.
+status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset = 0);
+
+// Reads from the current position until `length` bytes or the end of the
+// file; *got says how many came.
+status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got);
+
+// Reads from the current position to the end of the file into *rest;
+// B_FILE_TOO_LARGE once more than `limit` bytes come, B_NO_MEMORY when they
+// cannot be held.
+status_t ReadRest(int fd, size_t limit, std::vector<uint8>* rest);
+
+// Copies the first `size` bytes of `from` to the start of `to`; B_IO_ERROR if
+// `from` ends early.
+status_t Copy(int from, int to, off_t size);
+
+// Makes a rename or an unlink in the folder durable.
+status_t SyncDirectory(const std::string& directory);
+
+std::string DirectoryOf(const std::string& path);
+std::string LeafOf(const std::string& path);
+
+}  // namespace FileIO

@@ -1,0 +1,22 @@
+// Rewriting a file in its own inode, for when a replacement file cannot
+// stand in for it (other hard links, a folder we may not change, an owner we
+// may not give). A complete, flushed copy of the old content is made first;
+// only then is the file rewritten, flushed, and the copy removed. A failed
+// write puts the old content back from the copy. A process killed on the way
+// leaves the file either as it was or beside a whole copy of what it was,
+// which the next opening of the file reports.
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+#include "FileIdentity.h"
+
+namespace InPlaceSave {
+
+// `target` is a regular file, links already followed. On B_OK *written (if
+// given) is the identity of the rewritten file.
+status_t Write(const std::string& target, const uint8* bytes, size_t length, FileIdentity* written);
+
+}  // namespace InPlaceSave
