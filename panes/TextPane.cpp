@@ -78,8 +78,14 @@ void TextPane::DrawCell(const unsigned char* buffer, int32 c, int32 available)
         return;
     }
     int32 sequence = b <= 0xDF ? 2 : b <= 0xEF ? 3 : 1;
+    const char* character = reinterpret_cast<const char*>(buffer + c);
+    // A character no installed font has would be drawn as a box wider than
+    // the cell; it shows the same mark as a byte that is no character.
+    bool drawable = false;
     if (sequence > 1 && c + sequence <= available && IsWellFormed(buffer + c, sequence))
-        DrawString(reinterpret_cast<const char*>(buffer + c), sequence);
+        metrics->textFont->GetHasGlyphs(character, 1, &drawable);
+    if (drawable)
+        DrawString(character, sequence);
     else
         DrawString(kUndrawableMark);
 }
@@ -95,6 +101,7 @@ void TextPane::Draw(BRect updateRect)
     int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
     int32 first = PointToLine(updateRect.LeftTop());
     int32 last = PointToLine(updateRect.RightBottom());
+    BRegion cell;  // one cell's area at a time, reused
     for (int32 line = first; line <= last; line++) {
         int32 start = line * kBytesPerLine;
         if (start >= n)
@@ -102,10 +109,18 @@ void TextPane::Draw(BRect updateRect)
         document->GetBytesString(start, kBytesPerLine, buffer);
         int32 available = n - start < kBytesPerLine + 2 ? n - start : kBytesPerLine + 2;
         for (int32 c = 0; c < kBytesPerLine && start + c < n; c++) {
+            // Each cell's drawing stays inside the cell: a glyph that overhangs
+            // (a combining mark, a wide character, a tall accent) would leave
+            // pieces in its neighbours that a repaint of those alone never
+            // clears, so partial updates would differ from a full one.
+            cell.Set(BRect(double(c * charWidth + 8), double(line * lh), double((c + 1) * charWidth + 7),
+                           double((line + 1) * lh - 1)));
+            ConstrainClippingRegion(&cell);
             MovePenTo(double(c * charWidth + 8), double(line * lh + metrics->ascent));
             DrawCell(buffer, c, available);
         }
     }
+    ConstrainClippingRegion(nullptr);
     if (windowActive && selected) {
         BRegion region(updateRect);
         region.IntersectWith(selectionRegion);

@@ -65,13 +65,15 @@ HEMenuBar::HEMenuBar()
     separator->SetRadioMode(true);
     display->AddItem(separator);
 
-    // One item per installed family; the code carries the index in its low
-    // byte, so families past index 255 are listed but cannot be chosen.
+    // One item per installed family that can draw text (a symbol or dingbat
+    // family would make the column unreadable); the code carries the index in
+    // its low byte, so families past index 255 are listed but cannot be chosen.
     BMenu* fonts = new BMenu("String Font", B_ITEMS_IN_COLUMN);
     int32 families = count_font_families();
     for (int32 i = 0; i < families; i++) {
         font_family name;
-        if (get_font_family(i, &name) != B_OK)
+        uint32 flags = 0;
+        if (get_font_family(i, &name, &flags) != B_OK || (flags & B_NO_TEXT_GLYPHS) != 0)
             continue;
         BMenuItem* item = new BMenuItem(name, i <= 0xFF ? new BMessage(StringFontCode(i)) : nullptr);
         fonts->AddItem(item);

@@ -1,10 +1,12 @@
 #include <Font.h>
 
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -55,24 +57,63 @@ bool is_generic_alias(const char* name) {
     return false;
 }
 
+// The families of which some face cannot draw the printable ASCII range.
+// Every face is asked, not just the one drawing would pick: symbol and
+// dingbat fonts in OpenType form spread their pictures over the ASCII codes,
+// and their Type 1 faces, which name what they hold, give them away.
+std::map<std::string, bool> families_without_text() {
+    std::map<std::string, bool> without;
+    FcCharSet* ascii = FcCharSetCreate();
+    for (FcChar32 c = 0x20; c <= 0x7E; ++c) FcCharSetAddChar(ascii, c);
+    FcPattern* any = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
+    if (FcFontSet* fonts = FcFontList(nullptr, any, objects)) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcCharSet* charset = nullptr;
+            bool text = FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
+                        FcCharSetIsSubset(ascii, charset);
+            FcChar8* family = nullptr;
+            for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+                without[reinterpret_cast<const char*>(family)] |= !text;
+        }
+        FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(any);
+    FcCharSetDestroy(ascii);
+    return without;
+}
+
+struct Family {
+    std::string name;
+    uint32 flags;
+};
+
 // Installed families, read once and sorted so that an index stays meaningful.
-const std::vector<std::string>& installed_families() {
+const std::vector<Family>& installed_families() {
     static std::once_flag once;
-    static std::vector<std::string> names;
+    static std::vector<Family> families;
     std::call_once(once, [] {
+        std::vector<std::string> names;
         PangoFontMap* map = pango_cairo_font_map_get_default();
-        PangoFontFamily** families = nullptr;
+        PangoFontFamily** listed = nullptr;
         int count = 0;
-        pango_font_map_list_families(map, &families, &count);
+        pango_font_map_list_families(map, &listed, &count);
         for (int i = 0; i < count; ++i) {
-            const char* name = pango_font_family_get_name(families[i]);
+            const char* name = pango_font_family_get_name(listed[i]);
             if (!is_generic_alias(name) && std::strlen(name) < sizeof(font_family)) names.emplace_back(name);
         }
-        g_free(families);
+        g_free(listed);
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
+        const std::map<std::string, bool> without = families_without_text();
+        for (const std::string& name : names) {
+            auto found = without.find(name);
+            bool noText = found != without.end() && found->second;
+            families.push_back(Family{name, noText ? uint32(B_NO_TEXT_GLYPHS) : 0u});
+        }
     });
-    return names;
+    return families;
 }
 
 }  // namespace
@@ -119,6 +160,11 @@ void BFont::GetHeight(font_height* height) const {
     height->leading = metrics.leading;
 }
 
+void BFont::GetHasGlyphs(const char* chars, int32 numChars, bool* hasArray) const {
+    if (chars == nullptr || hasArray == nullptr) return;
+    platform::has_glyphs(*this, chars, numChars, hasArray);
+}
+
 float BFont::StringWidth(const char* string) const { return platform::text_width(*this, string, -1); }
 
 float BFont::StringWidth(const char* string, int32 length) const {
@@ -144,9 +190,9 @@ std::string BFont::Description() const {
 int32 count_font_families() { return int32(installed_families().size()); }
 
 status_t get_font_family(int32 index, font_family* name, uint32* flags) {
-    const auto& names = installed_families();
-    if (index < 0 || index >= int32(names.size()) || name == nullptr) return B_BAD_VALUE;
-    copy_name(*name, names[size_t(index)]);
-    if (flags) *flags = 0;
+    const auto& families = installed_families();
+    if (index < 0 || index >= int32(families.size()) || name == nullptr) return B_BAD_VALUE;
+    copy_name(*name, families[size_t(index)].name);
+    if (flags) *flags = families[size_t(index)].flags;
     return B_OK;
 }

@@ -47,6 +47,11 @@ public:
     uint8 Spacing() const;
 
     void GetHeight(font_height* height) const;
+    // For each of the first numChars UTF-8 characters of chars: whether it can
+    // be drawn in this font, by its own glyphs or an installed fallback's
+    // (false where drawing would show a missing-glyph box). A byte that starts
+    // no valid sequence is one character that cannot.
+    void GetHasGlyphs(const char* chars, int32 numChars, bool* hasArray) const;
     float StringWidth(const char* string) const;
     float StringWidth(const char* string, int32 length) const;
 
@@ -66,6 +71,10 @@ private:
 extern const BFont* be_plain_font;
 extern const BFont* be_bold_font;
 extern const BFont* be_fixed_font;
+
+// Flags of get_font_family. This platform's own: the family cannot draw the
+// printable ASCII range (a symbol, dingbat or emoji family).
+enum { B_NO_TEXT_GLYPHS = 0x100 };
 
 // Installed families in a stable (sorted) order.
 int32 count_font_families();

@@ -29,6 +29,8 @@ struct ResolvedFont {
     PangoFontDescription* description = nullptr;
     FontMetrics metrics;
     PangoLayout* scratch = nullptr;  // reused for strings not worth caching
+    PangoFontset* fallbacks = nullptr;  // the font and its fallbacks; loaded on first need
+    std::unordered_map<uint32, bool> coverage;  // by code point: some font of fallbacks has it
 };
 
 // A short string laid out once: its layout, its measures and, where it
@@ -75,6 +77,7 @@ struct ThreadFonts {
         layouts.clear();
         for (auto& [key, font] : fonts) {
             if (font.scratch) g_object_unref(font.scratch);
+            if (font.fallbacks) g_object_unref(font.fallbacks);
             pango_font_description_free(font.description);
         }
         g_object_unref(context);
@@ -110,6 +113,25 @@ struct ThreadFonts {
             std::max(0.0f, lineHeight - resolved.metrics.ascent - resolved.metrics.descent);
         resolved.metrics.monospace = IsMonospaceFamily(font);
         return fonts.emplace(key, resolved).first->second;
+    }
+
+    // Pango draws a character with the first font of the fallback set that
+    // has it, and a hex box when none has: asking that font answers whether
+    // anything installed can draw the character.
+    bool Covers(ResolvedFont& font, uint32 code) {
+        auto found = font.coverage.find(code);
+        if (found != font.coverage.end()) return found->second;
+        if (font.fallbacks == nullptr)
+            font.fallbacks = pango_context_load_fontset(context, font.description, pango_language_get_default());
+        bool has = false;
+        if (font.fallbacks != nullptr) {
+            if (PangoFont* drawing = pango_fontset_get_font(font.fallbacks, code)) {
+                has = pango_font_has_char(drawing, gunichar(code));
+                g_object_unref(drawing);
+            }
+        }
+        font.coverage.emplace(code, has);
+        return has;
     }
 
     bool IsMonospaceFamily(const BFont& font) {
@@ -226,6 +248,22 @@ const char* sanitize_utf8(const char* text, int32 length, std::string* scratch, 
     }
     *validLength = int32(scratch->size());
     return scratch->data();
+}
+
+void has_glyphs(const BFont& font, const char* text, int32 count, bool* has) {
+    ThreadFonts& fonts = thread_fonts();
+    ResolvedFont& resolved = fonts.Resolve(font);
+    size_t remaining = size_t(bounded_length(text, -1));
+    for (int32 i = 0; i < count; ++i) {
+        if (remaining == 0) {
+            has[i] = false;
+            continue;
+        }
+        const Utf8Char c = utf8_decode(text, remaining);
+        has[i] = c.valid && fonts.Covers(resolved, c.code);
+        text += c.length;
+        remaining -= size_t(c.length);
+    }
 }
 
 int32 count_utf8_chars(const char* text, int32 length) {

@@ -35,6 +35,12 @@ float text_width(const BFont& font, const char* text, int32 length);
 // operator of cr; returns the advance.
 float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, float x, float y);
 
+// For each of the first count characters of UTF-8 text: whether the font,
+// or a font Pango falls back to for it, has a glyph. A byte that starts no
+// valid sequence counts as one character without a glyph. Answers are cached
+// per font and character on the calling thread.
+void has_glyphs(const BFont& font, const char* text, int32 count, bool* has);
+
 // Replaces what is not valid UTF-8 by U+FFFD; stops at a zero byte. Returns
 // text itself (with its valid length) when nothing needs replacing.
 const char* sanitize_utf8(const char* text, int32 length, std::string* scratch, int32* validLength);

@@ -138,6 +138,11 @@ public:
     void FillEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
     void StrokeEllipse(BRect rect, const pattern& p = B_SOLID_HIGH);
 
+    // Limits further drawing to region (view coordinates) as well as to what
+    // the view may touch anyway; null lifts the limit. An empty region lets
+    // nothing through.
+    void ConstrainClippingRegion(BRegion* region);
+
     void Invalidate();
     void Invalidate(BRect rect);
     void Invalidate(const BRegion* region);
@@ -168,6 +173,8 @@ public:
     void SetFrame(Badge<WindowImpl>, BRect newFrame) { SetFrame(newFrame); }  // the top view follows the window
     void SetDrawContext(Badge<WindowImpl>, DrawContext* context) { drawContext = context; }  // a draw pass
     DrawContext* CurrentDrawContext(Badge<Painter>) const { return drawContext; }
+    // ConstrainClippingRegion's limit, or null when none is in force.
+    const BRegion* ConstrainedClip(Badge<Painter>) const { return clipConstrained ? &constrainedClip : nullptr; }
     void SetScrollBar(Badge<BScrollBar>, orientation posture, BScrollBar* bar) {
         scrollBars[posture == B_VERTICAL ? 1 : 0] = bar;
     }
@@ -189,6 +196,8 @@ private:
     BPoint pen;
     BFont font;
     DrawContext* drawContext = nullptr;  // set during a draw pass; not owned
+    bool clipConstrained = false;  // ConstrainClippingRegion's limit is in force
+    BRegion constrainedClip;       // that limit, view coordinates
     bool mouseInside = false;
     BScrollBar* scrollBars[2] = {nullptr, nullptr};  // not owned; horizontal, vertical
 

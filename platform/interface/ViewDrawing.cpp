@@ -51,6 +51,16 @@ Painter::Painter(const BView* v) : view(v) {
         }
         cairo_clip(cr);
     }
+    if (const BRegion* constraint = view->ConstrainedClip({})) {
+        // Cut to the visible area like everything else cairo sees: its
+        // fixed-point coordinates do not reach a long document's far lines.
+        cairo_new_path(cr);
+        for (int32 i = 0; i < constraint->CountRects(); ++i) {
+            double x, y, w, h;
+            if (ClippedRect(constraint->RectAt(i), &x, &y, &w, &h)) cairo_rectangle(cr, x, y, w, h);
+        }
+        cairo_clip(cr);  // an empty path clips everything away
+    }
     cairo_new_path(cr);
 }
 
@@ -120,6 +130,12 @@ bool Painter::ClipSegment(double* x0, double* y0, double* x1, double* y1) const 
 
 void Painter::Touch(const BRect& windowRect) {
     if (direct) touched = touched.IsValid() ? (touched | windowRect) : windowRect;
+}
+
+void BView::ConstrainClippingRegion(BRegion* region) {
+    clipConstrained = region != nullptr;
+    if (region != nullptr) constrainedClip = *region;
+    else constrainedClip.MakeEmpty();
 }
 
 // ---- Drawing modes and patterns ----

@@ -1,6 +1,7 @@
 // What the columns put on screen: line labels, the text column's cells in
 // both modes, the inverted selection and caret of the hex column and the
 // grey highlight of the text column, read back from the window's pixels.
+#include <functional>
 #include <vector>
 
 #include "PaneScenario.h"
@@ -78,11 +79,12 @@ TEST(PaneDrawing, TextCellsInBothModes)
 {
     // Line 0, by column: E2 82 AC (one character), '-' and '.' for
     // reference, FF and F0 (lone lead bytes), 7F, 00, C3 05 (malformed), 'A',
-    // 80, two spaces, C3 whose A9 opens line 1; line 1 ends with E3 81 82;
-    // line 2 holds 'y' and E3 81, cut short by the end of the document.
+    // 80, two spaces, C3 whose A9 opens line 1; line 1 ends with E2 86 92;
+    // line 2 holds CD B8 (well-formed, but no installed font has U+0378),
+    // 'y' and E3 81, cut short by the end of the document.
     std::string bytes = apptest::Bytes({0xE2, 0x82, 0xAC, '-', '.', 0xFF, 0xF0, 0x7F, 0x00, 0xC3, 0x05, 'A',
                                         0x80, ' ', ' ', 0xC3, 0xA9}) +
-                        std::string(12, 'x') + apptest::Bytes({0xE3, 0x81, 0x82, 'y', 0xE3, 0x81});
+                        std::string(12, 'x') + apptest::Bytes({0xE2, 0x86, 0x92, 0xCD, 0xB8, 'y', 0xE3, 0x81});
     OneDocument doc(bytes);
     Pixels text(doc, "textpane");
     int32 cw = doc.Read([&] { return apptest::Editor::Text(doc.w)->charWidth; });
@@ -101,7 +103,7 @@ TEST(PaneDrawing, TextCellsInBothModes)
     EXPECT_NE(cell(mark), blank);
     EXPECT_NE(cell(mark), cell(dot));
     EXPECT_EQ(cell(space), blank);
-    for (int32 i : {0, 1, 2, 6, 9, 12, 15, 16, 29, 30, 31, 33, 34})
+    for (int32 i : {0, 1, 2, 6, 9, 12, 15, 16, 29, 30, 31, 32, 33, 35, 36})
         EXPECT_EQ(cell(i), cell(mark)) << "plain, byte " << i;
     for (int32 i : {7, 8, 10})
         EXPECT_EQ(cell(i), cell(dot)) << "plain, byte " << i;
@@ -112,15 +114,60 @@ TEST(PaneDrawing, TextCellsInBothModes)
         EXPECT_NE(cell(i), cell(mark)) << "UTF-8, byte " << i;
         EXPECT_NE(cell(i), blank) << "UTF-8, byte " << i;
     }
-    // Bytes 30 and 31 lie under the glyph of byte 29 (drawn as a box wider
-    // and taller than a cell when no installed font has it), so they are
-    // not compared; nothing compared lies next to it.
-    for (int32 i : {1, 2, 12, 16, 34})
+    for (int32 i : {1, 2, 12, 16, 30, 31, 33, 36})
         EXPECT_EQ(cell(i), cell(dash)) << "UTF-8, byte " << i;
-    for (int32 i : {5, 6, 9, 33})
+    // Lone leads, malformed and cut-short sequences, and a character that
+    // no font can draw, all show the mark.
+    for (int32 i : {5, 6, 9, 32, 35})
         EXPECT_EQ(cell(i), cell(mark)) << "UTF-8, byte " << i;
     for (int32 i : {7, 8, 10})
         EXPECT_EQ(cell(i), cell(dot)) << "UTF-8, byte " << i;
+}
+
+// Glyphs larger than a cell (a quadruple integral, a long arrow, the halves
+// of a tall integral, a combining accent with nothing to sit on) are cut to
+// their cells, so that repainting part of the column after an edit or a
+// selection gives the same pixels as repainting all of it.
+TEST(PaneDrawing, TextCellsStayInTheirCellsSoPartialRepaintsEqualAFullOne)
+{
+    auto line = [](std::string s) {
+        s.resize(16, '.');
+        return s;
+    };
+    std::string bytes = line("ab\xE2\xA8\x8C" "cd\xE2\x9F\xBF" "e\xCC\x81" "f") +
+                        line("\xE2\x8C\xA0\xE2\x8C\xA1" "gh\xE2\x8C\xA0") + line("0123456789") +
+                        line("\xE2\x8C\xA1" "jp");
+    OneDocument doc(bytes);
+    doc.editor.Choose(doc.w, "Display/UTF-8 Correction");
+    Pixels text(doc, "textpane");
+    int32 lh = doc.Read([&] { return doc.Pane()->metrics->lineHeight; });
+    int32 width = doc.Read([&] { return int32(apptest::Editor::Text(doc.w)->Bounds().IntegerWidth()) + 1; });
+    auto shown = [&] { return text.Block(BPoint(0, 0), width, 6 * lh); };
+    auto repainted = [&] {
+        doc.Read([&] {
+            apptest::Editor::Text(doc.w)->Invalidate();
+            return 0;
+        });
+        doc.driver().WaitForIdle();
+        return shown();
+    };
+    ASSERT_EQ(shown(), repainted());
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"a digit typed on the line below the tall glyphs", [&] { doc.driver().Click(doc.w, doc.LeftHalf(36)); doc.driver().Key(doc.w, '7'); }},
+        {"a digit typed under the integral", [&] { doc.driver().Click(doc.w, doc.LeftHalf(18)); doc.driver().Key(doc.w, '7'); }},
+        {"bytes beside the wide glyphs selected", [&] { doc.driver().Drag(doc.w, doc.LeftHalf(1), doc.RightHalf(6)); }},
+        {"and unselected", [&] { doc.driver().Click(doc.w, doc.LeftHalf(40)); }},
+        {"a digit typed after the accent", [&] { doc.driver().Click(doc.w, doc.LeftHalf(12)); doc.driver().Key(doc.w, '7'); }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        std::vector<uint32> partial = shown();
+        EXPECT_EQ(partial, repainted()) << step.what;
+    }
 }
 
 TEST(PaneDrawing, SelectionInvertsTheHexAndGreysTheText)

@@ -104,13 +104,19 @@ TEST(WindowMenus, ItemsCodesShortcutsAndInitialStates)
         EXPECT_STREQ(fonts->Superitem()->Label(), "String Font");
         EXPECT_TRUE(fonts->IsRadioMode());
         EXPECT_EQ(fonts->FindMarked(), nullptr);
-        ASSERT_EQ(fonts->CountItems(), count_font_families());
-        for (int32 i = 0; i < fonts->CountItems(); i++) {
+        // Every family that can draw text, in order; the others are left out.
+        int32 item = 0;
+        for (int32 i = 0; i < count_font_families(); i++) {
             font_family family;
-            get_font_family(i, &family);
-            EXPECT_STREQ(fonts->ItemAt(i)->Label(), family);
-            EXPECT_EQ(fonts->ItemAt(i)->Command(), i <= 255 ? StringFontCode(i) : 0u);
+            uint32 flags = 0;
+            get_font_family(i, &family, &flags);
+            if (flags & B_NO_TEXT_GLYPHS) continue;
+            ASSERT_LT(item, fonts->CountItems()) << family;
+            EXPECT_STREQ(fonts->ItemAt(item)->Label(), family);
+            EXPECT_EQ(fonts->ItemAt(item)->Command(), i <= 255 ? StringFontCode(i) : 0u);
+            item++;
         }
+        EXPECT_EQ(item, fonts->CountItems());
     });
 }
 

@@ -1,9 +1,11 @@
 // Fonts: the hinted metrics the editor's fixed layouts rest on, widths of
-// any bytes, fixed spacing, and the list of installed families.
+// any bytes, fixed spacing, the list of installed families and which
+// characters can be drawn.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <Font.h>
 
@@ -94,6 +96,52 @@ TEST(Font, InstalledFamiliesAreListedSortedAndStable) {
     font_family name;
     EXPECT_NE(get_font_family(count, &name), B_OK);
     EXPECT_NE(get_font_family(-1, &name), B_OK);
+}
+
+// Families that cannot draw text are marked: the dingbat and symbol families
+// of the URW set the plain font comes from, never the standard fonts' own.
+TEST(Font, FamiliesWithoutTextGlyphsAreMarked) {
+    struct Row {
+        const char* family;
+        bool noText;
+    } rows[] = {
+        {"DejaVu Sans Mono", false}, {"DejaVu Sans", false},        {"Nimbus Sans", false},
+        {"D050000L", true},          {"Standard Symbols PS", true},
+    };
+    for (const Row& row : rows) {
+        bool found = false;
+        for (int32 i = 0; i < count_font_families() && !found; ++i) {
+            font_family name;
+            uint32 flags = 0;
+            ASSERT_EQ(get_font_family(i, &name, &flags), B_OK);
+            if (std::strcmp(name, row.family) != 0) continue;
+            found = true;
+            EXPECT_EQ((flags & B_NO_TEXT_GLYPHS) != 0, row.noText) << row.family;
+        }
+        EXPECT_TRUE(found) << row.family << " is installed with the build's fonts";
+    }
+}
+
+// Whether a character can be drawn at all: by the font or a fallback, never
+// a code point no installed font has, nor a byte that starts no character.
+TEST(Font, HasGlyphsAsksEveryInstalledFont) {
+    struct Row {
+        const char* text;
+        std::vector<bool> has;
+    } rows[] = {
+        {"A", {true}},
+        {"\xC3\xA9\xE2\x82\xAC", {true, true}},  // e acute, euro sign
+        {"\xE2\x86\x92", {true}},                 // an arrow
+        {"\xCD\xB8", {false}},                     // U+0378, unassigned
+        {"\xEF\xBF\xBF", {false}},                // U+FFFF, not a character
+        {"\xC3(A", {false, true, true}},           // a lead byte without its continuation
+        {"AB", {true, true, false}},                // past the end of the text
+    };
+    for (const Row& row : rows) {
+        bool has[4] = {true, true, true, true};
+        be_plain_font->GetHasGlyphs(row.text, int32(row.has.size()), has);
+        for (size_t i = 0; i < row.has.size(); ++i) EXPECT_EQ(has[i], row.has[i]) << row.text << " #" << i;
+    }
 }
 
 }  // namespace
