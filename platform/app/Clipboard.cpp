@@ -1,6 +1,7 @@
 #include "Clipboard.h"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@ struct BClipboard::Impl {
     int32 depth = 0;       // the owner's Lock count
     BMessage data{B_SIMPLE_DATA};
     bool fetched = false;  // data holds the system clipboard (or was cleared)
+    size_t textLimit = std::numeric_limits<size_t>::max();  // for this lock; see SetTextLimit
 };
 
 BClipboard::BClipboard(const char* name) : impl(std::make_unique<Impl>()) {
@@ -30,6 +32,7 @@ bool BClipboard::Lock() {
     if (++impl->depth == 1) {
         impl->owner = std::this_thread::get_id();
         impl->fetched = false;  // read on first use, so a copy never waits for the system clipboard
+        impl->textLimit = std::numeric_limits<size_t>::max();
     }
     return true;
 }
@@ -51,12 +54,10 @@ status_t BClipboard::Clear() {
 
 status_t BClipboard::Commit() {
     if (!IsLocked()) return B_NOT_ALLOWED;
-    const void* text = nullptr;
-    ssize_t size = 0;
-    std::string published;
-    if (Data()->FindData("text/plain", B_MIME_TYPE, &text, &size) == B_OK)
-        published.assign(static_cast<const char*>(text), size_t(size));
-    platform::current_backend()->SetClipboardText(published);
+    // The text is handed over as the message holds it, not copied.
+    std::shared_ptr<const std::string> text;
+    if (Data()->FindData("text/plain", B_MIME_TYPE, &text) != B_OK) text = std::make_shared<const std::string>();
+    platform::current_backend()->ShareClipboardText(std::move(text));
     return B_OK;
 }
 
@@ -71,10 +72,15 @@ BMessage* BClipboard::Data() const {
     if (!impl->fetched && IsLocked()) {
         impl->fetched = true;
         impl->data.MakeEmpty();
-        std::string text = platform::current_backend()->ClipboardText();
-        if (!text.empty()) impl->data.AddData("text/plain", B_MIME_TYPE, text.data(), ssize_t(text.size()));
+        // Refused (too long, or no memory for it) is the same as no text.
+        std::shared_ptr<const std::string> text = platform::current_backend()->SharedClipboardText(impl->textLimit);
+        if (text && !text->empty()) impl->data.AddData("text/plain", B_MIME_TYPE, std::move(text));
     }
     return &impl->data;
+}
+
+void BClipboard::SetTextLimit(size_t bytes) {
+    if (IsLocked()) impl->textLimit = bytes;
 }
 
 const char* BClipboard::Name() const { return impl->name.c_str(); }

@@ -19,6 +19,10 @@ public:
     status_t Commit();
     status_t Revert();
     BMessage* Data() const;  // valid while locked
+    // Not in the Be API: the longest text, in bytes, that Data() takes from
+    // the system clipboard during this lock; a longer one is refused as it
+    // arrives (not buffered) and Data() then holds no text. Call after Lock.
+    void SetTextLimit(size_t bytes);
     const char* Name() const;
 
 private:

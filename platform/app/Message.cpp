@@ -2,18 +2,9 @@
 
 #include <array>
 #include <cstring>
+#include <new>
 
 namespace {
-
-std::vector<uint8> Bytes(const void* data, size_t size) {
-    const uint8* p = static_cast<const uint8*>(data);
-    return std::vector<uint8>(p, p + size);
-}
-
-template <typename T>
-std::vector<uint8> BytesOf(const T& value) {
-    return Bytes(&value, sizeof value);
-}
 
 // Strings are stored with their terminating zero, so FindString can hand out
 // a pointer into the field.
@@ -77,14 +68,37 @@ const BMessage::Field* BMessage::FindField(const char* name) const {
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes) {
     if (name == nullptr || numBytes < 0 || (data == nullptr && numBytes > 0) || type == B_ANY_TYPE)
         return B_BAD_VALUE;
-    Field* f = FindField(name);
-    if (f == nullptr) {
-        fields.push_back(Field{name, type, {}});
-        f = &fields.back();
-    } else if (f->type != type) {
-        return B_BAD_TYPE;
+    // Data from outside (the clipboard, a file) may be too large to hold.
+    std::shared_ptr<const std::string> value;
+    try {
+        value = std::make_shared<const std::string>(static_cast<const char*>(data), size_t(numBytes));
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
     }
-    f->values.push_back(Bytes(data, size_t(numBytes)));
+    return AddData(name, type, std::move(value));
+}
+
+status_t BMessage::AddData(const char* name, type_code type, std::shared_ptr<const std::string> data) {
+    if (name == nullptr || data == nullptr || type == B_ANY_TYPE) return B_BAD_VALUE;
+    try {
+        Field* f = FindField(name);
+        if (f == nullptr) {
+            fields.push_back(Field{name, type, {}});
+            f = &fields.back();
+        } else if (f->type != type) {
+            return B_BAD_TYPE;
+        }
+        f->values.push_back(std::move(data));
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
+    return B_OK;
+}
+
+status_t BMessage::FindData(const char* name, type_code type, std::shared_ptr<const std::string>* data) const {
+    status_t status;
+    if (FindValue(name, type, 0, &status) == nullptr) return status;
+    if (data != nullptr) *data = FindField(name)->values[0];
     return B_OK;
 }
 
@@ -136,7 +150,7 @@ status_t BMessage::AddMessage(const char* name, const BMessage* message) {
     return AddData(name, B_MESSAGE_TYPE, bytes.data(), ssize_t(bytes.size()));
 }
 
-const std::vector<uint8>* BMessage::FindValue(const char* name, type_code type, int32 index, status_t* status) const {
+const std::string* BMessage::FindValue(const char* name, type_code type, int32 index, status_t* status) const {
     if (name == nullptr) {
         *status = B_BAD_VALUE;
         return nullptr;
@@ -155,12 +169,12 @@ const std::vector<uint8>* BMessage::FindValue(const char* name, type_code type, 
         return nullptr;
     }
     *status = B_OK;
-    return &f->values[index];
+    return f->values[index].get();
 }
 
 status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const {
     status_t status;
-    const std::vector<uint8>* v = FindValue(name, type, index, &status);
+    const std::string* v = FindValue(name, type, index, &status);
     if (v == nullptr) return status;
     if (data != nullptr) *data = v->data();
     if (numBytes != nullptr) *numBytes = ssize_t(v->size());
@@ -208,10 +222,10 @@ status_t BMessage::FindString(const char* name, const char** value) const { retu
 
 status_t BMessage::FindString(const char* name, int32 index, const char** value) const {
     status_t status;
-    const std::vector<uint8>* v = FindValue(name, B_STRING_TYPE, index, &status);
+    const std::string* v = FindValue(name, B_STRING_TYPE, index, &status);
     if (v == nullptr) return status;
     if (v->empty() || v->back() != 0) return B_BAD_DATA;
-    if (value != nullptr) *value = reinterpret_cast<const char*>(v->data());
+    if (value != nullptr) *value = v->data();
     return B_OK;
 }
 
@@ -230,10 +244,10 @@ status_t BMessage::FindPointer(const char* name, int32 index, void** pointer) co
 status_t BMessage::FindRef(const char* name, entry_ref* ref) const { return FindRef(name, 0, ref); }
 status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const {
     status_t status;
-    const std::vector<uint8>* v = FindValue(name, B_REF_TYPE, index, &status);
+    const std::string* v = FindValue(name, B_REF_TYPE, index, &status);
     if (v == nullptr) return status;
     entry_ref found;
-    if (!RefFromBytes(*v, &found)) return B_BAD_DATA;
+    if (!RefFromBytes(std::vector<uint8>(v->begin(), v->end()), &found)) return B_BAD_DATA;
     if (ref != nullptr) *ref = std::move(found);
     return B_OK;
 }
@@ -255,10 +269,10 @@ status_t BMessage::FindRect(const char* name, BRect* rect) const {
 
 status_t BMessage::FindMessage(const char* name, BMessage* message) const {
     status_t status;
-    const std::vector<uint8>* v = FindValue(name, B_MESSAGE_TYPE, 0, &status);
+    const std::string* v = FindValue(name, B_MESSAGE_TYPE, 0, &status);
     if (v == nullptr) return status;
     BMessage found;
-    if (!found.Unflatten(*v)) return B_BAD_DATA;
+    if (!found.Unflatten(std::vector<uint8>(v->begin(), v->end()))) return B_BAD_DATA;
     if (message != nullptr) *message = std::move(found);
     return B_OK;
 }
@@ -269,9 +283,15 @@ status_t BMessage::ReplaceData(const char* name, type_code type, const void* dat
 
 status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, const void* data, size_t numBytes) {
     status_t status;
-    const std::vector<uint8>* v = FindValue(name, type, index, &status);
+    const std::string* v = FindValue(name, type, index, &status);
     if (v == nullptr) return status;
-    *const_cast<std::vector<uint8>*>(v) = Bytes(data, numBytes);
+    // Values may be shared with copies of this message: a new one replaces it.
+    try {
+        FindField(name)->values[size_t(index)] =
+            std::make_shared<const std::string>(static_cast<const char*>(data), numBytes);
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
     return B_OK;
 }
 
@@ -362,9 +382,9 @@ std::vector<uint8> BMessage::Flatten() const {
         out.insert(out.end(), f.name.begin(), f.name.end());
         Put32(out, f.type);
         Put32(out, uint32(f.values.size()));
-        for (const std::vector<uint8>& v : f.values) {
-            Put32(out, uint32(v.size()));
-            out.insert(out.end(), v.begin(), v.end());
+        for (const std::shared_ptr<const std::string>& v : f.values) {
+            Put32(out, uint32(v->size()));
+            out.insert(out.end(), v->begin(), v->end());
         }
     }
     return out;
@@ -385,7 +405,7 @@ bool BMessage::Unflatten(const std::vector<uint8>& in) {
         for (uint32 k = 0; k < valueCount; k++) {
             uint32 size;
             if (!Get32(in, pos, &size) || in.size() - pos < size) return false;
-            f.values.emplace_back(in.begin() + pos, in.begin() + pos + size);
+            f.values.push_back(std::make_shared<const std::string>(in.begin() + pos, in.begin() + pos + size));
             pos += size;
         }
         read.push_back(std::move(f));

@@ -1,4 +1,5 @@
-// A message: a 32-bit code and named, typed fields. Copies are deep.
+// A message: a 32-bit code and named, typed fields. Copies behave as deep
+// ones: they share the values, which are never changed in place.
 #pragma once
 
 #include <memory>
@@ -25,7 +26,13 @@ public:
     BMessage& operator=(const BMessage& other);
     ~BMessage();
 
+    // B_NO_MEMORY (the message unchanged) when the bytes cannot be held.
     status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes);
+    // Not in the Be API: adds bytes held elsewhere without copying them, and
+    // finds the first value of a field as those shared bytes, so that large
+    // data (the clipboard's text) passes through messages uncopied.
+    status_t AddData(const char* name, type_code type, std::shared_ptr<const std::string> data);
+    status_t FindData(const char* name, type_code type, std::shared_ptr<const std::string>* data) const;
     status_t AddInt8(const char* name, int8 value);
     status_t AddInt16(const char* name, int16 value);
     status_t AddInt32(const char* name, int32 value);
@@ -93,13 +100,13 @@ private:
     struct Field {
         std::string name;
         type_code type;
-        std::vector<std::vector<uint8>> values;
+        std::vector<std::shared_ptr<const std::string>> values;
     };
     std::vector<Field> fields;
 
     Field* FindField(const char* name);
     const Field* FindField(const char* name) const;
-    const std::vector<uint8>* FindValue(const char* name, type_code type, int32 index, status_t* status) const;
+    const std::string* FindValue(const char* name, type_code type, int32 index, status_t* status) const;
     status_t ReplaceData(const char* name, type_code type, const void* data, size_t numBytes);
     status_t ReplaceData(const char* name, type_code type, int32 index, const void* data, size_t numBytes);
     // Byte form of a message, for messages held inside messages.

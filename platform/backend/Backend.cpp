@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 
 #include "BackendGlobals.h"
 #include "OS.h"
@@ -44,5 +45,19 @@ void set_manual_clock(bigtime_t now) { manualClock = now; }
 void count_beep() { beeps++; }
 int32 beep_count() { return beeps; }
 void reset_beep_count() { beeps = 0; }
+
+void Backend::ShareClipboardText(std::shared_ptr<const std::string> text) {
+    SetClipboardText(text ? *text : std::string());
+}
+
+std::shared_ptr<const std::string> Backend::SharedClipboardText(size_t limit) {
+    try {
+        std::string text = ClipboardText();
+        if (text.size() > limit) return nullptr;
+        return std::make_shared<const std::string>(std::move(text));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 }  // namespace platform

@@ -91,6 +91,11 @@ public:
     // The system clipboard's text (empty when none), and publishing text.
     virtual std::string ClipboardText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
+    // The same for large text, without copies where the backend can: text
+    // published is held as given, and text read is refused (null) when it
+    // passes `limit` bytes or cannot be held. Defaults go through the above.
+    virtual void ShareClipboardText(std::shared_ptr<const std::string> text);
+    virtual std::shared_ptr<const std::string> SharedClipboardText(size_t limit);
     virtual void ScreenSize(int32* width, int32* height) = 0;
     // Device pixels per coordinate unit: a whole number, 2 on a doubled
     // display, 1 when unknown. Windows, sizes, positions and events are in

@@ -144,12 +144,22 @@ void HeadlessBackend::SetCursor(int32 newCursor) {
 
 std::string HeadlessBackend::ClipboardText() {
     std::lock_guard lock(mutex);
-    return clipboard;
+    return clipboard ? *clipboard : std::string();
 }
 
 void HeadlessBackend::SetClipboardText(const std::string& text) {
+    ShareClipboardText(std::make_shared<const std::string>(text));
+}
+
+void HeadlessBackend::ShareClipboardText(std::shared_ptr<const std::string> text) {
     std::lock_guard lock(mutex);
-    clipboard = text;
+    clipboard = std::move(text);
+}
+
+std::shared_ptr<const std::string> HeadlessBackend::SharedClipboardText(size_t limit) {
+    std::lock_guard lock(mutex);
+    if (clipboard && clipboard->size() > limit) return nullptr;
+    return clipboard;
 }
 
 void HeadlessBackend::ScreenSize(int32* width, int32* height) {

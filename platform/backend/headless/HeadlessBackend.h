@@ -33,6 +33,8 @@ public:
     void SetCursor(int32 cursor) override;
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
+    void ShareClipboardText(std::shared_ptr<const std::string> text) override;
+    std::shared_ptr<const std::string> SharedClipboardText(size_t limit) override;
     void ScreenSize(int32* width, int32* height) override;
     float ScaleFactor() override { return float(scaleFactor); }
 
@@ -70,7 +72,7 @@ private:
     uint32 modifiers = 0;
     int32 cursor = 0;
     int32 beeps = 0;
-    std::string clipboard;
+    std::shared_ptr<const std::string> clipboard;  // null: no text
 
     HeadlessWindow* Find(const BackendWindow* window);
     void ActivateLocked(HeadlessWindow* window);  // null: none active

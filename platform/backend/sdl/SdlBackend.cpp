@@ -455,6 +455,21 @@ void SdlBackend::SetClipboardText(const std::string& text)
     Call([&] { SDL_SetClipboardText(text.c_str()); });
 }
 
+void SdlBackend::ShareClipboardText(std::shared_ptr<const std::string> text)
+{
+    if (x11Clipboard && text) {
+        x11Clipboard->SetText(std::move(text));
+        return;
+    }
+    Backend::ShareClipboardText(std::move(text));
+}
+
+std::shared_ptr<const std::string> SdlBackend::SharedClipboardText(size_t limit)
+{
+    if (x11Clipboard) return x11Clipboard->SharedText(limit);
+    return Backend::SharedClipboardText(limit);
+}
+
 void SdlBackend::ScreenSize(int32* width, int32* height)
 {
     int32 w = screenWidth, h = screenHeight;  // kept when the loop has ended

@@ -40,6 +40,8 @@ public:
     void SetCursor(int32 cursor) override;
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
+    void ShareClipboardText(std::shared_ptr<const std::string> text) override;
+    std::shared_ptr<const std::string> SharedClipboardText(size_t limit) override;
     void ScreenSize(int32* width, int32* height) override;
     float ScaleFactor() override;
 

@@ -11,7 +11,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -86,6 +88,8 @@ struct X11Clipboard::Impl {
     enum { Idle, Waiting, Incremental, Done, Failed } readState = Idle;
     Atom readTarget = 0;
     std::string readText;
+    size_t readLimit = 0;      // a longer text is refused rather than buffered
+    bool readRefused = false;  // too long or too large to hold: not asked for again in another form
     Clock::time_point readProgress;
 
     void Wake()
@@ -323,21 +327,47 @@ void X11Clipboard::Impl::Receive(bool incremental)
     }
     readProgress = Clock::now();
     if (!incremental && type == incr) {
-        // The owner sends pieces; deleting the property (done above) asks for the first.
-        readState = Incremental;
+        // The owner sends pieces; deleting the property (done above) asks
+        // for the first. Its announced size is a lower bound of the text.
+        readRefused = format == 32 && count == 1 && (unsigned long)*reinterpret_cast<const long*>(data) > readLimit;
+        readState = readRefused ? Failed : Incremental;
     } else if (format == 8 && count > 0) {
-        readText.append(reinterpret_cast<const char*>(data), count);
-        if (!incremental) readState = Done;
+        if (count > readLimit - readText.size()) {
+            readRefused = true;
+            readState = Failed;
+        } else {
+            try {
+                readText.append(reinterpret_cast<const char*>(data), count);
+                if (!incremental) readState = Done;
+            } catch (const std::bad_alloc&) {
+                readRefused = true;
+                readState = Failed;
+            }
+        }
+        if (readState == Failed) std::string().swap(readText);  // give the memory back at once
     } else {
         // An empty piece ends an incremental transfer; an empty answer is no text.
         readState = Done;
     }
     if (data) XFree(data);
-    if (readState == Done && (type == XA_STRING || readTarget == XA_STRING)) readText = from_latin1(readText);
+    if (readState == Done && (type == XA_STRING || readTarget == XA_STRING)) {
+        try {
+            readText = from_latin1(readText);
+        } catch (const std::bad_alloc&) {
+            std::string().swap(readText);
+            readState = Failed;
+        }
+    }
     changed.notify_all();
 }
 
 std::string X11Clipboard::Text()
+{
+    std::shared_ptr<const std::string> text = SharedText(std::numeric_limits<size_t>::max());
+    return text ? *text : std::string();
+}
+
+std::shared_ptr<const std::string> X11Clipboard::SharedText(size_t limit)
 {
     std::lock_guard reading(impl->readLock);
     std::unique_lock guard(impl->lock);
@@ -345,11 +375,13 @@ std::string X11Clipboard::Text()
     // Round trips here may queue events the loop has not seen: wake it.
     const Window owner = XGetSelectionOwner(s.display, s.clipboard);
     s.Wake();
-    if (owner == s.window && s.own) return *s.own;
+    if (owner == s.window && s.own) return s.own->size() <= limit ? s.own : nullptr;
     if (owner == 0) return {};
 
     for (Atom target : {s.utf8, Atom(XA_STRING)}) {
         s.readText.clear();
+        s.readLimit = limit;
+        s.readRefused = false;
         s.readTarget = target;
         s.readState = Impl::Waiting;
         s.readProgress = Clock::now();
@@ -366,16 +398,28 @@ std::string X11Clipboard::Text()
         }
         const bool ok = s.readState == Impl::Done;
         s.readState = Impl::Idle;
-        if (ok) return std::move(s.readText);
+        if (s.readRefused) return {};
+        if (ok) {
+            try {
+                return std::make_shared<const std::string>(std::move(s.readText));
+            } catch (const std::bad_alloc&) {
+                return {};
+            }
+        }
     }
     return {};
 }
 
 void X11Clipboard::SetText(const std::string& text)
 {
+    SetText(std::make_shared<const std::string>(text));
+}
+
+void X11Clipboard::SetText(std::shared_ptr<const std::string> text)
+{
     {
         std::lock_guard guard(impl->lock);
-        impl->own = std::make_shared<const std::string>(text);
+        impl->own = std::move(text);
         XSetSelectionOwner(impl->display, impl->clipboard, impl->window, CurrentTime);
         if (XGetSelectionOwner(impl->display, impl->clipboard) != impl->window) impl->own.reset();
         XFlush(impl->display);

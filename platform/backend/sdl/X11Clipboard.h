@@ -24,6 +24,11 @@ public:
     // no text.
     std::string Text();
     void SetText(const std::string& text);
+    // The same without copies: our own text is handed out as held, and text
+    // from another owner is refused (null) as soon as it passes `limit`
+    // bytes or cannot be held, instead of being buffered whole.
+    std::shared_ptr<const std::string> SharedText(size_t limit);
+    void SetText(std::shared_ptr<const std::string> text);
 
     struct Impl;  // X11 state; in the .cpp, which alone sees the X headers
 
