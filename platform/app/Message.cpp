@@ -34,9 +34,9 @@ bool RefFromBytes(const std::vector<uint8>& bytes, entry_ref* ref) {
 }
 
 void Put32(std::vector<uint8>& out, uint32 v) {
-    uint8 b[4];
-    memcpy(b, &v, 4);
-    out.insert(out.end(), b, b + 4);
+    size_t at = out.size();
+    out.resize(at + 4);
+    memcpy(out.data() + at, &v, 4);
 }
 
 bool Get32(const std::vector<uint8>& in, size_t& pos, uint32* v) {
