@@ -37,6 +37,20 @@ struct DigitTable {
 };
 constexpr DigitTable kDigitTable;
 
+// Each byte's two digits, so that the hex text form is written a byte at a
+// time rather than a nibble.
+struct PairTable {
+    char pair[256][2];
+    constexpr PairTable() : pair()
+    {
+        for (int b = 0; b < 256; b++) {
+            pair[b][0] = kDigits[b >> 4];
+            pair[b][1] = kDigits[b & 0x0F];
+        }
+    }
+};
+constexpr PairTable kPairTable;
+
 int32_t CountHexDigits(const char* text)
 {
     int32_t n = 0;
@@ -282,19 +296,51 @@ int32_t HEData::GetHexString(int32_t pos, int32_t count, unsigned char* out) con
     if (int64_t(pos) + count > length)
         count = length - pos;
     int32_t group = spacing > 0 ? spacing : 1;
-    // Bytes left before the next space, counted from the document's start.
-    int32_t untilSpace = group - pos % group;
     const unsigned char* p = data + pos;
-    for (int32_t i = 0; i < count; i++) {
-        *out++ = kDigits[p[i] >> 4];
-        *out++ = kDigits[p[i] & 0x0F];
-        if (--untilSpace == 0) {
+    const unsigned char* end = p + count;
+    // The partial group the range may start with, then whole groups, then
+    // the partial group it may end with; copying a selection of hundreds of
+    // megabytes runs at the speed of writing its text.
+    auto put = [&out](unsigned char b) {
+        memcpy(out, kPairTable.pair[b], 2);
+        out += 2;
+    };
+    int32_t head = (group - pos % group) % group;
+    if (head > 0) {
+        for (; head > 0 && p < end; head--)
+            put(*p++);
+        if (head == 0)
             *out++ = ' ';
-            untilSpace = group;
+    }
+    if (group == 2) {
+        for (; end - p >= 2; p += 2) {
+            put(p[0]);
+            put(p[1]);
+            *out++ = ' ';
+        }
+    } else {
+        for (; end - p >= group; p += group) {
+            for (int32_t k = 0; k < group; k++)
+                put(p[k]);
+            *out++ = ' ';
         }
     }
+    while (p < end)
+        put(*p++);
     *out = '\0';
     return 0;
+}
+
+int64_t HEData::HexStringSize(int32_t pos, int32_t count) const
+{
+    if (pos < 0 || pos >= length || count <= 0)
+        return 0;
+    if (int64_t(pos) + count > length)
+        count = length - pos;
+    int64_t group = spacing > 0 ? spacing : 1;
+    // Spaces follow the positions p with p % group == group - 1.
+    int64_t closed = (int64_t(pos) + count) / group - int64_t(pos) / group;
+    return 2 * int64_t(count) + closed;
 }
 
 int32_t HEData::GetBytesString(int32_t pos, int32_t count, unsigned char* out) const
@@ -337,6 +383,50 @@ int32_t HEData::InsertHexString(int32_t pos, const char* text)
         return 0;
     DecodeHex(data + pos, text, digits);
     return count;
+}
+
+int32_t HEData::InsertHexString(int32_t pos, const char* text, size_t size)
+{
+    // Read in one pass into bytes of their own (the number of digits, and so
+    // the room to make, is known only at the end), then inserted.
+    size_t most = size / 2 + 1;
+    if (size == 0 || most > size_t(kMaxCapacity))
+        return 0;
+    unsigned char* bytes = Allocate(int64_t(most));
+    if (!bytes)
+        return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + size;
+    unsigned char* out = bytes;
+    int high = -1;
+    for (; p < end; p++) {
+        int v = kDigitTable.value[*p];
+        if (v < 0)
+            continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            *out++ = static_cast<unsigned char>(high << 4 | v);
+            high = -1;
+        }
+    }
+    size_t count = size_t(out - bytes);
+    if (high >= 0) {
+        // An odd number of digits: they pair from a leading 0, so every byte
+        // read takes its high digit from the one before.
+        unsigned carry = 0;
+        for (size_t k = 0; k < count; k++) {
+            unsigned b = bytes[k];
+            bytes[k] = static_cast<unsigned char>(carry << 4 | b >> 4);
+            carry = b & 0x0F;
+        }
+        bytes[count++] = static_cast<unsigned char>(carry << 4 | unsigned(high));
+    }
+    int32_t inserted = 0;
+    if (count > 0 && count < size_t(kMaxCapacity) && Insert(pos, bytes, int32_t(count)) == 0)
+        inserted = int32_t(count);
+    free(bytes);
+    return inserted;
 }
 
 void HEData::MakeHexOnly(char* out, const char* text)

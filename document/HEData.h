@@ -52,6 +52,8 @@ public:
     // whose position p has p % spacing == spacing - 1. `out` needs
     // 3 * count + 1 characters.
     int32_t GetHexString(int32_t pos, int32_t count, unsigned char* out) const;
+    // The number of characters GetHexString writes for the range, NUL not counted.
+    int64_t HexStringSize(int32_t pos, int32_t count) const;
     // Character form for the text column: bytes below 0x20 become '.', a UTF-8
     // lead byte 0xC0-0xEF carries its one or two following bytes with it (even
     // past the range, never past the document). `out` needs count + 3 bytes.
@@ -61,6 +63,10 @@ public:
     static void HexStringToBin(unsigned char* out, const char* text, int32_t* outCount);
     // Inserts the bytes HexStringToBin reads from `text`; returns how many.
     int32_t InsertHexString(int32_t pos, const char* text);
+    // The same for `size` bytes of text that need not end in a NUL: a NUL
+    // among them is skipped like any other character that is no digit.
+    // 0 as well when memory runs out (nothing inserted).
+    int32_t InsertHexString(int32_t pos, const char* text, size_t size);
     static void MakeHexOnly(char* out, const char* text);
     // Whether c is a hexadecimal digit of either case: the characters
     // HexToFourBit reads (it does not check its input).

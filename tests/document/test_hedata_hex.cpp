@@ -42,6 +42,7 @@ TEST(HEDataHex, GetHexString)
         auto doc = MakeDocument(c.doc);
         doc->spacing = c.spacing;
         EXPECT_EQ(HexString(*doc, c.pos, c.count), c.expected);
+        EXPECT_EQ(doc->HexStringSize(c.pos, c.count), int64_t(c.expected.size()));
     }
 }
 
@@ -61,6 +62,7 @@ TEST(HEDataHex, ReadingHexText)
         {"DEADbeef", {0xDE, 0xAD, 0xBE, 0xEF}, "DEADBEEF"},
         {"4\t1\n\x80\xFF-g", {0x41}, "41"},  // controls, high bytes, other letters skipped
         {"0102 0304 ", {0x01, 0x02, 0x03, 0x04}, "01020304"},
+        {"12345", {0x01, 0x23, 0x45}, "12345"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -73,7 +75,18 @@ TEST(HEDataHex, ReadingHexText)
         std::string digits(strlen(c.text) + 1, '\xEE');
         HEData::MakeHexOnly(digits.data(), c.text);
         EXPECT_STREQ(digits.c_str(), c.digits);
+
+        // Text with a length reads the same.
+        auto doc = MakeDocument(Bytes{});
+        EXPECT_EQ(doc->InsertHexString(0, c.text, strlen(c.text)), int32_t(c.bytes.size()));
+        EXPECT_EQ(DocumentBytes(*doc), c.bytes);
     }
+
+    // A NUL inside text with a length is one more character to skip.
+    const char text[] = "41 42\0 43 4";
+    auto doc = MakeDocument(Bytes{0xAA});
+    EXPECT_EQ(doc->InsertHexString(1, text, sizeof text - 1), 4);
+    EXPECT_EQ(DocumentBytes(*doc), (Bytes{0xAA, 0x04, 0x14, 0x24, 0x34}));
 }
 
 TEST(HEDataHex, DigitHelpers)
