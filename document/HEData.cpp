@@ -106,20 +106,15 @@ HEData::Block HEData::NewBlock(int32_t count)
 }
 
 HEData::HEData(const unsigned char* bytes, int32_t count)
-    : spacing(2), data(nullptr), length(0), spare(kGrowthStep),
-      backupData(nullptr), backupLength(0), backupSpare(kGrowthStep)
+    : spacing(2), data(nullptr), length(0), spare(kGrowthStep), backupLength(0), backupSpare(kGrowthStep)
 {
     if (count < 0)
         count = 0;
     // A document that cannot be held must not look like an empty one (saving
     // it would empty the file), so a failed allocation here throws.
     data = Allocate(int64_t(count) + kGrowthStep);
-    backupData = Allocate(int64_t(count) + kGrowthStep);
-    if (!data || !backupData) {
-        free(data);
-        free(backupData);
+    if (!data)
         throw std::bad_alloc();
-    }
     if (count > 0)
         memcpy(data, bytes, count);
     length = count;
@@ -127,17 +122,13 @@ HEData::HEData(const unsigned char* bytes, int32_t count)
 }
 
 HEData::HEData(Block block, int32_t count)
-    : spacing(2), data(nullptr), length(0), spare(kGrowthStep),
-      backupData(nullptr), backupLength(0), backupSpare(kGrowthStep)
+    : spacing(2), data(nullptr), length(0), spare(kGrowthStep), backupLength(0), backupSpare(kGrowthStep)
 {
     if (count < 0)
         count = 0;
     if (!block && count == 0)
         block = NewBlock(0);
     if (!block)
-        throw std::bad_alloc();
-    backupData = Allocate(int64_t(count) + kGrowthStep);
-    if (!backupData)
         throw std::bad_alloc();
     data = block.release();
     length = count;
@@ -146,8 +137,51 @@ HEData::HEData(Block block, int32_t count)
 
 HEData::~HEData()
 {
+    DropSaved();
     free(data);
-    free(backupData);
+}
+
+void HEData::DropSaved()
+{
+    for (const Piece& piece : saved)
+        free(piece.bytes);
+    saved.clear();
+}
+
+int32_t HEData::SaveFrom(int32_t pos)
+{
+    if (pos < 0)
+        pos = 0;
+    if (pos >= unchanged)
+        return 0;
+    int32_t count = unchanged - pos;
+    // Small pieces (a byte per Backspace) join the piece before them, so that
+    // a run of edits moving towards the start leaves few pieces.
+    constexpr int32_t kJoinBelow = 64 * 1024;
+    Piece* last = saved.empty() ? nullptr : &saved.back();
+    bool join = last && int64_t(last->count) + count <= kJoinBelow;
+    int64_t size = join ? int64_t(last->count) + count : count;
+    unsigned char* bytes = Allocate(size);
+    if (!bytes)
+        return -1;
+    memcpy(bytes, data + pos, count);
+    if (join) {
+        memcpy(bytes + count, last->bytes, last->count);
+        free(last->bytes);
+        *last = Piece{pos, int32_t(size), bytes};
+    } else {
+        saved.push_back(Piece{pos, count, bytes});
+    }
+    unchanged = pos;
+    return 0;
+}
+
+void HEData::GetSnapshot(unsigned char* out) const
+{
+    if (unchanged > 0)
+        memcpy(out, data, unchanged);
+    for (const Piece& piece : saved)
+        memcpy(out + piece.start, piece.bytes, piece.count);
 }
 
 int32_t HEData::Grow(int64_t steps)
@@ -155,21 +189,13 @@ int32_t HEData::Grow(int64_t steps)
     int64_t capacity = int64_t(length) + spare + steps * kGrowthStep;
     if (capacity > kMaxCapacity)
         return -1;
-    // The test seam is asked for both blocks before either changes, so a
-    // refusal it simulates leaves everything as it was.
-    if (failAllocation && (failAllocation(capacity) || failAllocation(capacity)))
+    if (failAllocation && failAllocation(capacity))
         return -1;
-    // Resized in place where the allocator can. Should only the snapshot's
-    // block fail, the working block is merely roomier than the capacity the
-    // two share; its contents and every field are unchanged.
+    // Resized in place where the allocator can.
     auto* newData = static_cast<unsigned char*>(realloc(data, size_t(capacity)));
     if (!newData)
         return -1;
     data = newData;
-    auto* newBackup = static_cast<unsigned char*>(realloc(backupData, size_t(capacity)));
-    if (!newBackup)
-        return -1;
-    backupData = newBackup;
     spare = static_cast<int32_t>(capacity - length);
     backupSpare = static_cast<int32_t>(capacity - backupLength);
     return 0;
@@ -183,6 +209,11 @@ int32_t HEData::ExpandArray()
 int32_t HEData::OpenGap(int32_t pos, int32_t count)
 {
     if (pos < 0 || pos > length || count < 0)
+        return -1;
+    if (count == 0)
+        return 0;
+    // Saved before growing: a refusal then leaves every field as it was.
+    if (SaveFrom(pos) != 0)
         return -1;
     // One allocation reaching the capacity the step-by-step rule gives: the
     // fewest 256-byte steps that leave spare > count.
@@ -199,13 +230,12 @@ int32_t HEData::OpenGap(int32_t pos, int32_t count)
 
 int32_t HEData::Insert(int32_t pos, const unsigned char* bytes, int32_t count)
 {
-    // Bytes taken from this document's own blocks would move or be freed
+    // Bytes taken from this document's own block would move or be freed
     // while the gap is made; copy them out first.
     std::unique_ptr<unsigned char[]> copy;
     std::less<const unsigned char*> before;
     bool fromData = !before(bytes, data) && before(bytes, data + length + spare);
-    bool fromBackup = !before(bytes, backupData) && before(bytes, backupData + length + spare);
-    if (count > 0 && (fromData || fromBackup)) {
+    if (count > 0 && fromData) {
         copy.reset(new (std::nothrow) unsigned char[count]);
         if (!copy)
             return -1;
@@ -222,6 +252,10 @@ int32_t HEData::Insert(int32_t pos, const unsigned char* bytes, int32_t count)
 int32_t HEData::Delete(int32_t pos, int32_t count)
 {
     if (pos < 0 || count < 0 || int64_t(pos) + count > length)
+        return -1;
+    if (count == 0)
+        return 0;
+    if (SaveFrom(pos) != 0)
         return -1;
     memmove(data + pos, data + pos + count, length - count - pos);
     length -= count;
@@ -250,39 +284,36 @@ int32_t HEData::SetData(const unsigned char* bytes, int32_t count)
 {
     if (count < 0)
         count = 0;
-    // The new blocks are obtained first: when memory runs out the document
+    // The new block is obtained first: when memory runs out the document
     // keeps its contents rather than losing them.
     unsigned char* newData = Allocate(int64_t(count) + kGrowthStep);
-    unsigned char* newBackup = newData ? Allocate(int64_t(count) + kGrowthStep) : nullptr;
-    if (!newBackup) {
-        free(newData);
+    if (!newData)
         return -1;
-    }
-    if (count > 0) {
+    if (count > 0)
         memcpy(newData, bytes, count);
-        memcpy(newBackup, bytes, count);
-    }
     free(data);
-    free(backupData);
     data = newData;
-    backupData = newBackup;
-    length = backupLength = count;
-    spare = backupSpare = kGrowthStep;
+    length = count;
+    spare = kGrowthStep;
+    MakeBackup();
     return 0;
 }
 
 void HEData::MakeBackup()
 {
-    if (length > 0)
-        memcpy(backupData, data, length);
+    DropSaved();
+    unchanged = length;
     backupLength = length;
     backupSpare = spare;
 }
 
 void HEData::Rewind()
 {
-    if (backupLength > 0)
-        memcpy(data, backupData, backupLength);
+    // The capacity is the snapshot's too, so its bytes fit.
+    for (const Piece& piece : saved)
+        memcpy(data + piece.start, piece.bytes, piece.count);
+    DropSaved();
+    unchanged = backupLength;
     length = backupLength;
     spare = backupSpare;
 }

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The in-memory copy of one open file: a working block the user edits, a
 // one-level snapshot that Undo returns to, and the conversions between bytes
-// and the texts the columns and the clipboard show. Plain code over memory;
+// and the texts the columns and the clipboard show. The snapshot is kept
+// lazily: taking it copies nothing, and a change first saves the snapshot's
+// bytes it is about to alter, once per checkpoint, so a document costs its
+// size plus what was edited since the last checkpoint. Plain code over memory;
 // a document belongs to one window and is used on that window's thread only.
 //
 // Counts and positions are 32-bit signed. Operations that can refuse return
@@ -25,18 +29,20 @@ public:
     using Block = std::unique_ptr<unsigned char[], BlockFree>;
     static Block NewBlock(int32_t count);
     // Takes over `block` (from NewBlock(count), its first `count` bytes the
-    // document) as the working block; only the snapshot is allocated and
-    // copied. The result is that of the copying constructor. A null block
-    // with a count of 0 is an empty document. Throws std::bad_alloc like it.
+    // document) as the working block; nothing is allocated or copied. The
+    // result is that of the copying constructor. A null block with a count
+    // of 0 is an empty document; a null block with bytes to hold throws
+    // std::bad_alloc like it.
     HEData(Block block, int32_t count);
 
     HEData(const HEData&) = delete;
     HEData& operator=(const HEData&) = delete;
 
-    // Byte buffer. Both blocks always have the same capacity; it grows in
-    // 256-byte steps until more than `count` bytes are free, and never shrinks.
-    // Insert and ExpandArray return -1 when memory runs out, leaving the
-    // document as it was.
+    // Byte buffer. The document and the snapshot always have the same
+    // capacity; it grows in 256-byte steps until more than `count` bytes are
+    // free, and never shrinks. Insert, Delete and ExpandArray return -1 when
+    // memory runs out (for the block, or for saving what the snapshot needs),
+    // leaving the document as it was.
     int32_t Insert(int32_t pos, const unsigned char* bytes, int32_t count);
     int32_t Delete(int32_t pos, int32_t count);
     int32_t GetBytes(int32_t pos, int32_t count, unsigned char* out) const;
@@ -47,6 +53,13 @@ public:
     void MakeBackup();
     void Rewind();
     int32_t ExpandArray();
+    // For code that writes `data` in place: call before changing any byte at
+    // or after `pos`, so that Rewind can restore them. -1 when memory runs
+    // out; then nothing may be written. Free when already saved since the
+    // last checkpoint.
+    int32_t SaveFrom(int32_t pos);
+    // Copies the snapshot's `backupLength` bytes into `out`.
+    void GetSnapshot(unsigned char* out) const;
 
     // Hex text form: two upper-case digits per byte, a space after each byte
     // whose position p has p % spacing == spacing - 1. `out` needs
@@ -91,23 +104,35 @@ public:
     int32_t FindBytes(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
                       int32_t* foundStart, int32_t* foundEnd) const;
 
-    // Test seam: when set, asked before each block allocation; returning true
-    // makes that allocation fail as if memory were exhausted.
+    // Test seam: when set, asked before each allocation in proportion to the
+    // document (working block, saved snapshot bytes); returning true makes
+    // that allocation fail as if memory were exhausted.
     static inline bool (*failAllocation)(int64_t size) = nullptr;
 
     int32_t spacing;            // bytes per group in the hex text form: 1, 2 or 4; starts at 2
     unsigned char* data;        // working block, owned; the document is its first `length` bytes
     int32_t length;             // bytes in the document
     int32_t spare;              // free bytes after the document; capacity = length + spare
-    unsigned char* backupData;  // snapshot block, owned, same capacity as `data`
     int32_t backupLength;       // bytes in the snapshot
-    int32_t backupSpare;        // free bytes after the snapshot
+    int32_t backupSpare;        // free bytes after the snapshot; its capacity is that of `data`
 
 private:
     static unsigned char* Allocate(int64_t size);
-    // Grows both blocks by `steps` growth steps at once; -1 leaves both as they were.
+    // Grows the capacity by `steps` growth steps at once; -1 leaves it as it was.
     int32_t Grow(int64_t steps);
+    void DropSaved();
     // Makes room for `count` bytes at `pos` (growing as needed) and moves the
     // tail up; the gap's contents are left to the caller.
     int32_t OpenGap(int32_t pos, int32_t count);
+
+    // The snapshot is data[0, unchanged) followed by the saved pieces, which
+    // hold its bytes [unchanged, backupLength). Pieces are added in order of
+    // falling position, each ending where the previous one starts.
+    struct Piece {
+        int32_t start;
+        int32_t count;
+        unsigned char* bytes;  // owned (malloc)
+    };
+    int32_t unchanged = 0;
+    std::vector<Piece> saved;
 };

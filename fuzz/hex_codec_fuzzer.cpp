@@ -110,7 +110,9 @@ void CheckInsertion(HEData& doc, const Bytes& bytes, int32_t spacing, int32_t po
     expected.insert(expected.end(), inserted.begin(), inserted.end());
     expected.insert(expected.end(), bytes.begin() + pos, bytes.end());
     Check(Bytes(doc.data, doc.data + doc.length) == expected, "InsertHexString puts the bytes at pos");
-    Check(Bytes(doc.backupData, doc.backupData + doc.backupLength) == bytes, "the snapshot is untouched");
+    Bytes snapshot(size_t(doc.backupLength));
+    doc.GetSnapshot(snapshot.data());
+    Check(snapshot == bytes, "the snapshot is untouched");
     Check(doc.spare >= 1, "at least one spare byte");
     Check(int64_t(doc.length) + doc.spare == int64_t(doc.backupLength) + doc.backupSpare,
           "both blocks keep one capacity");

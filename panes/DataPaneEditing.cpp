@@ -99,7 +99,9 @@ void DataPane::TypeInHexChar(char c)
         // tail twice; writing it in place ends in the same state, as long as
         // the shorter document in between would have had as many lines (the
         // scroll range, and so the scroll position, stays the same).
-        if (at < length && length % kBytesPerLine != 0) {
+        // Undo must find the byte as it was at the checkpoint; it is saved
+        // already unless a checkpoint came between the two digits.
+        if (at < length && length % kBytesPerLine != 0 && document->SaveFrom(at) == 0) {
             document->data[at] = byte;
             completedInPlace = true;
         } else if (at < length) {

@@ -258,6 +258,11 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         track.ShowMatch(found, found + n);
     };
 
+    // Bytes from the first occurrence on are rewritten in place below; Undo's
+    // snapshot keeps them first (a copy of that tail, once).
+    if (document->SaveFrom(first) != 0)
+        return false;
+
     int32 replaced = 0;  // occurrences replaced here, in order
     int32 previous = 0;  // original position of the last one replaced here
     int32 last = 0;      // original position of the last occurrence, left to the loop

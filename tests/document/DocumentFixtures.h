@@ -26,7 +26,9 @@ inline Bytes DocumentBytes(const HEData& doc)
 
 inline Bytes SnapshotBytes(const HEData& doc)
 {
-    return Bytes(doc.backupData, doc.backupData + doc.backupLength);
+    Bytes bytes(size_t(doc.backupLength));
+    doc.GetSnapshot(bytes.data());
+    return bytes;
 }
 
 inline int64_t Capacity(const HEData& doc)

@@ -50,16 +50,18 @@ TEST(HEDataBlock, AdoptedBlockGivesTheDocumentACopyWouldGive)
     }
 }
 
-TEST(HEDataBlock, NoRoomForTheSnapshotThrowsRatherThanStartEmpty)
+TEST(HEDataBlock, AdoptingABlockAllocatesNothing)
 {
     Bytes bytes = Sequence(10);
     HEData::Block block = HEData::NewBlock(10);
     memcpy(block.get(), bytes.data(), 10);
     AllocationFailure failure(0);
-    EXPECT_THROW({ HEData doc(std::move(block), 10); }, std::bad_alloc);
-    // A block that could not be had is refused too, unless nothing is to go in it.
+    HEData doc(std::move(block), 10);
+    EXPECT_EQ(DocumentBytes(doc), bytes);
+    EXPECT_EQ(SnapshotBytes(doc), bytes);
+    // A block that could not be had is refused, unless nothing is to go in it.
     EXPECT_EQ(HEData::NewBlock(10), nullptr);
-    EXPECT_THROW({ HEData doc(HEData::Block(), 10); }, std::bad_alloc);
+    EXPECT_THROW({ HEData none(HEData::Block(), 10); }, std::bad_alloc);
 }
 
 }  // namespace

@@ -253,11 +253,10 @@ TEST(HEDataBuffer, SetDataRestartsCapacityAndKeepsSpacing)
 // Everything a failed operation must leave as it was.
 struct State {
     unsigned char* data;
-    unsigned char* backupData;
     Bytes bytes, snapshot;
     int32_t length, spare, backupLength, backupSpare;
     explicit State(const HEData& d)
-        : data(d.data), backupData(d.backupData), bytes(DocumentBytes(d)),
+        : data(d.data), bytes(DocumentBytes(d)),
           snapshot(SnapshotBytes(d)), length(d.length), spare(d.spare),
           backupLength(d.backupLength), backupSpare(d.backupSpare)
     {
@@ -267,40 +266,74 @@ struct State {
 
 TEST(HEDataBuffer, FailedAllocationLeavesTheDocumentAsItWas)
 {
+    // Each operation at a fresh checkpoint, so that it must save the
+    // snapshot's bytes it alters and (but Delete) grow the block as well:
+    // either allocation may be the one that fails.
     struct Case {
         const char* name;
         int32_t (*operation)(HEData&);
+        int allocations;
     } cases[] = {
         {"Insert", [](HEData& d) {
              Bytes big(300, 5);
              return d.Insert(2, big.data(), 300);
-         }},
-        {"ExpandArray", [](HEData& d) { return d.ExpandArray(); }},
+         }, 2},
+        {"Delete", [](HEData& d) { return d.Delete(3, 4); }, 1},
+        {"ExpandArray", [](HEData& d) { return d.ExpandArray(); }, 1},
         {"SetData", [](HEData& d) {
              Bytes other(3, 5);
              return d.SetData(other.data(), 3);
-         }},
+         }, 1},
         {"InsertHexString", [](HEData& d) {
              std::string hex(600, 'A');
              return d.InsertHexString(1, hex.c_str()) == 300 ? 0 : -1;
-         }},
+         }, 2},
     };
     for (const Case& c : cases) {
-        for (int succeeding : {0, 1}) {  // the working block or only the snapshot block fails
+        for (int succeeding = 0; succeeding < c.allocations; succeeding++) {
             SCOPED_TRACE(testing::Message() << c.name << ", failing allocation " << succeeding + 1);
             auto doc = MakeDocument(Sequence(20));
-            doc->Delete(0, 5);  // snapshot and document differ
+            doc->Delete(15, 5);  // snapshot and document differ
+            doc->MakeBackup();
+            doc->Delete(10, 2);  // the snapshot's tail from 10 on is held apart
             const State before(*doc);
             {
                 AllocationFailure failure(succeeding);
                 EXPECT_EQ(c.operation(*doc), -1);
             }
             EXPECT_TRUE(State(*doc) == before);
-            // And it still works once memory is back.
+            // And it still works once memory is back, with Undo intact.
             EXPECT_EQ(c.operation(*doc), 0);
             EXPECT_EQ(Capacity(*doc), BackupCapacity(*doc));
+            EXPECT_EQ(SnapshotBytes(*doc), c.name == std::string("SetData") ? DocumentBytes(*doc) : Sequence(15));
+            doc->Rewind();
+            EXPECT_EQ(DocumentBytes(*doc), SnapshotBytes(*doc));
         }
     }
+}
+
+// Taking a checkpoint copies nothing, and what a change saves for Undo is
+// saved once: later changes to bytes already saved allocate nothing.
+TEST(HEDataBuffer, SnapshotCostsOnlyWhatTheChangesTouch)
+{
+    auto doc = MakeDocument(Sequence(200));
+    {
+        AllocationFailure failure(0);
+        doc->MakeBackup();
+        EXPECT_EQ(doc->Insert(200, Sequence(3).data(), 3), 0);  // appending alters none of the snapshot
+        EXPECT_EQ(doc->Delete(100, 1), -1);                     // this must save bytes 100 and on
+    }
+    {
+        AllocationFailure failure(1);
+        EXPECT_EQ(doc->Delete(100, 1), 0);
+        EXPECT_EQ(doc->Insert(150, Sequence(5).data(), 5), 0);  // already saved
+        EXPECT_EQ(doc->Delete(120, 70), 0);
+        EXPECT_EQ(doc->SaveFrom(101), 0);
+        EXPECT_EQ(doc->Delete(50, 1), -1);  // one allocation was allowed
+    }
+    doc->Rewind();
+    EXPECT_EQ(DocumentBytes(*doc), Sequence(200));
+    EXPECT_EQ(SnapshotBytes(*doc), Sequence(200));
 }
 
 TEST(HEDataBuffer, InsertBeyondThe32BitCapacityIsRefused)
@@ -315,7 +348,7 @@ TEST(HEDataBuffer, InsertBeyondThe32BitCapacityIsRefused)
 
 TEST(HEDataBuffer, ConstructorThrowsRatherThanStartEmpty)
 {
-    AllocationFailure failure(1);
+    AllocationFailure failure(0);
     const unsigned char b = 1;
     EXPECT_THROW({ HEData doc(&b, 1); }, std::bad_alloc);
 }

@@ -8,21 +8,41 @@
 
 namespace {
 
-// The document as the rules describe it, step-by-step growth included.
+// The document as the rules describe it, step-by-step growth included, and
+// what it may cost in memory: a change allocates for Undo only when it alters
+// bytes of the snapshot not saved since the checkpoint, that is, when it lies
+// before every change made since then.
 struct Model {
     Bytes doc, snapshot;
     int64_t capacity = 256;
+    int64_t unchanged = 0;  // the document's bytes before this are the snapshot's
 
-    explicit Model(const Bytes& bytes) : doc(bytes), snapshot(bytes), capacity(bytes.size() + 256) {}
+    explicit Model(const Bytes& bytes)
+        : doc(bytes), snapshot(bytes), capacity(bytes.size() + 256), unchanged(int64_t(bytes.size())) {}
 
     int64_t Spare() const { return capacity - int64_t(doc.size()); }
-    // Whether inserting `count` bytes needs a growth step.
-    bool Grows(int32_t count) const { return count >= Spare(); }
+    // The allocations inserting `count` bytes at `pos` takes: saving for
+    // Undo, then a growth step.
+    int Allocations(int32_t pos, int32_t count) const
+    {
+        return (count > 0 && pos < unchanged) + (count >= Spare());
+    }
+    void Changed(int32_t pos, int32_t count)
+    {
+        if (count > 0)
+            unchanged = std::min(unchanged, int64_t(pos));
+    }
+    void Checkpoint()
+    {
+        snapshot = doc;
+        unchanged = int64_t(doc.size());
+    }
     void Insert(int32_t pos, const Bytes& bytes)
     {
         while (int64_t(bytes.size()) >= Spare())
             capacity += 256;
         doc.insert(doc.begin() + pos, bytes.begin(), bytes.end());
+        Changed(pos, int32_t(bytes.size()));
     }
 };
 
@@ -65,7 +85,7 @@ TEST(HEDataProperty, RandomEditsFollowTheModel)
             if (op < 40) {
                 int32_t pos = below(length + 1);
                 Bytes bytes = RandomBytes(rng, editSize());
-                bool refused = failing && model.Grows(int32_t(bytes.size()));
+                bool refused = failing && model.Allocations(pos, int32_t(bytes.size())) > succeeding;
                 int32_t status;
                 {
                     std::unique_ptr<AllocationFailure> failure;
@@ -81,15 +101,27 @@ TEST(HEDataProperty, RandomEditsFollowTheModel)
                 int32_t pos = below(length + 2);
                 int32_t count = editSize();
                 bool refused = int64_t(pos) + count > length;
-                ASSERT_EQ(doc.Delete(pos, count), refused ? -1 : 0);
-                if (!refused)
+                bool saves = !refused && count > 0 && pos < model.unchanged;
+                int32_t status;
+                {
+                    std::unique_ptr<AllocationFailure> failure;
+                    if (failing)
+                        failure = std::make_unique<AllocationFailure>(succeeding);
+                    status = doc.Delete(pos, count);
+                }
+                refused = refused || (failing && saves && succeeding == 0);
+                ASSERT_EQ(status, refused ? -1 : 0);
+                if (!refused) {
                     model.doc.erase(model.doc.begin() + pos, model.doc.begin() + pos + count);
+                    model.Changed(pos, count);
+                }
             } else if (op < 85) {
                 doc.MakeBackup();
-                model.snapshot = model.doc;
+                model.Checkpoint();
             } else if (op < 95) {
                 doc.Rewind();
                 model.doc = model.snapshot;
+                model.unchanged = int64_t(model.doc.size());
             } else {
                 Bytes bytes = RandomBytes(rng, below(600));
                 int32_t status;
@@ -99,8 +131,10 @@ TEST(HEDataProperty, RandomEditsFollowTheModel)
                         failure = std::make_unique<AllocationFailure>(succeeding);
                     status = doc.SetData(bytes.data(), int32_t(bytes.size()));
                 }
-                ASSERT_EQ(status, failing ? -1 : 0);
-                if (!failing)
+                // One allocation: the new block (the snapshot is the document).
+                bool refused = failing && succeeding == 0;
+                ASSERT_EQ(status, refused ? -1 : 0);
+                if (!refused)
                     model = Model(bytes);
             }
             ExpectMatches(doc, model);

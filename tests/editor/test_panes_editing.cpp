@@ -298,6 +298,13 @@ TEST(PaneUndo, ReturnsToTheLastCheckpoint)
     Send(p, B_CUT);
     EXPECT_FALSE(rig.undo->IsEnabled());
     EXPECT_STREQ(rig.undo->Label(), "Can't Undo");
+
+    // The second digit after that checkpoint completes the byte in place;
+    // Undo still gives back the byte as it was at the checkpoint.
+    rig.Keys("6");
+    EXPECT_EQ(rig.Bytes(), "a\x56" "bc");
+    Send(p, kUndo);
+    EXPECT_EQ(rig.Bytes(), "a\x50" "bc");
 }
 
 TEST(PaneUndo, RevertLeavesNothingToUndo)
