@@ -83,7 +83,7 @@ public:
     void DeleteSelection();
     void MakeBackup();
     void Undo();
-    void Copy();
+    bool Copy();  // false (after a beep) when the text cannot be had; Cut then deletes nothing
     void Paste();
     void SetMenuBar(BMenuBar* menuBar);
 

@@ -2,9 +2,11 @@
 // checkpoint and the Undo item, and the pane's command dispatch.
 #include "DataPane.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include <AppDefs.h>
 #include <Clipboard.h>
@@ -19,7 +21,10 @@
 void DataPane::MessageReceived(BMessage* message)
 {
     switch (message->what) {
-        case B_CUT: Copy(); DeleteSelection(); break;
+        case B_CUT:
+            if (Copy())
+                DeleteSelection();
+            break;
         case B_COPY: Copy(); break;
         case B_PASTE: Paste(); break;
         case kDeleteSelection: DeleteSelection(); break;
@@ -184,51 +189,55 @@ void DataPane::Undo()
     BytesChanged(PointToIndex(Bounds().LeftTop()), false);
 }
 
-void DataPane::Copy()
+// The hex text is written once, into the buffer the clipboard then holds
+// as it is. Returns false (after a beep) only when it cannot be had.
+bool DataPane::Copy()
 {
     if (!state.hasSelection || be_clipboard == nullptr)
-        return;
+        return true;
     int32 n = state.selectionEnd - state.selectionStart;
-    std::unique_ptr<unsigned char[]> text(new (std::nothrow) unsigned char[size_t(n) * 3 + 1]);
-    if (!text) {
+    std::shared_ptr<std::string> text;
+    try {
+        text = std::make_shared<std::string>();
+        text->resize(size_t(document->HexStringSize(state.selectionStart, n)));
+    } catch (const std::bad_alloc&) {
         beep();
-        return;
+        return false;
     }
-    document->GetHexString(state.selectionStart, n, text.get());
+    // The terminating NUL goes to the string's own.
+    document->GetHexString(state.selectionStart, n, reinterpret_cast<unsigned char*>(text->data()));
     if (!be_clipboard->Lock())
-        return;
+        return true;
     be_clipboard->Clear();
-    size_t length = strlen(reinterpret_cast<const char*>(text.get()));
-    be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, text.get(), ssize_t(length));
-    be_clipboard->Commit();
+    status_t status = be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, std::move(text));
+    if (status == B_OK)
+        be_clipboard->Commit();
     be_clipboard->Unlock();
+    if (status != B_OK)
+        beep();
+    return status == B_OK;
 }
 
 void DataPane::Paste()
 {
     if (be_clipboard == nullptr || !be_clipboard->Lock())
         return;
-    const void* data = nullptr;
-    ssize_t size = 0;
-    if (be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size) != B_OK) {
-        be_clipboard->Unlock();
-        return;
-    }
-    int32 at = state.hasSelection ? state.selectionStart : state.caretIndex;
-    std::unique_ptr<char[]> text(new (std::nothrow) char[size_t(size) + 1]);
-    if (text) {
-        memcpy(text.get(), data, size_t(size));
-        text[size] = '\0';
-    }
+    // Text the document could never take (about three characters a byte) is
+    // refused by the clipboard as it arrives rather than held.
+    int64 room = int64(INT32_MAX) - document->length;
+    be_clipboard->SetTextLimit(size_t(3 * room + 3));
+    std::shared_ptr<const std::string> text;
+    status_t status = be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &text);
     be_clipboard->Unlock();
-    if (!text) {
-        beep();
+    if (status != B_OK)
         return;
-    }
+    int32 at = state.hasSelection ? state.selectionStart : state.caretIndex;
     MakeBackup();
     if (state.hasSelection)
         DeleteSelection();
-    int32 n = document->InsertHexString(state.caretIndex, text.get());
+    // Read with its length: a NUL in the text does not end it.
+    int32 n = document->InsertHexString(state.caretIndex, text->data(), text->size());
+    text.reset();
     BytesChanged(at);
     MoveCaret(n, true, false);
     state.anchorIndex = state.caretIndex;

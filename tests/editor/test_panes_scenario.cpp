@@ -263,6 +263,11 @@ TEST(PaneClipboard, PasteReadsOnlyHexDigits)
     doc.editor.Command(doc.w, 'v');
     EXPECT_EQ(doc.Bytes(), apptest::Bytes({0, 1, 2, 0x00, 0x11, 0xCA, 0xFE, 0xBA, 0xBE, 3, 4, 5}));
 
+    // The text has a length: a NUL in it is skipped, not its end.
+    doc.driver().SetClipboardText(std::string("41 42\0 43 44", 12));
+    doc.editor.Command(doc.w, 'v');
+    EXPECT_EQ(doc.Bytes(), apptest::Bytes({0, 1, 2, 0x00, 0x11, 0xCA, 0xFE, 0xBA, 0xBE, 0x41, 0x42, 0x43, 0x44, 3, 4, 5}));
+
     // Text without a digit inserts nothing, but counts as a change.
     doc.driver().Key(doc.w, 's', B_COMMAND_KEY);
     ASSERT_FALSE(doc.editor.Modified(doc.w));
