@@ -171,8 +171,10 @@ void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
         return;
     }
     region->Set(BRect(left, double(firstLine * lh), lineRight, double((firstLine + 1) * lh - 1)));
-    for (int32 line = firstLine + 1; line < lastLine; line++)
-        region->Include(BRect(8, double(line * lh), lineRight, double((line + 1) * lh - 1)));
+    // The whole lines between are one rectangle, so that the region, and
+    // every change of the selection, costs the same at any length.
+    if (lastLine - firstLine > 1)
+        region->Include(BRect(8, double((firstLine + 1) * lh), lineRight, double(lastLine * lh - 1)));
     region->Include(BRect(8, double(lastLine * lh), right, double((lastLine + 1) * lh - 1)));
 }
 

@@ -1,7 +1,8 @@
 // A selection of more than 100 MiB, whose region reaches far beyond the
 // coordinates a fixed-point or 32-bit drawing path holds exactly: the hex
-// column shows every byte in view inverted exactly when it is selected,
-// through Select All, its removal and Shift+arrows from either end.
+// column shows every byte in view inverted, and the text column grey,
+// exactly when it is selected, through Select All, its removal and
+// Shift+arrows from either end.
 #include <string>
 
 #include "PaneScenario.h"
@@ -12,15 +13,16 @@ namespace {
 
 constexpr int32 kLength = (100 << 20) + 7;
 
-const uint32 kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+const uint32 kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kGrey = 0xFFC8C8C8;
 
-// The bottom-left blank pixel of every byte cell in view, checked against
-// the selection: black inside it, white outside.
+// The bottom-left blank pixel of every byte's cells in view, checked against
+// the selection: black in the hex column and grey in the text column inside
+// it, white outside.
 void ExpectCellsShow(OneDocument& doc, int32 start, int32 end, const char* what)
 {
     struct Cell {
         int32 index;
-        BPoint at;
+        BPoint hex, text;
     };
     std::vector<Cell> cells = doc.Read([&] {
         DataPane* pane = doc.Pane();
@@ -33,9 +35,12 @@ void ExpectCellsShow(OneDocument& doc, int32 start, int32 end, const char* what)
                 int64 index = line * 16 + column;
                 if (index >= pane->document->length)
                     break;
-                BPoint p = pane->IndexToPoint(int32(index), 0);
-                BPoint w = doc.w->ConvertFromScreen(pane->ConvertToScreen(BPoint(p.x + 1, p.y + float(lh - 1))));
-                in.push_back({int32(index), w});
+                auto blank = [&](BView* view, BPoint p) {
+                    return doc.w->ConvertFromScreen(view->ConvertToScreen(BPoint(p.x + 1, p.y + float(lh - 1))));
+                };
+                TextPane* text = apptest::Editor::Text(doc.w);
+                in.push_back({int32(index), blank(pane, pane->IndexToPoint(int32(index), 0)),
+                              blank(text, text->IndexToPoint(int32(index), 0))});
             }
         }
         return in;
@@ -44,10 +49,10 @@ void ExpectCellsShow(OneDocument& doc, int32 start, int32 end, const char* what)
     int wrong = 0;
     for (const Cell& cell : cells) {
         bool selected = cell.index >= start && cell.index < end;
-        uint32 pixel = doc.driver().Pixel(doc.w, cell.at);
-        if (pixel != (selected ? kBlack : kWhite) && ++wrong <= 4)
+        uint32 hex = doc.driver().Pixel(doc.w, cell.hex), text = doc.driver().Pixel(doc.w, cell.text);
+        if ((hex != (selected ? kBlack : kWhite) || text != (selected ? kGrey : kWhite)) && ++wrong <= 4)
             ADD_FAILURE() << what << ": byte " << cell.index << (selected ? " selected" : " not selected")
-                          << " shows " << std::hex << pixel;
+                          << " shows " << std::hex << hex << " and " << text;
     }
     EXPECT_EQ(wrong, 0) << what;
 }
