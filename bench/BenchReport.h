@@ -47,6 +47,9 @@ void PrintDocumentRatios(const Results& results);
 void AddReplaceAllFigures(const Results& results, std::vector<Figure>* figures);
 // bench_app.cpp: the whole editor on the headless display.
 void RunEditorBenchmarks(std::vector<Figure>* figures);
+// bench_big.cpp: documents up to the size limit: selection changes,
+// copy and paste, opening and its peak memory.
+void RunBigDocumentBenchmarks(std::vector<Figure>* figures);
 // bench_app.cpp: the fresh process that opens one file and reports its
 // time and peak memory; argv follows "--open-child".
 int OpenChildMain(int argc, char** argv);

@@ -5,6 +5,7 @@
 //   tw_bench                       everything
 //   tw_bench --benchmark_filter=X  only library benchmarks matching X, no editor
 //   tw_bench --editor-only         only the editor's figures (and Replace All)
+//   tw_bench --big-only            only the figures of documents up to the size limit
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
         return bench::OpenChildMain(argc - 2, argv + 2);
 
     bool editorOnly = false;
+    bool bigOnly = false;
     bool filtered = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; i++) {
@@ -77,13 +79,20 @@ int main(int argc, char** argv)
             editorOnly = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--big-only") == 0) {
+            bigOnly = true;
+            continue;
+        }
         if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
             filtered = true;
         args.push_back(argv[i]);
     }
     static char replaceOnly[] = "--benchmark_filter=ReplaceAll";
+    static char none[] = "--benchmark_filter=-.";
     if (editorOnly)
         args.push_back(replaceOnly);
+    else if (bigOnly)
+        args.push_back(none);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data()))
@@ -94,8 +103,10 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::vector<bench::Figure> figures;
-    if (!filtered || editorOnly)
+    if ((!filtered || editorOnly) && !bigOnly)
         bench::RunEditorBenchmarks(&figures);
+    if (!filtered || bigOnly)
+        bench::RunBigDocumentBenchmarks(&figures);
     bench::AddReplaceAllFigures(reporter.results, &figures);
 
     bench::PrintDocumentRatios(reporter.results);
