@@ -14,6 +14,7 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 command -v apt-get >/dev/null || skip "no apt-get on this machine"
 # Two test runs on one machine (two checkouts) take turns: one must not
 # purge the package while the other is testing it.
+mkdir -p /run/lock  # a bare container may lack it
 exec 9>/run/lock/tarnwicket-package-test.lock || e2e_fail "cannot open the package test's lock"
 flock -w 300 9 || e2e_fail "another run held the package test's lock for 5 minutes"
 if dpkg-query -W -f='${Status}' tarnwicket 2>/dev/null | grep -q 'ok installed'; then
