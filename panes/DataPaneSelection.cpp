@@ -152,7 +152,10 @@ void DataPane::MouseDown(BPoint where)
         state.caretIndex = state.selectionEnd;
         state.anchorIndex = state.selectionStart;
     } else if (clicks == 2) {
-        int32 index = PointToIndex(where);
+        // The byte whose digits are under the pointer: the hit test counts
+        // cells from x = 0, so the 4-pixel margin of the drawn text comes off
+        // first (else the right edge of a group's last digit picks the next).
+        int32 index = PointToIndex(BPoint(where.x - 4, where.y));
         Select(index, index + 1);
     } else {
         state.caretAtLineEnd = lineEnd == 1;

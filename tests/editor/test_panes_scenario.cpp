@@ -2,6 +2,7 @@
 // Shift-clicks, typed keys and the clipboard, with every selection shown in
 // the text column and the status line.
 #include <cmath>
+#include <tuple>
 
 #include <Button.h>
 #include <Region.h>
@@ -68,6 +69,41 @@ TEST(PaneMouse, DoubleClickSelectsTheByteTripleClickPlacesTheCaret)
     EXPECT_FALSE(s.has);
     EXPECT_EQ(s.caret, 9);
 }
+
+namespace {
+
+// Across every pixel column of a group (the second of line 1) a double click
+// selects the byte whose cell is under the pointer; a click there puts the
+// caret at the nearer edge of that cell (a tie to the left), as it always did.
+void ClickEveryColumnOfAGroup(const char* grouping, bool singleClicksToo)
+{
+    OneDocument doc(Counting(48));
+    doc.editor.Choose(doc.w, std::string("Display/Separator/") + grouping);
+    int32 spacing = doc.Read([&] { return doc.Pane()->spacing; });
+    for (int32 i = 16 + spacing; i < 16 + 2 * spacing; i++) {
+        auto [left, right, y] = doc.Read([&] {
+            BPoint a = doc.Pane()->IndexToPoint(i, 0), b = doc.Pane()->IndexToPoint(i, 1);
+            return std::make_tuple(a.x, b.x, (a.y + b.y) / 2);
+        });
+        for (float x = left; x <= right; x++) {
+            BPoint at = doc.InWindow("datapane", BPoint(x, y));
+            doc.driver().Click(doc.w, at, 0, 2);
+            auto s = doc.State();
+            EXPECT_TRUE(s.has && s.start == i && s.end == i + 1)
+                << grouping << ", x " << x << ": byte " << i << " expected, " << s.start << " selected";
+            if (!singleClicksToo) continue;
+            doc.driver().Click(doc.w, at);
+            int32 nearer = x - left > right - x ? i + 1 : i;
+            EXPECT_EQ(doc.State().caret, nearer) << grouping << ", x " << x << " in byte " << i;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(PaneMouse, DoubleClickSelectsTheByteUnderThePointerAt8Bits) { ClickEveryColumnOfAGroup("8 Bit", true); }
+TEST(PaneMouse, DoubleClickSelectsTheByteUnderThePointerAt16Bits) { ClickEveryColumnOfAGroup("16 Bit", true); }
+TEST(PaneMouse, DoubleClickSelectsTheByteUnderThePointerAt32Bits) { ClickEveryColumnOfAGroup("32 Bit", false); }
 
 TEST(PaneMouse, ShiftClickMovesTheNearerEnd)
 {
