@@ -116,6 +116,8 @@ status_t Write(const std::string& target, const uint8* bytes, size_t length, Fil
         return status;
     }
     status = Rewrite(fd, bytes, length, st.st_size);
+    // The kernel drops set-id bits on a write; the owner may set them again.
+    if (status == B_OK && st.st_uid == geteuid()) (void)!fchmod(fd, st.st_mode & 07777);
     if (status == B_OK) {
         struct stat now;
         if (written != nullptr && fstat(fd, &now) == 0) *written = FileIdentity::Of(now);

@@ -368,37 +368,59 @@ TEST(DocumentFileSafety, ReplacedFileKeepsOwnerModeAndAttributes)
     EXPECT_EQ(std::memcmp(value, &acl, sizeof acl), 0);
 }
 
-// An ordinary user saving a file of root's that anyone may write, in a plain
-// folder and in a sticky one like the system's temporary folder: a new file
-// could not be given to root (and the sticky folder refuses the rename), so
-// the file is rewritten in place and stays root's, and the backup goes.
+// An ordinary user (nobody) saving a file of another owner or group that it
+// may write, in a plain folder and in a sticky one like the system's
+// temporary folder: a new file could not be given that owner or group (and
+// the sticky folder refuses the rename), so the file is rewritten in place
+// and keeps them, and the backup goes.
 TEST(DocumentFileSafety, SomeoneElsesFileKeepsItsOwner)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
-    for (mode_t folderMode : {mode_t(0777), mode_t(01777)}) {
-        SCOPED_TRACE(folderMode);
+    struct Row {
+        const char* what;
+        mode_t folderMode;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool hardLinked = false;
+    } rows[] = {
+        {"root's, plain folder", 0777, 0, 0, 0666},
+        {"root's, sticky folder", 01777, 0, 0, 0666},
+        // Rewritten in place for its second name; the write drops the
+        // set-user-id bit, and the owner gives it back.
+        {"nobody's own, set-user-id, hard-linked", 0777, 65534, 65534, 04755, true},
+        // (A set-group-id bit would go: the kernel drops it on a write by
+        // someone outside the group.)
+        {"nobody's, shared with root's group", 0777, 65534, 0, 0660},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
         ScratchDir dir;
         std::filesystem::create_directory(dir.Path("shared"));
-        chmod(dir.Path("shared").c_str(), folderMode);
-        std::string path = dir.Write("shared/doc.bin", "root's", 0666);
+        chmod(dir.Path("shared").c_str(), row.folderMode);
+        std::string path = dir.Write("shared/doc.bin", "before");
+        ASSERT_EQ(chown(path.c_str(), row.owner, row.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), row.mode), 0);
+        if (row.hardLinked) {
+            ASSERT_EQ(link(path.c_str(), dir.Path("second.bin").c_str()), 0);
+        }
         ino_t inode = Stat(path).st_ino;
         EXPECT_CHILD_OK([&]() -> std::string {
             if (!apptest::BecomeOrdinaryUser()) return "SKIP cannot drop privileges";
+            if (getuid() != 65534) return "SKIP nobody is not 65534 here";
             status_t status = Save(dir.Path("shared"), "doc.bin", "written by nobody");
             return status == B_OK ? "" : "status " + std::to_string(status);
         });
         struct stat st = Stat(path);
-        EXPECT_EQ(st.st_uid, 0u);
-        EXPECT_EQ(st.st_gid, 0u);
-        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(st.st_uid, row.owner);
+        EXPECT_EQ(st.st_gid, row.group);
+        EXPECT_EQ(st.st_mode & 07777, row.mode);
         EXPECT_EQ(st.st_ino, inode);
         EXPECT_EQ(dir.Read("shared/doc.bin"), "written by nobody");
-        EXPECT_EQ(Names{"doc.bin"}, [&] {
-            Names names;
-            for (auto& item : std::filesystem::directory_iterator(dir.Path("shared")))
-                names.push_back(item.path().filename().string());
-            return names;
-        }());
+        Names names;
+        for (auto& item : std::filesystem::directory_iterator(dir.Path("shared")))
+            names.push_back(item.path().filename().string());
+        EXPECT_EQ(names, Names{"doc.bin"});
     }
 }
 
