@@ -18,6 +18,7 @@
 #include <AppDefs.h>
 #include <Application.h>
 #include <BackendGlobals.h>
+#include <ChordKey.h>
 #include <LooperRegistry.h>
 #include <Messenger.h>
 #include <OS.h>
@@ -297,6 +298,22 @@ void TestDriver::Key(BWindow* w, uint32 key, uint32 modifiers) {
     e.bytes = platform::utf8_encode(key);
     e.key = int32(key);
     e.modifiers = keyboard_modifiers(modifiers);
+    e.when = system_time();
+    impl->backend->Inject(native, e);
+    e.kind = BackendEvent::KeyUp;
+    impl->backend->Inject(native, e);
+    WaitForIdle();
+}
+
+void TestDriver::LayoutChord(BWindow* w, const std::string& unshifted, const std::string& shifted,
+                             uint32 modifiers) {
+    const BackendWindow* native = impl->Native(w);
+    if (native == nullptr) return;
+    const platform::ChordKey chord = platform::chord_key(unshifted, shifted, keyboard_modifiers(modifiers));
+    BackendEvent e{};
+    e.kind = BackendEvent::KeyDown;
+    e.bytes = chord.bytes;
+    e.modifiers = chord.modifiers;
     e.when = system_time();
     impl->backend->Inject(native, e);
     e.kind = BackendEvent::KeyUp;

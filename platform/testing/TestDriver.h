@@ -63,6 +63,9 @@ public:
     // One key: a character or a key byte (B_LEFT_ARROW ...), with modifiers
     // (B_COMMAND_KEY for a shortcut).
     void Key(BWindow* w, uint32 key, uint32 modifiers = 0);
+    // A Command chord on a keyboard layout whose key makes unshifted alone
+    // and shifted with Shift (UTF-8), named as the display names it.
+    void LayoutChord(BWindow* w, const std::string& unshifted, const std::string& shifted, uint32 modifiers);
     // Makes w the window activated last (a window already active loses and
     // regains the focus, so every activation hook runs once more).
     void Activate(BWindow* w);

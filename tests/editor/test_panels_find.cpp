@@ -255,6 +255,26 @@ TEST(FindPanelRoad, FindAndReplaceInTheActiveDocument)
     EXPECT_EQ(editor.Bytes(w), apptest::Bytes({0x42, 0x42, 0x00, 0x42, 0x42, 0x00, 0x42, 0x42}));
 }
 
+// Replace's shortcut is the character "=" on every layout: Shift+0 on a
+// German keyboard, while Shift+= on an American one is "+" and no shortcut.
+TEST(FindPanelRoad, ReplaceByTheCharacterTheLayoutMakes)
+{
+    ScratchDir dir;
+    Editor editor({dir.Write("doc.bin", apptest::Bytes({0x41, 0x00, 0x41}))});
+    HEWindow* w = editor.Document("doc.bin");
+    editor.Command(w, 'F');
+    auto* panel = dynamic_cast<FindPanel*>(editor.driver.FindWindow("Find"));
+    editor.driver.Type(panel, "41");
+    editor.driver.Key(panel, B_ENTER);
+    editor.ClickView(panel, "replacetext");
+    editor.driver.Type(panel, "42");
+
+    editor.driver.LayoutChord(w, "=", "+", B_COMMAND_KEY | B_SHIFT_KEY);  // American Ctrl++
+    EXPECT_EQ(editor.Bytes(w), apptest::Bytes({0x41, 0x00, 0x41}));
+    editor.driver.LayoutChord(w, "0", "=", B_COMMAND_KEY | B_SHIFT_KEY);  // German Ctrl+=
+    EXPECT_EQ(editor.Bytes(w), apptest::Bytes({0x42, 0x00, 0x41}));
+}
+
 // The panels keep the last activated window; once it is gone their commands
 // are dropped rather than delivered.
 TEST(FindPanelRoad, CommandAfterTheTargetClosedIsDropped)

@@ -160,6 +160,9 @@ TEST(WindowMenus, ShortcutsReachTheirCommands)
     editor.Command(w, 'S', B_SHIFT_KEY);  // Save As…: the save panel
     EXPECT_TRUE(panelShowing());
     ASSERT_TRUE(editor.driver.CancelPanel());
+    editor.driver.LayoutChord(w, "s", "S", B_COMMAND_KEY | B_SHIFT_KEY);  // the same from a keyboard
+    EXPECT_TRUE(panelShowing()) << "a letter's case keeps Shift in the shortcut";
+    ASSERT_TRUE(editor.driver.CancelPanel());
     editor.Command(w, 'S');  // Save: disabled while unmodified
     EXPECT_FALSE(panelShowing());
     editor.driver.Type(w, "1");

@@ -10,6 +10,7 @@
 
 #include "SdlBell.h"
 #include "SdlInput.h"
+#include "SdlKeymap.h"
 #include "SdlPointer.h"
 #include "SdlScale.h"
 #include "SdlWayland.h"
@@ -413,6 +414,11 @@ uint32 SdlBackend::Modifiers()
 void SdlBackend::NoteModifiers(uint32 beModifiers)
 {
     modifierState = beModifiers;
+}
+
+std::string SdlBackend::ShiftedCharacter(const NativeWindow& w, SDL_Scancode scancode)
+{
+    return x11_shifted_character(w.window, scancode);
 }
 
 void SdlBackend::SetCursor(int32 cursor)

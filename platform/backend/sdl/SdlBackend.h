@@ -70,6 +70,8 @@ public:
     void ClampSize(const NativeWindow& w, int32* width, int32* height) const;
     void ApplyCursorOf(const NativeWindow& w);  // the mouse entered w
     void NoteModifiers(uint32 beModifiers);     // as a key event reports them
+    // What the key makes with Shift on the keyboard's layout; empty when unknown.
+    std::string ShiftedCharacter(const NativeWindow& w, SDL_Scancode scancode);
     bool PopupShown() const;  // a menu is open
     // The shown pop-up the pointer is over now (the last shown where they
     // overlap); null for none. Asks the display only while a pop-up is shown.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <ChordKey.h>
 #include <InputDefs.h>
 #include <OS.h>
 
@@ -268,9 +269,15 @@ void SdlEventTranslator::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& eve
     if (uint8 byte = special_key_byte(key, mod)) {
         out.bytes = std::string(1, char(byte));
     } else if (event.type == SDL_KEYUP || (mod & KMOD_CTRL)) {
-        // A Command chord names its key by the layout's unshifted character.
+        // A Command chord names its key by the character the layout makes
+        // with the modifiers held (ChordKey.h).
         out.bytes = shortcut_character(key, event.keysym.scancode);
         if (out.bytes.empty()) return;
+        if (mod & KMOD_SHIFT) {
+            ChordKey chord = chord_key(out.bytes, backend.ShiftedCharacter(w, event.keysym.scancode), out.modifiers);
+            out.bytes = std::move(chord.bytes);
+            out.modifiers = chord.modifiers;
+        }
     } else {
         // Plain typing arrives as text; the GUI key and the left Alt alone
         // make no characters here.
