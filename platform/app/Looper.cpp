@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
+#include <optional>
 
 #include "AppDefs.h"
 #include "LooperRegistry.h"
@@ -396,6 +397,31 @@ std::unique_ptr<BMessage> BLooper::WaitForMessage(bigtime_t timeout, BHandler** 
     platform::LooperRegistry::NoteActivity();
     if (handler != nullptr) *handler = ResolveTarget(entry.target);
     return std::move(entry.message);
+}
+
+status_t BLooper::WaitForQueued(const std::function<bool(const BMessage&)>& match, bigtime_t timeout) {
+    std::shared_ptr<LooperState> s = state;
+    // A looper waiting on another's behalf (the application asking over a
+    // window it holds) has nothing of its own to do meanwhile.
+    std::optional<platform::LooperRegistry::ScopedIdleWait> asking;
+    if (platform::current_looper_state() != s.get()) asking.emplace();
+    std::unique_lock<std::mutex> g(s->mutex);
+    auto matching = [&] {
+        for (const platform::QueuedMessage& q : s->queue)
+            if (match(*q.message)) return true;
+        return false;
+    };
+    if (s->stop) return B_BAD_PORT_ID;
+    if (!s->trackingWakesOn) platform::LooperRegistry::NoteActivity();
+    s->trackingWakesOn = match;
+    bool woken = WaitUntil(s->queueChanged, g, DeadlineAfter(timeout),
+                           [&] { return s->stop || s->wakeRequested || matching(); });
+    // Busy again from here until the caller waits next.
+    s->wakeRequested = false;
+    s->trackingWakesOn = nullptr;
+    platform::LooperRegistry::NoteActivity();
+    if (s->stop) return B_BAD_PORT_ID;
+    return woken ? B_OK : B_TIMED_OUT;
 }
 
 BLooper* looper_for_thread() { return currentLooper; }

@@ -86,6 +86,13 @@ protected:
     // when the looper is told to stop. The looper counts as idle while it waits.
     // handler, if given, receives the handler the message was posted to.
     std::unique_ptr<BMessage> WaitForMessage(bigtime_t timeout, BHandler** handler = nullptr);
+    // From a thread that holds the looper (its own, or one that locked it):
+    // waits up to timeout (µs) until a queued message is one that match
+    // accepts or the looper is woken (B_OK), or the time passes (B_TIMED_OUT);
+    // takes nothing. Meanwhile the looper counts as idle while nothing queued
+    // matches, and a caller that is another looper's thread counts as idle.
+    // B_BAD_PORT_ID at once when the looper is told to stop.
+    status_t WaitForQueued(const std::function<bool(const BMessage&)>& match, bigtime_t timeout);
 
 private:
     friend class BMessenger;

@@ -33,12 +33,13 @@ struct Snapshot {
     std::thread::id lockOwner;
     LooperState* waitingOnLock;
     bool selfIdle;  // idle without looking at other loopers
+    bool inputWaiting;  // a tracking wait has what it waits for queued: busy
     std::string what;
 };
 
 Snapshot Take(LooperState* s) {
     std::lock_guard<std::mutex> g(s->mutex);
-    Snapshot snap{s, s->threadId, s->lockCount > 0 ? s->owner : std::thread::id(), s->waitingOnLock, false, ""};
+    Snapshot snap{s, s->threadId, s->lockCount > 0 ? s->owner : std::thread::id(), s->waitingOnLock, false, false, ""};
     char line[160];
     const char* name = s->name.c_str();
     if (!s->started || s->ended) {
@@ -55,6 +56,7 @@ Snapshot Take(LooperState* s) {
         for (const QueuedMessage& q : s->queue)
             if (s->trackingWakesOn(*q.message)) matching = true;
         snap.selfIdle = !matching;
+        snap.inputWaiting = matching;
         snprintf(line, sizeof line, "'%s': tracking, %s", name, matching ? "input queued" : "nothing queued");
     } else if (s->waitingOnLock != nullptr) {
         snprintf(line, sizeof line, "'%s': waiting for a lock, %zu queued", name, s->queue.size());
@@ -76,6 +78,9 @@ Snapshot Take(LooperState* s) {
 bool IsIdle(const std::vector<Snapshot>& snaps, size_t i, int depth) {
     const Snapshot& s = snaps[i];
     if (s.selfIdle) return true;
+    // Whoever tracks (the looper's thread, or one holding it locked) is about
+    // to take that input, even while the looper's own thread waits for its lock.
+    if (s.inputWaiting) return false;
     if (s.waitingOnLock == nullptr || depth > int(snaps.size())) return false;
     // Blocked on a lock: idle if the holder is an idle looper (say one waiting
     // in a modal alert while it holds this window locked).

@@ -12,6 +12,7 @@
 #include <Button.h>
 #include <Looper.h>
 #include <LooperRegistry.h>
+#include <Messenger.h>
 #include <Utf8.h>
 #include <View.h>
 
@@ -29,9 +30,19 @@ constexpr float kTextLeftWithIcon = 56;
 constexpr float kTextWidth = 264;
 constexpr float kButtonGap = 8;
 constexpr float kUsualButtonWidth = 75;
-// While Go() waits on a window's thread it wakes this often to draw that
-// window's pending updates.
-constexpr bigtime_t kUpdateInterval = 50000;
+
+// The window an alert belongs to: the calling window, or else the shown
+// window the calling thread holds locked (the application asking a document
+// before quitting); null for none.
+BWindow* owner_for_alert(BAlert* alert) {
+    if (auto* caller = dynamic_cast<BWindow*>(looper_for_thread())) return caller;
+    BWindow* owner = nullptr;
+    platform::for_each_window([&](BWindow* window, WindowImpl* impl) {
+        if (owner != nullptr || window == alert || impl->role == platform::WindowRole::Menu) return;
+        if (window->IsLocked() && !window->IsHidden()) owner = window;
+    });
+    return owner;
+}
 
 // A word of punctuation alone ("?" after a space, as in French spacing)
 // stays with the word before it: a line never starts with it.
@@ -165,6 +176,8 @@ private:
 struct AlertAnswer {
     platform::IdleSignal signal;
     std::atomic<int32> index{-1};
+    std::atomic<bool> given{false};
+    BMessenger owner;  // the window the alert is over, told of the answer
 };
 
 struct BAlert::AlertImpl {
@@ -181,7 +194,10 @@ struct BAlert::AlertImpl {
         if (answered) return;
         answered = true;
         answer->index = index;
+        answer->given = true;
         answer->signal.Signal();
+        // Wakes the owner's wait; it counts as busy from this moment on.
+        answer->owner.SendMessage(TW_MODAL_ANSWERED);
     }
 };
 
@@ -261,13 +277,13 @@ BAlert::~BAlert() = default;
 
 int32 BAlert::Go() {
     std::shared_ptr<AlertAnswer> answer = alertImpl->answer;
-    auto* caller = dynamic_cast<BWindow*>(looper_for_thread());
+    BWindow* owner = owner_for_alert(this);
 
     // Over the window that asks, else in the middle of the screen.
     int32 screenW = 1280, screenH = 1024;
     if (platform::Backend* backend = platform::current_backend()) backend->ScreenSize(&screenW, &screenH);
     BRect over(0, 0, double(screenW - 1), double(screenH - 1));
-    if (caller && !caller->IsHidden()) over = caller->Frame();
+    if (owner && !owner->IsHidden()) over = owner->Frame();
     const BRect frame = Frame();
     double x = std::floor((over.left + over.right - frame.Width()) / 2);
     double y = std::floor((over.top + over.bottom - frame.Height()) / 2);
@@ -275,16 +291,17 @@ int32 BAlert::Go() {
     y = std::clamp(y, 0.0, std::max(0.0, double(screenH) - frame.Height() - 1));
     MoveTo(x, y);
 
+    Impl()->modalOwner = owner;
+    if (owner) answer->owner = BMessenger(owner);
+    const BMessenger self(this);
     Show();
     // From here on the alert may be gone at any moment: only answer is used.
-    if (caller == nullptr) {
+    if (owner == nullptr) {
         answer->signal.Wait();
         return answer->index;
     }
-    // A window that waits still draws what it was asked to.
-    caller->UpdateIfNeeded();
-    while (!answer->signal.Wait(kUpdateInterval))
-        if (caller->NeedsUpdate()) caller->UpdateIfNeeded();
+    // The owner ignores input meanwhile but keeps its layout and paint.
+    owner->Impl()->WaitUnderModal([&] { return answer->given.load(); }, [&] { answer->signal.Wait(); }, self);
     return answer->index;
 }
 

@@ -106,6 +106,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
             break;
         }
         case TW_WINDOW_EXPOSED: impl->Invalidate(BRegion(Bounds())); break;
+        case TW_BRING_FORWARD: Activate(); break;
+        case TW_MODAL_ANSWERED: break;  // came after the wait had ended
         default: BLooper::DispatchMessage(message, handler); break;
     }
 }

@@ -132,6 +132,11 @@ public:
     std::unique_ptr<BMessage> TakeQueuedInput(Badge<MenuTracker>, const std::function<bool(const BMessage&)>& match) {
         return TakeQueuedMessage(match);
     }
+    // For the implementation's wait under a modal window (BLooper::WaitForQueued).
+    status_t WaitForQueuedInput(Badge<WindowImpl>, const std::function<bool(const BMessage&)>& match,
+                                bigtime_t timeout) {
+        return WaitForQueued(match, timeout);
+    }
 
 protected:
     void QueueEmptied() override;

@@ -15,6 +15,7 @@
 #include <InterfaceDefs.h>
 #include <Window.h>
 #include <Message.h>
+#include <Messenger.h>
 #include <Rect.h>
 #include <Region.h>
 
@@ -122,6 +123,10 @@ struct WindowImpl {
 
     float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
 
+    // An alert's owner: the window it is shown over, kept above and made
+    // transient for when the native window is made. Set before the first Show.
+    BWindow* modalOwner = nullptr;
+
     // Region of the surface that changed, folded into `changed`.
     void AddChanged(const BRect& windowRect);
     // Runs the update pass for the dirty area, then presents what changed.
@@ -163,10 +168,23 @@ struct WindowImpl {
     void ForEachView(const std::function<void(BView*)>& f);
     uint64 viewsRemoved = 0;  // grows whenever a view leaves the window
     bool Navigate(bool backward);
+
+    // While a modal window over this one waits for its answer (done() true):
+    // this window's input is dropped (a press brings the modal window
+    // forward), its resizes, moves and exposures are handled and drawn, and
+    // every other message waits in the queue. Runs on the window's thread or
+    // on a thread that holds the window locked. When the window is told to
+    // stop meanwhile, block() waits for the answer instead.
+    void WaitUnderModal(const std::function<bool()>& done, const std::function<void()>& block,
+                        const BMessenger& modal);
 };
 
 // Private message codes between the display link and the window.
-enum : uint32 { TW_WINDOW_EXPOSED = '_EXP' };
+enum : uint32 {
+    TW_WINDOW_EXPOSED = '_EXP',
+    TW_MODAL_ANSWERED = '_MDA',  // to the owner of a modal window: it has its answer
+    TW_BRING_FORWARD = '_FWD',   // to a modal window: its owner was clicked or typed into
+};
 
 namespace platform {
 

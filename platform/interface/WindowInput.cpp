@@ -167,3 +167,58 @@ void WindowImpl::TakeMouseMessage() {
     ReadMouse(message.get(), mouse, message->what == B_MOUSE_UP ? 0 : buttons);
     if (buttons == 0) captureView = nullptr;
 }
+
+// ---- Under a modal window ----
+
+namespace {
+
+bool is_user_input(uint32 what) {
+    switch (what) {
+        case B_MOUSE_DOWN:
+        case B_MOUSE_UP:
+        case B_MOUSE_MOVED:
+        case B_MOUSE_WHEEL_CHANGED:
+        case B_KEY_DOWN:
+        case B_KEY_UP: return true;
+        default: return false;
+    }
+}
+
+// What the window takes up while a modal window is over it: input (to drop
+// it), what keeps it laid out and painted, and the modal window's answer.
+bool taken_under_modal(const BMessage& m) {
+    switch (m.what) {
+        case B_WINDOW_RESIZED:
+        case B_WINDOW_MOVED:
+        case TW_WINDOW_EXPOSED:
+        case TW_MODAL_ANSWERED: return true;
+        default: return is_user_input(m.what);
+    }
+}
+
+// How often the wait looks at the answer when nothing wakes it; a safety net,
+// the answer arrives as a message.
+constexpr bigtime_t kModalPollInterval = 100000;
+
+}  // namespace
+
+void WindowImpl::WaitUnderModal(const std::function<bool()>& done, const std::function<void()>& block,
+                                const BMessenger& modal) {
+    DrawPending();
+    while (!done()) {
+        while (std::unique_ptr<BMessage> m = window->TakeQueuedInput(Badge<WindowImpl>{}, taken_under_modal)) {
+            if (is_user_input(m->what)) {
+                if (m->what == B_MOUSE_DOWN || m->what == B_KEY_DOWN) modal.SendMessage(TW_BRING_FORWARD);
+            } else if (m->what != TW_MODAL_ANSWERED) {
+                window->DispatchMessage(m.get(), window);
+            }
+            DrawPending();
+            if (done()) return;
+        }
+        if (window->WaitForQueuedInput(Badge<WindowImpl>{}, taken_under_modal, kModalPollInterval) == B_BAD_PORT_ID) {
+            if (!done()) block();
+            return;
+        }
+        DrawPending();
+    }
+}

@@ -392,3 +392,36 @@ TEST(WindowSave, NamesThatAreNotUtf8)
     EXPECT_EQ(editor.Read(w, [&] { return std::string(w->Title()); }), "bad\xEF\xBF\xBD.bin");
     EXPECT_EQ(dir.Read("bad\xFF.bin"), apptest::Bytes({0x70, 'o'}));
 }
+
+// The close question that quitting asks (on the application's thread) sits
+// centred over its window, and the window takes no keys meanwhile: typing
+// there is not applied after the answer. The window still follows a resize.
+TEST(WindowSave, CloseQuestionOfAQuitIsModalToItsWindow)
+{
+    ScratchDir dir;
+    Editor editor({dir.Write("doc.bin", "d")});
+    HEWindow* w = editor.Document("doc.bin");
+    editor.driver.Type(w, "F");
+    const std::string typed = editor.Bytes(w);
+    editor.app.SendMessage(B_QUIT_REQUESTED);
+    editor.driver.WaitForIdle();
+    ASSERT_EQ(editor.driver.AlertText(), "Save changes to the file \"doc.bin\"?");
+    BRect alert;
+    for (const platform::WindowInfo& info : editor.driver.Windows())
+        if (info.isAlert) alert = info.frame;
+    const BRect frame = w->Frame();
+    EXPECT_NEAR((alert.left + alert.right) / 2, (frame.left + frame.right) / 2, 1);
+    EXPECT_NEAR((alert.top + alert.bottom) / 2, (frame.top + frame.bottom) / 2, 1);
+
+    const rgb_color status = editor.driver.PixelColor(w, BPoint(3, frame.Height() - 3));
+    editor.driver.Type(w, "12");
+    editor.driver.Key(w, B_BACKSPACE);
+    editor.driver.Resize(w, frame.Width() + 40, frame.Height() + 60);
+    const rgb_color moved = editor.driver.PixelColor(w, BPoint(3, frame.Height() + 60 - 3));
+    EXPECT_TRUE(moved.red == status.red && moved.green == status.green && moved.blue == status.blue)
+        << "the status line did not follow the resize";
+
+    ASSERT_TRUE(editor.driver.AnswerAlert("Cancel"));
+    EXPECT_TRUE(editor.driver.AppRunning());
+    EXPECT_EQ(editor.Bytes(w), typed);
+}

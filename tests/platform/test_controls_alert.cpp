@@ -1,5 +1,6 @@
 // Alerts: answered by Enter, Escape and by clicking a labelled button; Go()
-// returns the index, and a window waiting in Go() still draws its updates.
+// returns the index; the window waiting in Go() takes no input meanwhile but
+// still draws, lays out and follows resizes; other windows go on as usual.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -118,6 +119,93 @@ TEST(Alert, AWindowWaitingInGoStillDrawsAndTheAlertIsCentredOverIt) {
     EXPECT_NEAR((alert.top + alert.bottom) / 2, (window.top + window.bottom) / 2, 1);
     EXPECT_GT(alert.Height(), 80);  // four lines of text above the button
 
+    scene.driver.Key(scene.Alert(), B_ENTER);
+    EXPECT_EQ(scene.answer, 0);
+}
+
+// Counts the presses and keys that reach it.
+class InputView : public FillView {
+public:
+    InputView(BRect frame, const char* name, rgb_color color, uint32 mode)
+        : FillView(frame, name, color, mode, B_WILL_DRAW | B_FRAME_EVENTS) {}
+    void MouseDown(BPoint) override { ++presses; }
+    void KeyDown(const char*, int32) override { ++keys; }
+    void FrameResized(float width, float) override { width_ = width; }
+    std::atomic<int> presses{0}, keys{0};
+    std::atomic<float> width_{0};
+};
+
+struct ModalParts {
+    std::atomic<int32> answer{kNoAnswer};
+    InputView* asking = nullptr;  // fills the asking window
+    InputView* other = nullptr;   // in a second window
+    BWindow* otherWindow = nullptr;
+};
+
+struct ModalScene : ModalParts, Scene {
+    ModalScene()
+        : Scene([this] {
+              otherWindow = new BWindow(BRect(700, 100, 899, 299), "other", B_TITLED_WINDOW, 0);
+              other = new InputView(BRect(0, 0, 199, 199), "other", kRed, B_FOLLOW_ALL_SIDES);
+              otherWindow->AddChild(other);
+              other->MakeFocus();
+              otherWindow->Show();
+              auto* w = new RecordingWindow(BRect(200, 200, 599, 499), "asker");
+              asking = new InputView(BRect(0, 0, 399, 299), "asking", kGreen, B_FOLLOW_ALL_SIDES);
+              w->AddChild(asking);
+              asking->MakeFocus();
+              w->onMessage = [this](BMessage* m) {
+                  if (m->what == 'ask ') answer = run_alert(m);
+              };
+              return w;
+          }) {}
+
+    BWindow* Alert() {
+        for (const platform::WindowInfo& info : driver.Windows())
+            if (info.isAlert) return info.window;
+        return nullptr;
+    }
+};
+
+TEST(Alert, WhileUpItsWindowTakesNoInputAndOtherWindowsDo) {
+    ModalScene scene;
+    BMessage m = ask({"Cancel", "OK"});
+    scene.window->PostMessage(&m);
+    scene.driver.WaitForIdle();
+    ASSERT_NE(scene.Alert(), nullptr);
+
+    // Presses and keys in the asking window are dropped, not kept for later;
+    // a press there brings the alert forward again.
+    scene.driver.Activate(scene.otherWindow);
+    scene.driver.Click(scene.window, BPoint(50, 50));
+    EXPECT_EQ(scene.driver.ActiveWindow(), scene.Alert());
+    scene.driver.Type(scene.window, "12");
+    scene.driver.Wheel(scene.window, BPoint(50, 50), 2);
+    // The other window goes on as usual.
+    scene.driver.Click(scene.otherWindow, BPoint(50, 50));
+    scene.driver.Type(scene.otherWindow, "ab");
+    EXPECT_EQ(scene.other->presses, 1);
+    EXPECT_EQ(scene.other->keys, 2);
+    EXPECT_EQ(scene.answer, kNoAnswer);
+
+    EXPECT_TRUE(scene.driver.AnswerAlert("OK"));
+    EXPECT_EQ(scene.answer, 1);
+    scene.driver.Type(scene.window, "3");
+    EXPECT_EQ(scene.asking->presses, 0);
+    EXPECT_EQ(scene.asking->keys, 1) << "only the key typed after the answer";
+}
+
+TEST(Alert, ItsWindowFollowsResizesAndRepaintsWhileItIsUp) {
+    ModalScene scene;
+    BMessage m = ask({"OK"});
+    scene.window->PostMessage(&m);
+    scene.driver.WaitForIdle();
+    ASSERT_NE(scene.Alert(), nullptr);
+    scene.driver.Resize(scene.window, 599, 399);
+    EXPECT_EQ(scene.asking->width_, 599) << "the view was not laid out";
+    // The area the window gained is painted, not left blank.
+    EXPECT_TRUE(same_rgb(scene.At(550, 350), kGreen)) << rgb_text(scene.At(550, 350));
+    EXPECT_EQ(scene.answer, kNoAnswer);
     scene.driver.Key(scene.Alert(), B_ENTER);
     EXPECT_EQ(scene.answer, 0);
 }
