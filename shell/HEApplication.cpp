@@ -67,9 +67,7 @@ void HEApplication::OpenRef(const entry_ref& ref)
         std::vector<std::string> backups = SaveSideFiles::FindBackups(ref.Path());
         if (backups.empty())
             return;
-        std::string text = "A save of \"" + name + "\" was interrupted. A copy of its previous content is kept in:";
-        for (const std::string& backup : backups)
-            text += "\n" + HEWindow::TitleFor(backup.c_str());
+        std::string text = HEWindow::InterruptedSaveText(ref.name.c_str(), backups);
         (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
         return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <EntryRef.h>
 #include <Window.h>
@@ -58,6 +59,10 @@ public:
     // A file name as the title shows it: bytes that are not UTF-8 become
     // U+FFFD, so that any name can be shown.
     static std::string TitleFor(const char* name);
+
+    // The alert that names the copies of a file's previous content that an
+    // interrupted or failed save left (SaveSideFiles::FindBackups).
+    static std::string InterruptedSaveText(const char* name, const std::vector<std::string>& backups);
 
 private:
     void Build();

@@ -13,6 +13,7 @@
 #include "HEData.h"
 #include "HEWindow.h"
 #include "OffsetPane.h"
+#include "SaveSideFiles.h"
 #include "StatusPane.h"
 #include "TextPane.h"
 
@@ -107,6 +108,13 @@ std::string HEWindow::TitleFor(const char* name)
     return title;
 }
 
+std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups)
+{
+    std::string text = "A save of \"" + TitleFor(name) + "\" was interrupted. A copy of its previous content is kept in:";
+    for (const std::string& backup : backups) text += "\n" + TitleFor(backup.c_str());
+    return text;
+}
+
 // Saving over the window's own file when something else has written it
 // since this window read or saved it (another program, or this file open in
 // another window) takes the user's word. A file that is gone, or is no longer
@@ -139,6 +147,10 @@ bool HEWindow::Save(const entry_ref* directory, const char* name)
     status_t status = DocumentFile::Write(*directory, name, document->data, document->length, &written);
     if (status != B_OK) {
         WarnUser(status, name);
+        // A save that could neither finish nor put the old bytes back leaves
+        // the only sure copy of them.
+        std::vector<std::string> backups = SaveSideFiles::FindBackups(entry_ref(directory->Path(), name).Path());
+        if (!backups.empty()) Warn(InterruptedSaveText(name, backups));
         return false;
     }
     onDisk = written;

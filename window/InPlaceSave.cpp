@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ status_t MakeIn(const std::string& directory, const std::string& key, bool hidde
     std::string temporary;
     int copy = SaveSideFiles::CreateTemporary(directory, key, hidden, &temporary);
     if (copy < 0) return status_from_errno(errno);
+    // Held until the save ends, so that FindBackups passes over this one.
+    flock(copy, LOCK_EX);
     status_t status = FileIO::Copy(fd, copy, st.st_size);
     if (status == B_OK && fsync(copy) != 0) status = status_from_errno(errno);
     std::string name = SaveSideFiles::BackupNameFor(temporary);

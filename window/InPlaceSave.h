@@ -4,7 +4,8 @@
 // only then is the file rewritten, flushed, and the copy removed. A failed
 // write puts the old content back from the copy. A process killed on the way
 // leaves the file either as it was or beside a whole copy of what it was,
-// which the next opening of the file reports.
+// which the next opening of the file reports; so does a failed write whose
+// old content could not be put back for sure.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <Errors.h>
@@ -56,13 +57,25 @@ std::vector<std::string> Names(const std::string& directory, const std::string& 
     return names;
 }
 
+// A save holds a lock on its backup while it runs. A backup we cannot open
+// (another user's) is judged by its process alone.
+bool InUse(const std::string& path, long pid)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return !ProcessIsGone(pid);
+    bool locked = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    close(fd);
+    return locked;
+}
+
 void AddBackups(const std::string& directory, const std::string& key, bool hidden, std::vector<std::string>* found)
 {
     std::string prefix = Prefix(key, hidden) + kBackupMark;
     for (const std::string& name : Names(directory, prefix)) {
+        std::string path = directory + "/" + name;
         long pid = PidOf(name.c_str() + prefix.size());
-        if (pid > 0 && ProcessIsGone(pid))
-            found->push_back(directory + "/" + name);
+        if (pid > 0 && !InUse(path, pid))
+            found->push_back(path);
     }
 }
 

@@ -37,9 +37,9 @@ status_t MakeBackupDirectory(std::string* directory);
 // The key of a file's backups in the backup directory.
 std::string StateKey(const std::string& leaf, const struct stat& st);
 
-// Backups an interrupted save left of the file at `path` (links followed),
-// beside it and in the backup directory, sorted; backups of a save still
-// running in a live process are not listed.
+// Backups an interrupted or failed save left of the file at `path` (links
+// followed), beside it and in the backup directory, sorted; the backup of a
+// save still running (which holds a lock on it) is not listed.
 std::vector<std::string> FindBackups(const std::string& path);
 
 }  // namespace SaveSideFiles

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "DocumentFile.h"
 #include "EditorDriver.h"
@@ -29,6 +30,7 @@ enum class Act {
     Fail,         // the call fails with EIO and does nothing
     Kill,         // the process is killed as the call begins
     KillHalfway,  // (pwrite) half the bytes are written, then the process is killed
+    Call,         // `during` runs, then the call goes through
 };
 
 struct Plan {
@@ -39,6 +41,7 @@ struct Plan {
 };
 
 Plan plan;
+std::function<void()> during;
 std::atomic<bool> armed{false};
 std::atomic<int> calls{0};
 
@@ -58,6 +61,10 @@ bool Strikes(const char* function)
     int n = ++calls;
     if (n != plan.at && !(plan.onward && n > plan.at)) return false;
     if (plan.act == Act::Kill) raise(SIGKILL);
+    if (plan.act == Act::Call) {
+        during();
+        return false;
+    }
     return true;
 }
 
@@ -195,16 +202,46 @@ TEST(DocumentFileSafety, FailedFlushKeepsTheOriginal)
         EXPECT_EQ(status, B_IO_ERROR);
         EXPECT_EQ(dir.Read("doc.bin"), old);
         EXPECT_EQ(Stat(path).st_ino, inode);
-        // (FindBackups leaves out this process's, as of a save in progress.)
-        Names backups;
-        for (const std::string& name : dir.Names())
-            if (name.rfind(".doc.bin.tarnwicket-backup-", 0) == 0) backups.push_back(name);
-        for (const std::string& backup : backups) names.push_back(backup);
+        std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
+        for (const std::string& backup : backups) names.push_back(Leaf(backup));
         std::sort(names.begin(), names.end());
         EXPECT_EQ(dir.Names(), names);
         EXPECT_EQ(backups.size(), row.backupStays ? 1u : 0u);
-        for (const std::string& backup : backups) EXPECT_EQ(dir.Read(backup), old);
+        for (const std::string& backup : backups) EXPECT_EQ(ScratchDir::ReadPath(backup), old);
     }
+}
+
+// The backup of a save still running is not reported as left over; the one
+// a failed save could not do without is, at once, in the window.
+TEST(DocumentFileSafety, BackupsAreReportedOnlyOnceTheSaveIsOver)
+{
+    ScratchDir dir;
+    std::string path = dir.Write("doc.bin", "old");
+    ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+    std::vector<std::string> during = {"not called"};
+    faults::during = [&] { during = SaveSideFiles::FindBackups(path); };
+    faults::Arm({"fsync", 3, false, faults::Act::Call});
+    EXPECT_EQ(Save(dir.root, "doc.bin", "new"), B_OK);
+    faults::Disarm();
+    EXPECT_TRUE(during.empty()) << "listed while the save ran: " << during[0];
+    EXPECT_EQ(dir.Names(), (Names{"doc.bin", "other.bin"}));
+
+    apptest::Editor editor({path});
+    HEWindow* w = editor.Document("doc.bin");
+    ASSERT_NE(w, nullptr);
+    editor.driver.Type(w, "AB");
+    faults::Arm({"fsync", 3, true});  // the rewritten file's flush, and the restored one's
+    editor.Command(w, 's');
+    EXPECT_EQ(editor.driver.AlertText(), HEWindow::WarnUserText(B_IO_ERROR, "doc.bin"));
+    ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+    faults::Disarm();
+    std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(editor.driver.AlertText(),
+              "A save of \"doc.bin\" was interrupted. A copy of its previous content is kept in:\n" + backups[0]);
+    ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+    EXPECT_TRUE(editor.Modified(w));
+    EXPECT_EQ(ScratchDir::ReadPath(backups[0]), "new") << "the copy holds what the file held";
 }
 
 // A save rewriting a large file in place, killed at each of its steps: the
