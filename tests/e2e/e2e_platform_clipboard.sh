@@ -2,7 +2,7 @@
 # The desktop clipboard at its limits: a copy larger than one X request
 # reaches other programs whole, a large text from another program pastes
 # whole, and an owner that never answers costs about a second and leaves its
-# clipboard alone.
+# clipboard alone; a reader's limit refuses a longer text as it arrives.
 set -u
 . "$2/tests/e2e/lib.sh"
 e2e_init "$@"
@@ -26,6 +26,8 @@ E2E_PIDS[xclip$!]=$!
 e2e_wait_clipboard "$(cat "$E2E_TMP/in")"
 e2e_key p
 e2e_wait_log app '^got 5000000 BEGIN-0123456789 9876543210-END\.\. '
+e2e_key l
+e2e_wait_log app '^limited 0 - - '
 
 # An owner that is stopped: the paste gives up empty after about a second,
 # and the clipboard still belongs to that owner afterwards.

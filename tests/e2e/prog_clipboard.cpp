@@ -4,6 +4,7 @@
 //   c  commits "0123456789ABCDEF" repeated to 20 MiB; logs "committed <bytes>"
 //   p  reads the clipboard; logs "got <bytes> <first 16> <last 16> <ms>"
 //      (the ends are "-" when the text is shorter than 16 bytes)
+//   l  the same, taking at most 1 MiB (SetTextLimit); logs "limited ..."
 //   Ctrl+Q quits.
 #include <cstdio>
 #include <string>
@@ -34,7 +35,8 @@ public:
     {
         switch (bytes[0]) {
         case 'c': Commit(); break;
-        case 'p': Read(); break;
+        case 'p': Read("got", 0); break;
+        case 'l': Read("limited", size_t(1) << 20); break;
         default: break;
         }
     }
@@ -53,11 +55,12 @@ private:
         log_line("committed " + std::to_string(text.size()));
     }
 
-    void Read()
+    void Read(const char* what, size_t limit)
     {
         const bigtime_t start = system_time();
         std::string text;
         if (be_clipboard->Lock()) {
+            if (limit > 0) be_clipboard->SetTextLimit(limit);
             const void* data = nullptr;
             ssize_t size = 0;
             if (be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size) == B_OK)
@@ -66,7 +69,7 @@ private:
         }
         const bigtime_t ms = (system_time() - start) / 1000;
         const bool ends = text.size() >= 16;
-        log_line("got " + std::to_string(text.size()) + " " + (ends ? text.substr(0, 16) : "-") + " " +
+        log_line(std::string(what) + " " + std::to_string(text.size()) + " " + (ends ? text.substr(0, 16) : "-") + " " +
                  (ends ? text.substr(text.size() - 16) : "-") + " " + std::to_string(ms));
     }
 };
