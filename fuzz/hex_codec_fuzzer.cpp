@@ -93,6 +93,8 @@ void CheckWriting(const HEData& doc, const Bytes& bytes, int32_t spacing, int32_
     Check(ReadHex(whole) == bytes, "the document's hex text reads back as its bytes");
 
     Check(HexString(doc, pos, count) == ReferenceHex(bytes, spacing, pos, count), "GetHexString of a range");
+    Check(doc.HexStringSize(pos, count) == int64_t(ReferenceHex(bytes, spacing, pos, count).size()),
+          "HexStringSize of a range");
 
     auto chars = Buffer(size_t(count) + 3);
     Check(doc.GetBytesString(pos, count, chars.get()) == 0, "GetBytesString returns 0");
@@ -104,6 +106,14 @@ void CheckWriting(const HEData& doc, const Bytes& bytes, int32_t spacing, int32_
 void CheckInsertion(HEData& doc, const Bytes& bytes, int32_t spacing, int32_t pos, const std::string& text)
 {
     Bytes inserted = DecodeHexText(text);
+    // The reader of text with a length, NULs and all, into a document of its own.
+    std::string withNul = text + '\0' + text;
+    HEData sized(nullptr, 0);
+    Bytes twice = DecodeHexText(text + text);
+    Check(sized.InsertHexString(0, withNul.data(), withNul.size()) == int32_t(twice.size()) &&
+              Bytes(sized.data, sized.data + sized.length) == twice,
+          "InsertHexString of text with a length skips its NUL");
+
     Check(doc.InsertHexString(pos, text.c_str()) == int32_t(inserted.size()), "InsertHexString count");
 
     Bytes expected(bytes.begin(), bytes.begin() + pos);
