@@ -31,6 +31,10 @@ size_t MappedBytes()
 TEST(PaneClipboardMemory, CopyCutAndPastePastTheMemoryLimitChangeNothing)
 {
     EXPECT_CHILD_OK([]() -> std::string {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Their allocators end the process when the address space runs out.
+        return "SKIP an address space limit under a sanitizer";
+#endif
         constexpr int32 kLength = 32 << 20;  // its hex text: 80 MiB
         OneDocument doc(std::string(size_t(kLength), 'x'));
         {
