@@ -7,8 +7,9 @@
 // Lines: "activated A 1", "key A <bytes in hex> <modifiers in hex>",
 // "mouse A <x> <y> <buttons> <clicks>", "wheel A <dy>",
 // "resized B <width> <height>", "shortcut A <name>", "closed B".
-// Ctrl+Q quits; Ctrl+Shift+= logs the shortcut "plus"; Ctrl+B in A activates
-// B, Ctrl+H hides or shows it.
+// Ctrl+Q quits; Ctrl++ (Ctrl+Shift+= on an American keyboard: a shortcut is
+// the character its key makes) logs the shortcut "plus"; Ctrl+B in A
+// activates B, Ctrl+H hides or shows it.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -118,7 +119,7 @@ public:
         AddChild(view);
         view->MakeFocus();
         AddShortcut('q', 0, new BMessage(kQuit));
-        AddShortcut('=', B_SHIFT_KEY, new BMessage(kPlus));
+        AddShortcut('+', 0, new BMessage(kPlus));
         AddShortcut('b', 0, new BMessage(kActivateB));
         AddShortcut('h', 0, new BMessage(kToggleB));
     }
