@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The editor as a native Wayland client: its window maps and draws, typed
 # digits and Ctrl+S reach the file, Ctrl+C leaves text that wl-paste reads,
-# text from wl-copy pastes with Ctrl+V, Ctrl+Q ends it.
+# text from wl-copy pastes with Ctrl+V, Ctrl+Q ends it. On an output of
+# scale 2 the window keeps its size in the compositor's units and is drawn
+# at twice the density, not enlarged.
 set -u
 . "$2/tests/e2e/lib.sh"
 . "$2/tests/e2e/wayland_lib.sh"
@@ -50,5 +52,26 @@ editor_wait_file "$sample" "$E2E_TMP/pasted.bin"
 
 wl_key -M ctrl q -m ctrl
 e2e_wait_exit editor
+[ "$E2E_STATUS" = 0 ] || e2e_fail "the editor exited with status $E2E_STATUS"
+
+# Scale 2: the same logical width; the text rows hold detail finer than a
+# logical pixel (an enlarged picture would be made of 2x2 blocks).
+width1=$w
+wl_run swaymsg output HEADLESS-1 scale 2 >/dev/null
+wl_start editor2 "$E2E_BUILD/tarnwicket" "$sample"
+wl_wait_window "sample.bin"
+read -r x y w h <<<"$WL_RECT"
+[ "$w" = "$width1" ] || e2e_fail "at scale 2 the window is $w wide, at scale 1 $width1"
+deadline=$((SECONDS + E2E_TIMEOUT))
+while :; do
+    wl_screenshot "$E2E_TMP/shot2.png"
+    detail=$(convert "$E2E_TMP/shot2.png" -crop "$((2 * w))x200+$((2 * x))+$((2 * y))" +repage -colorspace gray \
+        \( +clone -sample 50% -sample 200% \) -compose difference -composite -format '%[fx:mean]' info:)
+    awk -v d="$detail" 'BEGIN { exit !(d > 0.002) }' && break
+    [ $SECONDS -lt $deadline ] || e2e_fail "at scale 2 the window is enlarged, not drawn sharp (detail $detail)"
+    sleep 0.1
+done
+wl_key -M ctrl q -m ctrl
+e2e_wait_exit editor2
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the editor exited with status $E2E_STATUS"
 echo "ok"

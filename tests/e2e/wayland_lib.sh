@@ -89,7 +89,9 @@ wl_start() {
 }
 
 # wl_wait_window TITLE: waits until the compositor shows a window with that
-# title and sets WL_RECT to its "X Y WIDTH HEIGHT" on the output.
+# title and sets WL_RECT to its client area's "X Y WIDTH HEIGHT" on the
+# output, in the compositor's logical pixels. (sway tiles: the window fills
+# its tile's height, and a window narrower than its tile sits in its middle.)
 wl_wait_window() {
     local deadline=$((SECONDS + E2E_TIMEOUT))
     while :; do
@@ -97,8 +99,9 @@ wl_wait_window() {
 import json, sys
 def walk(node):
     if node.get("name") == sys.argv[1] and node.get("pid") and node.get("visible"):
-        r = node["rect"]
-        print(r["x"], r["y"], r["width"], r["height"])
+        r, w, g = node["rect"], node["window_rect"], node["geometry"]
+        width = min(g["width"], w["width"])
+        print(r["x"] + w["x"] + (w["width"] - width) // 2, r["y"] + w["y"], width, w["height"])
         sys.exit(0)
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)

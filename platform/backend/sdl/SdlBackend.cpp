@@ -12,6 +12,7 @@
 #include "SdlInput.h"
 #include "SdlKeymap.h"
 #include "SdlPointer.h"
+#include "SdlScaledPresent.h"
 #include "SdlScale.h"
 #include "SdlWayland.h"
 #include "SdlWindow.h"
@@ -119,11 +120,19 @@ status_t SdlBackend::Init(std::string* errorText)
         screenHeight = bounds.h;
     }
     scaleFactor = detect_scale_factor(driver);
+    unitScale = scaleFactor.load();
     if (x11) {
         X11ErrorHandler::Install();
         x11Clipboard = X11Clipboard::Open();
     } else if (driver && std::strcmp(driver, "wayland") == 0) {
-        waylandClipboard = WaylandClipboard::Open(probe_wayland().display);
+        // The compositor knows the density and scales SDL's coordinates
+        // itself: windows are placed and sized in its logical pixels (our
+        // units) and drawn at its scale.
+        const WaylandProbe probe = probe_wayland();
+        wayland = true;
+        scaleFactor = probe.scale;
+        unitScale = 1;
+        waylandClipboard = WaylandClipboard::Open(probe.display);
     }
     SDL_StartTextInput();
     modifierState = be_modifiers(uint16(SDL_GetModState()));
@@ -212,7 +221,8 @@ std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptio
         } else if (!w.fixedWidth || !w.fixedHeight) {
             flags |= SDL_WINDOW_RESIZABLE;
         }
-        const float scale = ScaleFactor();
+        if (wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+        const float scale = UnitScale();
         w.window = SDL_CreateWindow(options.title.c_str(), int(w.x * scale), int(w.y * scale),
                                     int(w.width * scale), int(w.height * scale), flags);
         if (!w.window) return;
@@ -253,7 +263,7 @@ void SdlBackend::MoveNative(NativeWindow& w, int32 x, int32 y)
 {
     w.x = x;
     w.y = y;
-    const float scale = ScaleFactor();
+    const float scale = UnitScale();
     if (w.window) SDL_SetWindowPosition(w.window, int(x * scale), int(y * scale));
 }
 
@@ -265,7 +275,7 @@ void SdlBackend::ResizeNative(NativeWindow& w, int32 width, int32 height)
     w.width = width;
     w.height = height;
     if (!w.window) return;
-    const float scale = ScaleFactor();
+    const float scale = UnitScale();
     if (w.fixedWidth || w.fixedHeight) {
         // Fixed sides follow a size the program sets itself.
         LimitNative(w, w.minWidth, w.maxWidth, w.minHeight, w.maxHeight);
@@ -280,7 +290,7 @@ void SdlBackend::LimitNative(NativeWindow& w, int32 minW, int32 maxW, int32 minH
     w.minHeight = std::max(1, minH);
     w.maxHeight = std::max(w.minHeight, maxH);
     if (!w.window) return;
-    const float scale = ScaleFactor();
+    const float scale = UnitScale();
     const int32 loW = w.fixedWidth ? w.width : w.minWidth;
     const int32 hiW = w.fixedWidth ? w.width : std::min(w.maxWidth, 16384);
     const int32 loH = w.fixedHeight ? w.height : w.minHeight;
@@ -305,6 +315,7 @@ void SdlBackend::DestroyNative(NativeWindow& w)
     if (!w.window) return;
     events.Forget(w.id);
     windows.erase(w.id);  // from now on its events are dropped
+    release_scaled(w);
     SDL_DestroyWindow(w.window);
     w.window = nullptr;
 }
@@ -331,7 +342,7 @@ NativeWindow* SdlBackend::PopupUnderPointer()
     if (!anyPopup) return nullptr;
     int x = 0, y = 0;
     pointer_position(anyPopup, &x, &y);
-    const float scale = ScaleFactor();
+    const float scale = UnitScale();
     const float px = x / scale, py = y / scale;
     NativeWindow* top = nullptr;
     for (auto& [id, window] : windows) {
@@ -356,6 +367,10 @@ void SdlBackend::ApplyCursor(int32 cursor)
 void SdlBackend::PresentNative(NativeWindow& w, bool whole)
 {
     if (!w.window) return;
+    if (wayland && scaleFactor > 1) {
+        present_scaled(w);
+        return;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     SDL_Rect rect;
     {
@@ -487,7 +502,7 @@ void SdlBackend::ScreenSize(int32* width, int32* height)
         }
     });
     // The application places windows in its own units.
-    const int32 scale = scaleFactor;
+    const int32 scale = unitScale;
     if (width) *width = w / scale;
     if (height) *height = h / scale;
 }
@@ -495,6 +510,11 @@ void SdlBackend::ScreenSize(int32* width, int32* height)
 float SdlBackend::ScaleFactor()
 {
     return float(scaleFactor.load());
+}
+
+float SdlBackend::UnitScale()
+{
+    return float(unitScale.load());
 }
 
 }  // namespace platform::sdl

@@ -44,6 +44,9 @@ public:
     std::shared_ptr<const std::string> SharedClipboardText(size_t limit) override;
     void ScreenSize(int32* width, int32* height) override;
     float ScaleFactor() override;
+    // SDL's window coordinates per unit of the application: device pixels
+    // on X11, the compositor's logical pixels (the units) on Wayland.
+    float UnitScale();
 
     // Runs task on the main thread after the tasks posted before it. Dropped
     // once the event loop has ended.
@@ -99,6 +102,8 @@ private:
     std::atomic<uint32> modifierState{0};
     std::atomic<int32> screenWidth{1280}, screenHeight{1024};  // device pixels, as last asked
     std::atomic<int32> scaleFactor{1};  // found at Init; fixed for the process
+    std::atomic<int32> unitScale{1};    // likewise
+    bool wayland = false;               // SDL runs on Wayland; set at Init
 
     SdlTaskQueue tasks;
 };

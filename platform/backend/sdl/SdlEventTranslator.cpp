@@ -91,7 +91,7 @@ bool SdlEventTranslator::PointerElsewhere(const NativeWindow& w)
 void SdlEventTranslator::Dispatch(const SDL_Event& event)
 {
     const bool refocusMove = IsRefocusMove(event);
-    const float scale = backend.ScaleFactor();
+    const float scale = backend.UnitScale();
     BackendEvent out{};
     out.when = system_time();
     switch (event.type) {
@@ -162,7 +162,7 @@ void SdlEventTranslator::Dispatch(const SDL_Event& event)
 
 void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event)
 {
-    const float scale = backend.ScaleFactor();
+    const float scale = backend.UnitScale();
     BackendEvent out{};
     out.when = system_time();
     switch (event.event) {

@@ -14,8 +14,8 @@ int32 detect_scale_factor(const char* driver)
 {
     ScaleHints hints;
     hints.forced = std::getenv("TARNWICKET_SCALE");
-    // Under Wayland the compositor scales SDL's windows itself; drawing at a
-    // factor there as well would make them twice too large.
+    // Under Wayland the compositor's scale is the factor (SdlBackend asks it
+    // through a window, see SdlWayland.h); this is only what holds until then.
     if (!driver || std::strcmp(driver, "x11") != 0) return choose_scale_factor(hints);
 
     hints.gdkScale = std::getenv("GDK_SCALE");

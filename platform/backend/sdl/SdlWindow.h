@@ -33,6 +33,10 @@ struct NativeWindow {
     bool fixedHeight = false;
     uint32 placeDeadline = 0;    // SDL ticks until which a window-manager move is corrected
     int32 cursor = -1;           // -1: the application's cursor
+    // Where frames go through a renderer (SdlScaledPresent.h); null elsewhere.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;  // the frame's size, in pixels
+    int32 textureWidth = 0, textureHeight = 0;
 
     // Held while an event is handed to the listener, so that once Destroy has
     // cleared the listener no delivery is running or can start.
