@@ -11,9 +11,7 @@
 #include "FindPanelView.h"
 
 FindPanel::FindPanel()
-    : BWindow(BRect(250, 100, 620, 240), "Find", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE,
-              B_CURRENT_WORKSPACE),
-      stringMode(false)
+    : CommandPanel(BRect(250, 100, 620, 240), "Find"), stringMode(false)
 {
     AddChild(new FindPanelView(Bounds()));
     savedFindText[0] = 0;
@@ -142,7 +140,7 @@ void FindPanel::SendFindMessage()
     command.AddString("find", find);
     command.AddBool("stringmode", stringMode);
     command.AddBool("wrap", wrap != nullptr && wrap->Value() != 0);
-    Post(&command);
+    PostToTarget(&command);
 }
 
 void FindPanel::SendReplaceMessage()
@@ -150,7 +148,7 @@ void FindPanel::SendReplaceMessage()
     BMessage command(kCmdReplace);
     command.AddString("replace", FieldText("replacetext"));
     command.AddBool("stringmode", stringMode);
-    Post(&command);
+    PostToTarget(&command);
 }
 
 void FindPanel::SendReplaceFindMessage()
@@ -161,7 +159,7 @@ void FindPanel::SendReplaceFindMessage()
     command.AddBool("stringmode", stringMode);
     command.AddBool("wrap", wrap != nullptr && wrap->Value() != 0);
     command.AddString("replace", FieldText("replacetext"));
-    Post(&command);
+    PostToTarget(&command);
 }
 
 // Replace All never wraps, so its command has no "wrap" field.
@@ -171,24 +169,5 @@ void FindPanel::SendReplaceAllMessage()
     command.AddString("find", FieldText("findtext"));
     command.AddBool("stringmode", stringMode);
     command.AddString("replace", FieldText("replacetext"));
-    Post(&command);
-}
-
-void FindPanel::SetTarget(const BMessenger& window)
-{
-    std::lock_guard<std::mutex> hold(targetLock);
-    target = window;
-}
-
-BMessenger FindPanel::Target() const
-{
-    std::lock_guard<std::mutex> hold(targetLock);
-    return target;
-}
-
-// A target that has closed (or was never set) makes the send fail; the
-// command is dropped.
-void FindPanel::Post(BMessage* command) const
-{
-    Target().SendMessage(command);
+    PostToTarget(&command);
 }

@@ -6,8 +6,7 @@
 #include "GotoPanelView.h"
 
 GotoPanel::GotoPanel()
-    : BWindow(BRect(250, 250, 430, 320), "Goto", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE,
-              B_CURRENT_WORKSPACE)
+    : CommandPanel(BRect(250, 250, 430, 320), "Goto")
 {
     AddChild(new GotoPanelView(Bounds()));
 }
@@ -19,7 +18,7 @@ void GotoPanel::MessageReceived(BMessage* message)
         auto* field = dynamic_cast<BTextControl*>(FindView("offset"));
         BMessage command(kCmdGoto);
         command.AddInt32("offset", ParseOffset(field != nullptr ? field->Text() : ""));
-        Target().SendMessage(&command);
+        PostToTarget(&command);
         break;
     }
     default:
@@ -32,18 +31,6 @@ bool GotoPanel::QuitRequested()
 {
     Hide();
     return false;
-}
-
-void GotoPanel::SetTarget(const BMessenger& window)
-{
-    std::lock_guard<std::mutex> hold(targetLock);
-    target = window;
-}
-
-BMessenger GotoPanel::Target() const
-{
-    std::lock_guard<std::mutex> hold(targetLock);
-    return target;
 }
 
 int32 GotoPanel::ParseOffset(const char* text)

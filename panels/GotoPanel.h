@@ -3,29 +3,18 @@
 // only hides it.
 #pragma once
 
-#include <mutex>
+#include "CommandPanel.h"
 
-#include <Messenger.h>
-#include <Window.h>
-
-class GotoPanel : public BWindow {
+class GotoPanel : public CommandPanel {
 public:
     GotoPanel();
 
     void MessageReceived(BMessage* message) override;
     bool QuitRequested() override;
 
-    // See FindPanel::SetTarget: a command for a closed window is dropped.
-    void SetTarget(const BMessenger& window);
-    BMessenger Target() const;
-
     // The offset a text stands for: empty is 0; otherwise at most eight
     // hexadecimal digits after any leading blanks, as an unsigned 32-bit value
     // taken as signed (FFFFFFFF is -1); text without a hexadecimal digit
     // (possible only by pasting) is -1, which the document refuses.
     static int32 ParseOffset(const char* text);
-
-private:
-    mutable std::mutex targetLock;
-    BMessenger target;  // guarded by targetLock
 };

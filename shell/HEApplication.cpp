@@ -152,6 +152,15 @@ void HEApplication::MessageReceived(BMessage* message)
             WindowClosed(static_cast<HEWindow*>(which));
         break;
     }
+    // A panel's command whose target has closed: the front-most document
+    // window takes it.
+    case kCmdFind:
+    case kCmdReplace:
+    case kCmdReplaceFind:
+    case kCmdReplaceAll:
+    case kCmdGoto:
+        ForwardToFrontWindow(message);
+        break;
     case kAboutClosed:
         aboutWindow = nullptr;
         aboutMessenger = BMessenger();
@@ -189,6 +198,18 @@ void HEApplication::WindowBecameActive(HEWindow* window)
     windowList.AddItem(window, 0);
     findPanel->SetTarget(known->second);
     gotoPanel->SetTarget(known->second);
+}
+
+// The window list is in activation order; a window that closed without its
+// report handled yet refuses the message and the next one gets it.
+void HEApplication::ForwardToFrontWindow(BMessage* message)
+{
+    int32 count = windowList.CountItems();
+    for (int32 i = 0; i < count; i++) {
+        auto known = messengers.find(static_cast<HEWindow*>(windowList.ItemAt(i)));
+        if (known != messengers.end() && known->second.SendMessage(message) == B_OK)
+            return;
+    }
 }
 
 void HEApplication::WindowClosed(HEWindow* window)

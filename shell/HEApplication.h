@@ -38,6 +38,7 @@ public:
 
 private:
     void AddWindow(HEWindow* window);
+    void ForwardToFrontWindow(BMessage* message);
     void OpenRef(const entry_ref& ref);
     void ShowPanel(BWindow* panel);
     void WindowBecameActive(HEWindow* window);

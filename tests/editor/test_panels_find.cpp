@@ -275,32 +275,31 @@ TEST(FindPanelRoad, ReplaceByTheCharacterTheLayoutMakes)
     EXPECT_EQ(editor.Bytes(w), apptest::Bytes({0x42, 0x00, 0x41}));
 }
 
-// The panels keep the last activated window; once it is gone their commands
-// are dropped rather than delivered.
-TEST(FindPanelRoad, CommandAfterTheTargetClosedIsDropped)
+// Find after the window activated last has closed, while another document
+// is open: the front-most document window (the list's first) searches.
+TEST(FindPanelRoad, CommandAfterTheTargetClosedGoesToTheFrontDocument)
 {
     ScratchDir dir;
-    Editor editor({dir.Write("a.bin", "A"), dir.Write("b.bin", "B")});
+    Editor editor({dir.Write("a.bin", "xA"), dir.Write("b.bin", "B"), dir.Write("c.bin", "yA")});
     HEWindow* a = editor.Document("a.bin");
     HEWindow* b = editor.Document("b.bin");
+    HEWindow* c = editor.Document("c.bin");
+    editor.driver.Activate(c);
     editor.driver.Activate(a);
     editor.driver.Activate(b);
     editor.Command(b, 'F');
     auto* panel = dynamic_cast<FindPanel*>(editor.driver.FindWindow("Find"));
-    editor.driver.Type(panel, "42");
+    editor.driver.Type(panel, "41");
     editor.driver.Close(b);
     editor.driver.ResetBeepCount();
     editor.driver.Key(panel, B_ENTER);
     EXPECT_EQ(editor.driver.BeepCount(), 0);
-    EXPECT_TRUE(editor.driver.AppRunning());
-    // A is untouched; the next activation aims the panel at it.
-    EXPECT_FALSE(editor.Read(a, [&] { return Editor::Pane(a)->state.hasSelection; }));
-    editor.driver.Activate(a);
-    editor.driver.Activate(panel);
-    editor.ClickView(panel, "findtext");
-    editor.driver.Key(panel, B_BACKSPACE);
-    editor.driver.Key(panel, B_BACKSPACE);
-    editor.driver.Type(panel, "41");
+    auto selected = [&](HEWindow* w) { return editor.Read(w, [&] { return Editor::Pane(w)->state.hasSelection; }); };
+    EXPECT_TRUE(selected(a)) << "a was activated after c";
+    EXPECT_FALSE(selected(c));
+    EXPECT_EQ(editor.driver.ActiveWindow(), a);
+    // The next activation aims the panel again.
+    editor.driver.Activate(c);
     editor.driver.Key(panel, B_ENTER);
-    EXPECT_TRUE(editor.Read(a, [&] { return Editor::Pane(a)->state.hasSelection; }));
+    EXPECT_TRUE(selected(c));
 }

@@ -107,7 +107,8 @@ TEST(GotoPanelRoad, CloseBoxHidesAndKeepsTheText)
     EXPECT_EQ(editor.driver.BeepCount(), 1);
 }
 
-TEST(GotoPanelRoad, CommandAfterTheTargetClosedIsDropped)
+// The panel's target closed; another document is open: it takes the command.
+TEST(GotoPanelRoad, CommandAfterTheTargetClosedGoesToTheFrontDocument)
 {
     ScratchDir dir;
     Editor editor({dir.Write("a.bin", "AAAA"), dir.Write("b.bin", "BBBB")});
@@ -122,6 +123,10 @@ TEST(GotoPanelRoad, CommandAfterTheTargetClosedIsDropped)
     editor.driver.ResetBeepCount();
     editor.driver.Key(panel, B_ENTER);
     EXPECT_EQ(editor.driver.BeepCount(), 0);
-    EXPECT_TRUE(editor.driver.AppRunning());
-    EXPECT_FALSE(editor.Read(a, [&] { return Editor::Pane(a)->state.hasSelection; }));
+    auto selection = editor.Read(a, [&] {
+        const PaneState& s = Editor::Pane(a)->state;
+        return s.hasSelection ? std::make_pair(s.selectionStart, s.selectionEnd) : std::make_pair(-1, -1);
+    });
+    EXPECT_EQ(selection, std::make_pair(1, 2));
+    EXPECT_EQ(editor.driver.ActiveWindow(), a);
 }
