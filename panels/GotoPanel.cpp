@@ -1,5 +1,8 @@
 #include "GotoPanel.h"
 
+#include <cctype>
+
+#include <HEData.h>
 #include <TextControl.h>
 
 #include "CommandCodes.h"
@@ -37,20 +40,19 @@ int32 GotoPanel::ParseOffset(const char* text)
 {
     if (text[0] == 0)
         return 0;
-    while (*text == ' ' || *text == '\t' || *text == '\n')
+    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    while (std::isspace(static_cast<unsigned char>(*text)))
         text++;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        text++;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && isHex(text[2]))
+        text += 2;
     uint32 value = 0;
     int digits = 0;
-    for (; digits < 8; digits++, text++) {
-        char c = *text;
-        uint32 nibble;
-        if (c >= '0' && c <= '9') nibble = c - '0';
-        else if (c >= 'a' && c <= 'f') nibble = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') nibble = c - 'A' + 10;
-        else break;
-        value = value << 4 | nibble;
-    }
+    for (; digits < 8 && isHex(*text); digits++, text++)
+        value = value << 4 | HEData::HexToFourBit(*text);
     if (digits == 0)
         return -1;
-    return int32(value);
+    return int32(negative ? 0u - value : value);
 }

@@ -12,9 +12,11 @@ public:
     void MessageReceived(BMessage* message) override;
     bool QuitRequested() override;
 
-    // The offset a text stands for: empty is 0; otherwise at most eight
-    // hexadecimal digits after any leading blanks, as an unsigned 32-bit value
-    // taken as signed (FFFFFFFF is -1); text without a hexadecimal digit
-    // (possible only by pasting) is -1, which the document refuses.
+    // The offset a text stands for, read as a C library's hexadecimal input
+    // reads it: empty is 0; otherwise, after leading white space, an optional
+    // sign and an optional "0x" or "0X", at most eight hexadecimal digits as
+    // an unsigned 32-bit value, negated for "-", taken as signed (FFFFFFFF is
+    // -1). Text without a hexadecimal digit (possible only by pasting) is -1,
+    // which the document refuses.
     static int32 ParseOffset(const char* text);
 };

@@ -9,7 +9,9 @@
 using apptest::Editor;
 using apptest::ScratchDir;
 
-TEST(GotoPanelOffset, ReadsAtMostEightHexDigits)
+// Read as a C library's "%lx" reads, with at most eight digits after the
+// prefix: what typing allows, and what pasting can bring.
+TEST(GotoPanelOffset, ReadsHexWithSignAndPrefixAtMostEightDigits)
 {
     struct Row { const char* text; int32 offset; } rows[] = {
         {"", 0},
@@ -21,8 +23,22 @@ TEST(GotoPanelOffset, ReadsAtMostEightHexDigits)
         {"aBc", 0xABC},
         {"123456789", 0x12345678},  // a ninth digit (pasted) is not read
         {"  1f", 0x1F},
+        {"\t\n\v\f\r1f", 0x1F},
+        {"0x100", 0x100},
+        {"0X1f", 0x1F},
+        {"0x123456789", 0x12345678},  // eight digits after the prefix
+        {"+10", 0x10},
+        {"-1", -1},
+        {"-0", 0},
+        {"-10", -16},
+        {" +0x20", 0x20},
+        {"-0x10", -16},
+        {"0", 0},
+        {"00000010", 0x10},
         {"zz", -1},                  // no number at all: refused by the document
         {" ", -1},
+        {"+", -1},
+        {"- 1", -1},
         {"12zz", 0x12},
     };
     for (const Row& row : rows) EXPECT_EQ(GotoPanel::ParseOffset(row.text), row.offset) << '"' << row.text << '"';
