@@ -433,6 +433,7 @@ void SdlBackend::NoteModifiers(uint32 beModifiers)
 
 std::string SdlBackend::ShiftedCharacter(const NativeWindow& w, SDL_Scancode scancode)
 {
+    if (waylandClipboard) return waylandClipboard->ShiftedCharacter(evdev_code(scancode));
     return x11_shifted_character(w.window, scancode);
 }
 

@@ -2,7 +2,8 @@
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
-#include <xkbcommon/xkbcommon.h>
+
+#include <XkbKeymap.h>
 
 namespace platform::sdl {
 
@@ -29,15 +30,6 @@ int evdev_code(SDL_Scancode scancode)
     case SDL_SCANCODE_NONUSBACKSLASH: return 86;
     default: return 0;
     }
-}
-
-std::string keysym_text(unsigned long keysym)
-{
-    char text[8];
-    const int n = xkb_keysym_to_utf8(xkb_keysym_t(keysym), text, sizeof text);
-    // n counts the terminating zero; control characters are no shortcut's.
-    if (n <= 1 || static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7F) return {};
-    return std::string(text);
 }
 
 std::string x11_shifted_character(SDL_Window* window, SDL_Scancode scancode)

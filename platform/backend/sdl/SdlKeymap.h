@@ -14,9 +14,6 @@ namespace platform::sdl {
 // number keys as these codes + 8.
 int evdev_code(SDL_Scancode scancode);
 
-// UTF-8 for an X/xkb keysym; empty for keysyms that are no character.
-std::string keysym_text(unsigned long keysym);
-
 // The character the key makes with Shift in the keyboard's current group,
 // from the X server's keymap through window's display; empty when the
 // window is not on X11 or the key makes none. Main thread only.

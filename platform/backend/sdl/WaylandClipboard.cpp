@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <XkbKeymap.h>
 
 namespace platform::sdl {
 
@@ -77,6 +80,8 @@ struct WaylandClipboard::Impl {
 
     std::mutex readLock;  // readers take turns
 
+    XkbKeymap keymap;  // the keyboard's, for what keys make with Shift; locks itself
+
     void Wake()
     {
         const char c = 1;
@@ -129,15 +134,32 @@ const wl_seat_listener WaylandClipboard::Impl::seatListener = {
     [](void*, wl_seat*, const char*) {},
 };
 
-// Only for the serials: a new selection must name recent input of ours.
+// For the serials (a new selection must name recent input of ours) and the
+// keymap with its group (SDL keeps its own to itself).
 const wl_keyboard_listener WaylandClipboard::Impl::keyboardListener = {
-    [](void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); },
+    [](void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+            // Private: from version 7 of the seat the compositor may share
+            // the same pages with every client.
+            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                const auto* text = static_cast<const char*>(mapped);
+                static_cast<Impl*>(data)->keymap.SetKeymap(std::string(text, strnlen(text, size)));
+                munmap(mapped, size);
+            }
+        }
+        close(fd);
+    },
     [](void* data, wl_keyboard*, uint32_t serial, wl_surface*, wl_array*) { static_cast<Impl*>(data)->serial = serial; },
     [](void*, wl_keyboard*, uint32_t, wl_surface*) {},
     [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t) {
         static_cast<Impl*>(data)->serial = serial;
     },
-    [](void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {},
+    [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t, uint32_t group) {
+        auto* s = static_cast<Impl*>(data);
+        s->serial = serial;
+        s->keymap.SetGroup(group);
+    },
     [](void*, wl_keyboard*, int32_t, int32_t) {},
 };
 
@@ -374,6 +396,11 @@ std::string WaylandClipboard::Text()
     }
     close(pipe[0]);
     return text;
+}
+
+std::string WaylandClipboard::ShiftedCharacter(int evdevCode)
+{
+    return impl->keymap.ShiftedCharacter(evdevCode);
 }
 
 void WaylandClipboard::SetText(const std::string& text)

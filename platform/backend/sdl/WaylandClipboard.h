@@ -5,7 +5,7 @@
 // connection without windows could do neither. SDL's own clipboard cuts a
 // copy short when the reader takes more than a few milliseconds; this one
 // feeds every reader at its pace, and waits for a silent owner only on the
-// asking thread.
+// asking thread. Its keyboard also keeps the keymap, which SDL does not show.
 #pragma once
 
 #include <memory>
@@ -28,6 +28,10 @@ public:
     // no text.
     std::string Text();
     void SetText(const std::string& text);
+
+    // What a key (a Linux input code) makes with Shift on the keyboard's
+    // layout, from the keymap the compositor sent; any thread.
+    std::string ShiftedCharacter(int evdevCode);
 
     struct Impl;  // Wayland state; in the .cpp, which alone sees the Wayland headers
 
