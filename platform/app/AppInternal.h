@@ -3,6 +3,8 @@
 // its loop ends. Internal to the platform.
 #pragma once
 
+#include <string>
+
 class BLooper;
 class BWindow;
 
@@ -14,5 +16,10 @@ namespace platform {
 // nothing of the interface kit's. Any thread.
 void register_window(BWindow* window, BLooper* looper);
 void unregister_window(BWindow* window);
+
+// The application's name for people: its signature's part after the maker
+// ("application/x-vnd.maker-name" gives "Name"), else the program's file
+// name. Window managers show it for windows without a title.
+std::string application_name();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,21 @@ void unregister_window(BWindow* window) {
             windows.erase(windows.begin() + i);
             break;
         }
+}
+
+std::string application_name() {
+    // "application/x-vnd.Maker-Name": what follows the maker.
+    std::string name;
+    if (be_app != nullptr) {
+        name = be_app->Signature();
+        name.erase(0, name.find_last_of('/') + 1);
+        if (name.rfind("x-vnd.", 0) == 0) name.erase(0, 6);
+        const size_t dash = name.find('-');
+        if (dash != std::string::npos) name.erase(0, dash + 1);
+    }
+    if (name.empty()) name = program_invocation_short_name;
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = char(name[0] - 'a' + 'A');
+    return name;
 }
 
 }  // namespace platform

@@ -45,6 +45,14 @@ struct BackendWindowOptions {
     bool hResizable = true;
     bool vResizable = true;
     int32 minWidth = 1, minHeight = 1, maxWidth = 32768, maxHeight = 32768;
+    // What the window manager offers for the window besides resizing.
+    bool closable = true;
+    bool minimizable = true;
+    bool zoomable = true;
+    // A dialog (an alert) kept above parent and modal to it; parent may be
+    // null. The parent is a window of this backend that outlives the call.
+    bool dialog = false;
+    class BackendWindow* parent = nullptr;
 };
 
 // A frame handed to the display: BGRA pixels (cairo ARGB32), stride in bytes.
@@ -63,6 +71,7 @@ public:
     virtual void MoveTo(int32 x, int32 y) = 0;
     virtual void ResizeTo(int32 width, int32 height) = 0;
     virtual void SetSizeLimits(int32 minW, int32 maxW, int32 minH, int32 maxH) = 0;
+    // Raises and focuses the window, restoring it first if it is minimised.
     virtual void Activate() = 0;
     // Copies the frame (or the part dirtyX..dirtyX+dirtyW) for presenting.
     // The frame is in device pixels, ScaleFactor() to a unit; the part is in

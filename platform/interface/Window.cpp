@@ -232,7 +232,7 @@ void BWindow::SetTitle(const char* title) {
         impl->title = title ? title : "";
     }
     SetName(title);
-    if (impl->native) impl->native->SetTitle(title ? title : "");
+    if (impl->native) impl->native->SetTitle(impl->NativeTitle(title ? title : ""));
 }
 
 window_type BWindow::Type() const { return impl->type; }

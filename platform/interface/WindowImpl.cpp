@@ -17,6 +17,7 @@
 #include <ScaleFactor.h>
 #include <View.h>
 
+#include "AppInternal.h"
 #include "DrawContext.h"
 
 namespace {
@@ -327,7 +328,7 @@ void WindowImpl::CreateNative() {
     platform::BackendWindowOptions options;
     {
         std::lock_guard lock(attributesMutex);
-        options.title = title;
+        options.title = NativeTitle(title);
         options.x = int32(std::lround(frame.left));
         options.y = int32(std::lround(frame.top));
         options.width = int32(std::lround(frame.Width())) + 1;
@@ -341,6 +342,11 @@ void WindowImpl::CreateNative() {
     options.maxWidth = options.hResizable ? std::min(32768, int32(maxWidth) + 1) : options.width;
     options.minHeight = options.vResizable ? std::max(1, int32(minHeight) + 1) : options.height;
     options.maxHeight = options.vResizable ? std::min(32768, int32(maxHeight) + 1) : options.height;
+    options.closable = !(flags & B_NOT_CLOSABLE);
+    options.minimizable = !(flags & B_NOT_MINIMIZABLE);
+    options.zoomable = !(flags & B_NOT_ZOOMABLE) && options.resizable;
+    options.dialog = role == platform::WindowRole::Alert || type == B_MODAL_WINDOW;
+    if (modalOwner != nullptr && !modalOwner->IsHidden()) options.parent = modalOwner->Impl()->native.get();
 
     auto newSink = std::make_unique<WindowEventSink>(BMessenger(nullptr, window), frontStamp, displayActive);
     sink = newSink.get();
@@ -355,6 +361,13 @@ void WindowImpl::CreateNative() {
     }
     native = backend->CreateWindow(options, sink);
     ResizeSurface(options.width, options.height);
+}
+
+std::string WindowImpl::NativeTitle(const std::string& title) const {
+    // A title bar reading "Unnamed Window" says nothing; the application's
+    // name says whose window it is.
+    if (!title.empty() || type == B_POPUP_WINDOW) return title;
+    return platform::application_name();
 }
 
 void WindowImpl::UpdateNativeLimits() {

@@ -161,6 +161,8 @@ struct WindowImpl {
     BView* ViewAt(BPoint where) const;
     void ApplySize(float width, float height, bool fromDisplay);
     void CreateNative();
+    // What the window manager shows as the title.
+    std::string NativeTitle(const std::string& title) const;
     void UpdateNativeLimits();
     void SendShortcut(uint32 key, uint32 modifiers);
     // Calls f for every view in tree order (parents first). A hook may add or

@@ -199,6 +199,12 @@ std::vector<WindowInfo> TestDriver::Windows() const {
     return list;
 }
 
+std::string TestDriver::DisplayTitle(BWindow* w) const {
+    HeadlessBackend::WindowState state{};
+    const BackendWindow* native = impl->Native(w);
+    return native != nullptr && impl->backend->GetWindowState(native, &state) ? state.title : std::string();
+}
+
 BWindow* TestDriver::FindWindow(const std::string& title) const {
     for (const WindowInfo& info : Windows())
         if (!info.hidden && info.title == title) return info.window;

@@ -48,6 +48,8 @@ public:
     bool WaitForQuit(int timeoutMs = 10000);
 
     std::vector<WindowInfo> Windows() const;  // front-most first
+    // What the display shows in w's title bar; empty before w is shown.
+    std::string DisplayTitle(BWindow* w) const;
     BWindow* FindWindow(const std::string& title) const;  // first visible with that title
     BWindow* ActiveWindow() const;
 

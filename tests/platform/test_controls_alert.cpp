@@ -210,6 +210,20 @@ TEST(Alert, ItsWindowFollowsResizesAndRepaintsWhileItIsUp) {
     EXPECT_EQ(scene.answer, 0);
 }
 
+// The title bar of an alert without a title names the application; the
+// window's own title stays empty.
+TEST(Alert, AnEmptyTitleShowsTheApplicationsNameOnTheDisplay) {
+    AlertScene scene;
+    BMessage m = ask({"OK"});
+    scene.window->PostMessage(&m);
+    scene.driver.WaitForIdle();
+    ASSERT_NE(scene.Alert(), nullptr);
+    EXPECT_EQ(scene.driver.DisplayTitle(scene.Alert()), "Platform-test");  // x-vnd.tarnwicket-platform-test
+    EXPECT_EQ(std::string(scene.Alert()->Title()), "");
+    EXPECT_EQ(scene.driver.DisplayTitle(scene.window), "asker");
+    scene.driver.Key(scene.Alert(), B_ENTER);
+}
+
 // An application that asks on its own thread.
 class AskingApp : public BApplication {
 public:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <vector>
 
 #include <OS.h>
 
@@ -16,6 +17,7 @@
 #include "SdlScale.h"
 #include "SdlWayland.h"
 #include "SdlWindow.h"
+#include "SdlWindowManagerHints.h"
 #include "WaylandClipboard.h"
 #include "X11Clipboard.h"
 #include "X11ErrorHandler.h"
@@ -49,6 +51,11 @@ SdlBackend::~SdlBackend()
         for (SDL_Cursor* c : cursors) {
             if (c) SDL_FreeCursor(c);
         }
+        // Windows still open go here, while errors about ones another client
+        // destroyed are still ignored.
+        std::vector<std::shared_ptr<NativeWindow>> open;
+        for (auto& [id, w] : windows) open.push_back(w);
+        for (auto& w : open) DestroyNative(*w);
         windows.clear();
         X11ErrorHandler::Uninstall();  // before SDL_Quit puts back the handler it chained
         SDL_Quit();
@@ -205,6 +212,8 @@ std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptio
         NativeWindow& w = *native;
         w.fixedWidth = !options.resizable || !options.hResizable;
         w.fixedHeight = !options.resizable || !options.vResizable;
+        w.zoomable = options.zoomable;
+        w.minimizable = options.minimizable;
         w.minWidth = std::max(1, options.minWidth);
         w.maxWidth = std::max(w.minWidth, options.maxWidth);
         w.minHeight = std::max(1, options.minHeight);
@@ -228,6 +237,16 @@ std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptio
         if (!w.window) return;
         w.id = SDL_GetWindowID(w.window);
         windows[w.id] = native;
+        if (!options.popup) {
+            WindowManagerHints hints;
+            hints.dialog = options.dialog;
+            if (auto* parent = dynamic_cast<SdlWindow*>(options.parent)) hints.parent = parent->Native().window;
+            hints.resizable = !w.fixedWidth || !w.fixedHeight;
+            hints.closable = options.closable;
+            hints.minimizable = options.minimizable;
+            hints.zoomable = options.zoomable;
+            apply_window_manager_hints(w.window, hints);
+        }
         LimitNative(w, w.minWidth, w.maxWidth, w.minHeight, w.maxHeight);
     });
     return std::make_unique<SdlWindow>(this, std::move(native));
@@ -306,6 +325,7 @@ void SdlBackend::ActivateNative(NativeWindow& w)
 {
     // Focus cannot go to a window that is not mapped (X answers BadMatch).
     if (!w.window || w.popup || !w.shown) return;
+    if (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w.window);
     SDL_RaiseWindow(w.window);
     SDL_SetWindowInputFocus(w.window);
 }
@@ -316,6 +336,7 @@ void SdlBackend::DestroyNative(NativeWindow& w)
     events.Forget(w.id);
     windows.erase(w.id);  // from now on its events are dropped
     release_scaled(w);
+    if (!native_window_exists(w.window)) prepare_to_destroy_gone_window(w.window);
     SDL_DestroyWindow(w.window);
     w.window = nullptr;
 }

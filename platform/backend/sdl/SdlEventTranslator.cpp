@@ -241,6 +241,14 @@ void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEven
         out.kind = BackendEvent::CloseRequested;
         Deliver(w, out);
         break;
+    // A window manager may keep the frame buttons that the hints ask it to
+    // drop (openbox keeps maximise and minimise): the window undoes them.
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (!w.zoomable) SDL_RestoreWindow(w.window);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (!w.minimizable) SDL_RestoreWindow(w.window);
+        break;
     default:
         break;
     }

@@ -31,6 +31,8 @@ struct NativeWindow {
     int32 minWidth = 1, maxWidth = 32768, minHeight = 1, maxHeight = 32768;
     bool fixedWidth = false;     // not horizontally resizable: min = max = width
     bool fixedHeight = false;
+    bool zoomable = true;        // what the window manager may do to it
+    bool minimizable = true;
     uint32 placeDeadline = 0;    // SDL ticks until which a window-manager move is corrected
     int32 cursor = -1;           // -1: the application's cursor
     // Where frames go through a renderer (SdlScaledPresent.h); null elsewhere.
@@ -67,6 +69,9 @@ public:
     void Present(const BackendFrame& frame, int32 dirtyX, int32 dirtyY, int32 dirtyW, int32 dirtyH) override;
     void Destroy() override;
     void SetCursor(int32 cursor) override;
+
+    // For the backend, on the main thread.
+    NativeWindow& Native() const { return *native; }
 
 private:
     SdlBackend* backend;  // not owned; outlives every window
