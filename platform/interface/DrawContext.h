@@ -30,19 +30,20 @@ public:
     // Window coordinates of a point of the view.
     double X(double viewX) const { return viewX + originX; }
     double Y(double viewY) const { return viewY + originY; }
-    // A view rectangle as whole window pixels: left, top, width, height.
-    bool PixelRect(const BRect& viewRect, double* x, double* y, double* w, double* h) const;
+    // A view rectangle as whole window pixels: left, top, width, height;
+    // false (and nothing written) for an invalid rectangle.
+    [[nodiscard]] bool PixelRect(const BRect& viewRect, double* x, double* y, double* w, double* h) const;
     // The same, cut to the area this call may touch (with a margin, so that
     // the cut edges never show): false when nothing of it is left. Cairo holds
     // coordinates in fixed point of about 24 integer bits, so a rectangle of a
     // long document's pane, millions of pixels tall, must be cut before cairo
     // sees it.
-    bool ClippedRect(const BRect& viewRect, double* x, double* y, double* w, double* h) const;
+    [[nodiscard]] bool ClippedRect(const BRect& viewRect, double* x, double* y, double* w, double* h) const;
     // Cuts a rectangle in window pixels (left, top, width, height) the same way.
-    bool ClipPixels(double* x, double* y, double* w, double* h) const;
+    [[nodiscard]] bool ClipPixels(double* x, double* y, double* w, double* h) const;
     // Cuts the segment (x0, y0)-(x1, y1) in window pixels to that area;
     // false when it misses it.
-    bool ClipSegment(double* x0, double* y0, double* x1, double* y1) const;
+    [[nodiscard]] bool ClipSegment(double* x0, double* y0, double* x1, double* y1) const;
     // Whether window pixels [top, bottom] in height reach that area.
     bool ReachesRows(double top, double bottom) const { return bottom >= limit.top && top <= limit.bottom; }
     bool ReachesColumns(double left, double right) const { return right >= limit.left && left <= limit.right; }

@@ -370,7 +370,7 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
         BRect r(std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, end.x),
                 std::max(start.y, end.y));
         double x, y, w, h;
-        painter.PixelRect(r, &x, &y, &w, &h);
+        if (!painter.PixelRect(r, &x, &y, &w, &h)) return;
         if (start.x == end.x) {
             x -= before;
             w = thickness;

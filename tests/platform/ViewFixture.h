@@ -2,6 +2,7 @@
 // headless display by the test driver.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +46,9 @@ inline bool same_rgb(rgb_color a, rgb_color b) {
 }
 
 inline std::string rgb_text(rgb_color c) {
-    return "(" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + ")";
+    char text[16];
+    std::snprintf(text, sizeof text, "(%d,%d,%d)", c.red, c.green, c.blue);
+    return text;
 }
 
 // A view that fills its update area with its high colour and remembers the

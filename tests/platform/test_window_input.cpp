@@ -56,8 +56,9 @@ public:
             case B_MOUSE_WHEEL_CHANGED: {
                 float delta = 0;
                 message->FindFloat("be:wheel_delta_y", &delta);
-                log->push_back("window: message " + std::to_string(message->what) +
-                               (delta != 0 ? " " + std::to_string(int(delta)) : ""));
+                std::string entry = "window: message " + std::to_string(message->what);
+                if (delta != 0) entry.append(" ").append(std::to_string(int(delta)));
+                log->push_back(entry);
                 break;
             }
             default: BWindow::MessageReceived(message); break;
