@@ -31,12 +31,15 @@ read -r darkest lightest <<<"$colours"
 awk -v d="$darkest" -v l="$lightest" 'BEGIN { exit !(d < 0.2 && l > 0.9) }' ||
     e2e_fail "the window's pixels range from $darkest to $lightest: nothing drawn"
 
-# The first three bytes, 12 45 4C, copied as grouped hexadecimal.
-wl_key -M ctrl -k Up -m ctrl -P Shift_L -k Right -k Right -k Right -p Shift_L
+# Everything, copied as grouped hexadecimal. (Select All rather than
+# Shift+Right: wtype's keyboards are new to SDL at every call, and SDL 2.26
+# now and then misses a Shift pressed at once on a new one.)
+wl_key -M ctrl a -m ctrl
 wl_key -M ctrl c -m ctrl
+want="1245 4C46 0102 0304 0506 0708 090A 0B0C 0D"
 deadline=$((SECONDS + E2E_TIMEOUT))
-until [ "$(wl_clipboard)" = "1245 4C" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "wl-paste reads \"$(wl_clipboard)\", expected \"1245 4C\""
+until [ "$(wl_clipboard | sed 's/ *$//')" = "$want" ]; do
+    [ $SECONDS -lt $deadline ] || e2e_fail "wl-paste reads \"$(wl_clipboard)\", expected \"$want\""
     sleep 0.05
 done
 
@@ -46,8 +49,7 @@ wl_set_clipboard "$E2E_TMP/paste.txt"
 wl_key -k Right
 wl_key -M ctrl v -m ctrl
 wl_key -M ctrl s -m ctrl
-{ head -c 3 "$E2E_TMP/expected.bin"; printf '\xca\xfe\xba\xbe'; tail -c +4 "$E2E_TMP/expected.bin"; } \
-    >"$E2E_TMP/pasted.bin"
+{ cat "$E2E_TMP/expected.bin"; printf '\xca\xfe\xba\xbe'; } >"$E2E_TMP/pasted.bin"
 editor_wait_file "$sample" "$E2E_TMP/pasted.bin"
 
 wl_key -M ctrl q -m ctrl

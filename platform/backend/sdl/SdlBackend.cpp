@@ -388,10 +388,7 @@ void SdlBackend::ApplyCursor(int32 cursor)
 void SdlBackend::PresentNative(NativeWindow& w, bool whole)
 {
     if (!w.window) return;
-    if (wayland && scaleFactor > 1) {
-        present_scaled(w);
-        return;
-    }
+    if (wayland && scaleFactor > 1 && present_scaled(w)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     SDL_Rect rect;
     {

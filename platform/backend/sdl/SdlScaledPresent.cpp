@@ -8,11 +8,14 @@
 
 namespace platform::sdl {
 
-void present_scaled(NativeWindow& w)
+bool present_scaled(NativeWindow& w)
 {
-    if (!w.window) return;
-    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, 0);
-    if (!w.renderer) return;
+    if (!w.window || w.noRenderer) return false;
+    if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!w.renderer) {
+        w.noRenderer = true;
+        return false;
+    }
     int outWidth = 0, outHeight = 0;
     SDL_GetRendererOutputSize(w.renderer, &outWidth, &outHeight);
     SDL_Rect rect;
@@ -20,7 +23,7 @@ void present_scaled(NativeWindow& w)
         std::lock_guard lock(w.frameLock);
         w.presentQueued = false;
         w.dirtyLeft = w.dirtyTop = w.dirtyRight = w.dirtyBottom = 0;
-        if (w.pixels.empty()) return;
+        if (w.pixels.empty()) return true;
         if (!w.texture || w.textureWidth != w.frameWidth || w.textureHeight != w.frameHeight) {
             if (w.texture) SDL_DestroyTexture(w.texture);
             w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -28,7 +31,7 @@ void present_scaled(NativeWindow& w)
             w.textureWidth = w.frameWidth;
             w.textureHeight = w.frameHeight;
         }
-        if (!w.texture) return;
+        if (!w.texture) return true;
         SDL_UpdateTexture(w.texture, nullptr, w.pixels.data(), w.frameWidth * 4);
         // The output follows the native size, which can run ahead of the
         // frames while the user resizes: copy what both cover.
@@ -38,6 +41,7 @@ void present_scaled(NativeWindow& w)
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, &rect, &rect);
     SDL_RenderPresent(w.renderer);
+    return true;
 }
 
 void release_scaled(NativeWindow& w)

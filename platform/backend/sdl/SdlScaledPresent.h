@@ -9,8 +9,10 @@ namespace platform::sdl {
 
 struct NativeWindow;
 
-// Copies the window's last frame to the screen. Main thread only.
-void present_scaled(NativeWindow& w);
+// Copies the window's last frame to the screen; false when SDL has no
+// renderer for the window (no GL), for the caller to use the window surface.
+// Main thread only.
+bool present_scaled(NativeWindow& w);
 
 // Frees the renderer and its texture; before the SDL window goes.
 void release_scaled(NativeWindow& w);

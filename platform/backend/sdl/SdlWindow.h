@@ -39,6 +39,7 @@ struct NativeWindow {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;  // the frame's size, in pixels
     int32 textureWidth = 0, textureHeight = 0;
+    bool noRenderer = false;  // SDL could make none: the window surface it is
 
     // Held while an event is handed to the listener, so that once Destroy has
     // cleared the listener no delivery is running or can start.
