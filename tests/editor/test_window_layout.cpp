@@ -146,9 +146,13 @@ TEST(WindowLayout, StringFontChangesTheTextFamilyAndKeepsPaneHeights)
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     ASSERT_GT(count_font_families(), 1);
+    // A family the menu lists (it leaves out those that cannot draw text).
     font_family wanted;
     int32 index = count_font_families() > 3 ? 3 : 1;
-    ASSERT_EQ(get_font_family(index, &wanted), B_OK);
+    uint32 flags = 0;
+    while (get_font_family(index, &wanted, &flags) == B_OK && (flags & B_NO_TEXT_GLYPHS) != 0)
+        index++;
+    ASSERT_EQ(get_font_family(index, &wanted, &flags), B_OK);
     float heightBefore = editor.Read(w, [&] { return w->FindView("datapane")->Bounds().Height(); });
 
     editor.Choose(w, std::string("Display/String Font/") + wanted);
