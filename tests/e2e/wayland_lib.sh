@@ -37,6 +37,11 @@ wl_init() {
     [ "$(id -u)" = 0 ] && chown nobody: "$E2E_WL_DIR"
     printf 'output HEADLESS-1 resolution 1280x1024 scale %s\n' "${3:-1}" >"$E2E_WL_DIR/sway.conf"
     WL_ENV=(env -i PATH=/usr/bin:/bin HOME="$E2E_WL_DIR" XDG_RUNTIME_DIR="$E2E_WL_DIR")
+    # A sanitizer build's settings reach the programs under test.
+    local name
+    for name in ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+        [ -n "${!name:-}" ] && WL_ENV+=("$name=${!name}")
+    done
     E2E_LOGS+=(sway)
     "${WL_AS[@]}" "${WL_ENV[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway -c "$E2E_WL_DIR/sway.conf" >"$E2E_TMP/sway.log" 2>&1 &
