@@ -258,10 +258,18 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         track.ShowMatch(found, found + n);
     };
 
-    // Bytes from the first occurrence on are rewritten in place below; Undo's
-    // snapshot keeps them first (a copy of that tail, once).
-    if (document->SaveFrom(first) != 0)
-        return false;
+    // Bytes are rewritten in place below without saving them for Undo: no
+    // Undo returns to this state, as the loop's last replacement takes the
+    // checkpoint Undo returns to. Only the deletion that ends a shrinking
+    // pass must still save the tail it removes; that is done first, so that
+    // nothing after the first write can fail.
+    if (growth < 0) {
+        int64 count = 1;
+        for (int32 p = second; p >= 0; p = nextAfter(p + n))
+            count++;
+        if (document->SaveFrom(int32(length + (count - 1) * growth)) != 0)
+            return false;
+    }
 
     int32 replaced = 0;  // occurrences replaced here, in order
     int32 previous = 0;  // original position of the last one replaced here
