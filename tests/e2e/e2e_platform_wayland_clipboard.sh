@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The clipboard on Wayland at its limits, as on X11: a 20 MiB copy reaches a
 # reader whole even when the reader takes its time, a large text from another
-# program pastes whole, and an owner that never answers costs about a second
-# and keeps the program responsive.
+# program pastes whole (and is refused past a reader's limit), and an owner
+# that never answers costs about a second and keeps the program responsive.
 set -u
 . "$2/tests/e2e/lib.sh"
 . "$2/tests/e2e/wayland_lib.sh"
@@ -28,6 +28,9 @@ cmp -s "$E2E_TMP/big" "$E2E_TMP/slow" ||
 wl_set_clipboard "$E2E_TMP/in"
 wl_key p
 e2e_wait_log app '^got 5000000 BEGIN-0123456789 9876543210-END\.\. '
+# A reader's limit (1 MiB) refuses it as it arrives.
+wl_key l
+e2e_wait_log app '^limited 0 - - '
 
 # An owner that is stopped: the paste gives up empty after about a second,
 # and the program still answers keys afterwards.

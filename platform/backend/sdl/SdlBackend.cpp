@@ -501,12 +501,17 @@ void SdlBackend::ShareClipboardText(std::shared_ptr<const std::string> text)
         x11Clipboard->SetText(std::move(text));
         return;
     }
+    if (waylandClipboard && text) {
+        waylandClipboard->SetText(std::move(text));
+        return;
+    }
     Backend::ShareClipboardText(std::move(text));
 }
 
 std::shared_ptr<const std::string> SdlBackend::SharedClipboardText(size_t limit)
 {
     if (x11Clipboard) return x11Clipboard->SharedText(limit);
+    if (waylandClipboard) return waylandClipboard->SharedText(limit);
     return Backend::SharedClipboardText(limit);
 }
 

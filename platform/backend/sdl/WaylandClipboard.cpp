@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -353,12 +355,18 @@ void WaylandClipboard::Impl::WriteOutgoing(const pollfd* fds, size_t count)
 
 std::string WaylandClipboard::Text()
 {
+    std::shared_ptr<const std::string> text = SharedText(std::numeric_limits<size_t>::max());
+    return text ? *text : std::string();
+}
+
+std::shared_ptr<const std::string> WaylandClipboard::SharedText(size_t limit)
+{
     std::lock_guard reading(impl->readLock);
     Impl& s = *impl;
     int pipe[2];
     {
         std::lock_guard guard(s.lock);
-        if (s.source && s.own) return *s.own;
+        if (s.source && s.own) return s.own->size() <= limit ? s.own : nullptr;
         if (!s.selection) return {};
         const char* type = nullptr;
         for (const char* t : kTextTypes) {
@@ -374,27 +382,38 @@ std::string WaylandClipboard::Text()
     }
     close(pipe[1]);
 
-    std::string text;
+    auto text = std::make_shared<std::string>();
+    bool ok = true;
     char buffer[1 << 16];
     auto progress = Clock::now();
     for (;;) {
         pollfd fd = {pipe[0], POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(progress + kAnswerTimeout - Clock::now());
         if (left.count() <= 0 || poll(&fd, 1, int(left.count())) == 0) {
-            text.clear();  // the owner is silent: give up
+            ok = false;  // the owner is silent: give up
             break;
         }
         const ssize_t n = read(pipe[0], buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            text.clear();
+            ok = false;
             break;
         }
-        text.append(buffer, size_t(n));
+        if (text->size() + size_t(n) > limit) {
+            ok = false;  // refused as soon as it passes the reader's limit; the owner's writes then fail
+            break;
+        }
+        try {
+            text->append(buffer, size_t(n));
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            break;
+        }
         progress = Clock::now();
     }
     close(pipe[0]);
+    if (!ok) return nullptr;
     return text;
 }
 
@@ -405,11 +424,16 @@ std::string WaylandClipboard::ShiftedCharacter(int evdevCode)
 
 void WaylandClipboard::SetText(const std::string& text)
 {
+    SetText(std::make_shared<const std::string>(text));
+}
+
+void WaylandClipboard::SetText(std::shared_ptr<const std::string> text)
+{
     Impl& s = *impl;
     {
         std::lock_guard guard(s.lock);
         wl_data_source* previous = s.source;
-        s.own = std::make_shared<const std::string>(text);
+        s.own = std::move(text);
         s.source = wl_data_device_manager_create_data_source(s.manager);
         wl_data_source_add_listener(s.source, &Impl::sourceListener, &s);
         for (const char* type : kTextTypes) wl_data_source_offer(s.source, type);

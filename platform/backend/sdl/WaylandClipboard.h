@@ -28,6 +28,11 @@ public:
     // no text.
     std::string Text();
     void SetText(const std::string& text);
+    // The same without copies: our own text is handed out as held, and text
+    // from another owner is refused (null) as soon as it passes `limit`
+    // bytes or cannot be held.
+    std::shared_ptr<const std::string> SharedText(size_t limit);
+    void SetText(std::shared_ptr<const std::string> text);
 
     // What a key (a Linux input code) makes with Shift on the keyboard's
     // layout, from the keymap the compositor sent; any thread.
