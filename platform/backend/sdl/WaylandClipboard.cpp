@@ -302,16 +302,21 @@ void WaylandClipboard::Impl::Loop()
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 
+    // A connection that failed (the compositor went away) stays failed; the
+    // thread ends then rather than spin, and SDL reports the loss.
     std::unique_lock guard(lock);
     while (!stop) {
-        while (wl_display_prepare_read_queue(display, queue) != 0) wl_display_dispatch_queue_pending(display, queue);
+        bool failed = false;
+        while (!failed && wl_display_prepare_read_queue(display, queue) != 0)
+            failed = wl_display_dispatch_queue_pending(display, queue) < 0;
+        if (failed) break;
         wl_display_flush(display);
         std::vector<pollfd> fds = {{wl_display_get_fd(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
         for (const Outgoing& t : outgoing) fds.push_back({t.fd, POLLOUT, 0});
         guard.unlock();
         poll(fds.data(), fds.size(), 1000);
-        if (fds[0].revents & POLLIN) {
-            wl_display_read_events(display);
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+            failed = wl_display_read_events(display) < 0;
         } else {
             wl_display_cancel_read(display);
         }
@@ -319,7 +324,7 @@ void WaylandClipboard::Impl::Loop()
         while (read(wake[0], drain, sizeof drain) > 0) {
         }
         guard.lock();
-        wl_display_dispatch_queue_pending(display, queue);
+        if (failed || wl_display_dispatch_queue_pending(display, queue) < 0) break;
         WriteOutgoing(fds.data() + 2, fds.size() - 2);
     }
 }
