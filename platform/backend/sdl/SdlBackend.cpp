@@ -240,7 +240,10 @@ std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptio
         if (!options.popup) {
             WindowManagerHints hints;
             hints.dialog = options.dialog;
-            if (auto* parent = dynamic_cast<SdlWindow*>(options.parent)) hints.parent = parent->Native().window;
+            if (auto* parent = dynamic_cast<SdlWindow*>(options.parent)) {
+                hints.parent = parent->Native().window;
+                if (options.dialog) w.parentId = parent->Native().id;
+            }
             hints.resizable = !w.fixedWidth || !w.fixedHeight;
             hints.closable = options.closable;
             hints.minimizable = options.minimizable;
@@ -267,6 +270,10 @@ void SdlBackend::ShowNative(NativeWindow& w)
     // go; the first move after mapping is corrected (see SdlEventTranslator).
     if (!w.popup) w.placeDeadline = SDL_GetTicks() + kPlacementWindowMs;
     SDL_ShowWindow(w.window);
+    // Wayland gives a window its parent only once it is shown.
+    if (w.parentId != 0)
+        if (NativeWindow* parent = Find(w.parentId); parent && parent->window)
+            SDL_SetWindowModalFor(w.window, parent->window);
     PresentNative(w, true);
 }
 

@@ -33,6 +33,7 @@ struct NativeWindow {
     bool fixedHeight = false;
     bool zoomable = true;        // what the window manager may do to it
     bool minimizable = true;
+    uint32 parentId = 0;         // a dialog's parent window, by SDL id
     uint32 placeDeadline = 0;    // SDL ticks until which a window-manager move is corrected
     int32 cursor = -1;           // -1: the application's cursor
     // Where frames go through a renderer (SdlScaledPresent.h); null elsewhere.
