@@ -69,6 +69,11 @@ until [ "$(e2e_focused)" = "$alert" ]; do
     [ $SECONDS -lt $deadline ] || e2e_fail "the question did not come forward; $(e2e_focused) has the focus"
     sleep 0.05
 done
+stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+below=$(tr ' ' '\n' <<<"$stack" | grep -nx "$(printf '0x%x' "$a")" | cut -d: -f1)
+above=$(tr ' ' '\n' <<<"$stack" | grep -nx "$(printf '0x%x' "$alert")" | cut -d: -f1)
+[ -n "$below" ] && [ -n "$above" ] && [ "$above" -gt "$below" ] ||
+    e2e_fail "the question is not above its document in the stacking order: $stack"
 e2e_key Escape
 e2e_wait_gone "Tarnwicket"
 e2e_activate "$a"
