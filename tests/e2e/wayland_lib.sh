@@ -65,8 +65,16 @@ wl_init() {
         [ $SECONDS -lt $deadline ] || wl_skip "wtype could not give the seat a keyboard"
         sleep 0.05
     done
-    wl_run test -x "$E2E_BUILD/e2e/prog_clipboard" ||
-        wl_skip "the build directory $E2E_BUILD is not open to the compositor's user"
+    # A build directory the compositor's user cannot enter (a checkout in
+    # root's home) is copied, the programs only, into the scratch directory.
+    if ! wl_run test -x "$E2E_BUILD/e2e/prog_clipboard"; then
+        mkdir -m 0755 "$E2E_TMP/build"
+        cp -p "$E2E_BUILD/tarnwicket" "$E2E_TMP/build/" &&
+            cp -rp "$E2E_BUILD/e2e" "$E2E_TMP/build/" &&
+            chmod -R a+rX "$E2E_TMP/build" ||
+            wl_skip "the build directory $E2E_BUILD is not open to the compositor's user"
+        E2E_BUILD="$E2E_TMP/build"
+    fi
     # Programs under test find a Wayland display and no X one.
     unset DISPLAY
 }
