@@ -93,11 +93,24 @@ wait_prop "$find" WM_STATE "Normal"
 prop "$a" _NET_WM_STATE | grep -q MAXIMIZED && e2e_fail "the document window is maximised"
 [ "$(e2e_geometry "$a")" = "$geometry" ] || e2e_fail "the document window was maximised to $(e2e_geometry "$a")"
 
-# Another client destroys b's window; the quit still ends cleanly.
+# Another client destroys b's window; the quit still ends cleanly. The
+# question the quit asks about a's new change (on the application's thread)
+# is a dialog of a too, centred over it, and keys sent to a meanwhile are
+# dropped: "Don't Save" leaves the file as saved.
 xdotool windowclose "$b"
 e2e_activate "$a"
-e2e_key ctrl+q
+e2e_key 5 ctrl+q
+editor_wait_focus_change "$a"; alert=$E2E_WINDOW
+wait_prop "$alert" WM_TRANSIENT_FOR "window id # $(printf '0x%x' "$a")\$"
+read -r ax ay aw ah <<<"$(e2e_geometry "$a")"
+read -r qx qy qw qh <<<"$(e2e_geometry "$alert")"
+dx=$(((qx + qw / 2) - (ax + aw / 2))); dy=$(((qy + qh / 2) - (ay + ah / 2)))
+[ ${dx#-} -le 2 ] && [ ${dy#-} -le 12 ] ||
+    e2e_fail "the quit's question at $qx,$qy ${qw}x$qh is not centred over the window at $ax,$ay ${aw}x$ah"
+xdotool key --window "$a" 6 7 ctrl+s
+editor_click_first_of_three "$alert"
 e2e_wait_exit editor 10
+cmp -s "$E2E_TMP/a.bin" "$E2E_TMP/expected.bin" || e2e_fail "keys typed under the quit's question were applied"
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the editor exited with status $E2E_STATUS"
 grep -q "BadWindow" "$(e2e_log editor)" && e2e_fail "an X error was reported"
 echo "ok"
