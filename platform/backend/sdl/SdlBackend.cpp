@@ -71,7 +71,7 @@ status_t SdlBackend::Init(std::string* errorText)
     const char* program = program_invocation_short_name;
     auto fail = [&](const std::string& why) {
         if (errorText) {
-            *errorText = std::string(program) + ": cannot open the display; set DISPLAY to a running X server (" +
+            *errorText = std::string(program) + ": cannot open the display; set DISPLAY to a running X server or WAYLAND_DISPLAY to a running Wayland compositor (" +
                          why + ")";
         }
         return B_ERROR;
@@ -98,7 +98,7 @@ status_t SdlBackend::Init(std::string* errorText)
         std::string drivers;
         if (display && *display) drivers = "x11";
         if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
-        if (drivers.empty()) return fail("DISPLAY is not set");
+        if (drivers.empty()) return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
