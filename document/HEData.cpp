@@ -12,6 +12,8 @@ namespace {
 constexpr int32_t kGrowthStep = 256;
 // Capacity stays representable as length + spare in 32 bits.
 constexpr int64_t kMaxCapacity = std::numeric_limits<int32_t>::max();
+// Bytes CountBytes looks at between two checks of its limit.
+constexpr int32_t kCountStep = 1 << 20;
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
@@ -79,6 +81,35 @@ int32_t DecodeHex(unsigned char* out, const char* text, int32_t digits)
         }
     }
     return written;
+}
+
+// The bytes equal to b among the n at p, eight at a time: a byte of
+// x = word ^ (b in every byte) is zero exactly where the word holds b, and
+// each zero byte of x leaves its top bit set in ~((x & 7F..) + 7F.. | x | 7F..).
+// The bits are summed per byte lane and the lanes added up every 255 words,
+// before a lane can overflow.
+int64_t CountByte(const unsigned char* p, int32_t n, unsigned char b)
+{
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kEvenLanes = 0x00FF00FF00FF00FFull;
+    const uint64_t spread = kOnes * b;
+    int64_t count = 0;
+    int32_t i = 0;
+    while (i + 8 <= n) {
+        uint64_t lanes = 0;
+        for (int k = 0; k < 255 && i + 8 <= n; k++, i += 8) {
+            uint64_t word;
+            memcpy(&word, p + i, 8);
+            uint64_t x = word ^ spread;
+            lanes += (~(((x & kLow7) + kLow7) | x | kLow7) >> 7) & kOnes;
+        }
+        uint64_t pairs = (lanes & kEvenLanes) + ((lanes >> 8) & kEvenLanes);
+        count += int64_t((pairs * 0x0001000100010001ull) >> 48);
+    }
+    for (; i < n; i++)
+        count += p[i] == b;
+    return count;
 }
 
 }  // namespace
@@ -206,14 +237,9 @@ int32_t HEData::ExpandArray()
     return Grow(1);
 }
 
-int32_t HEData::OpenGap(int32_t pos, int32_t count)
+int32_t HEData::Reserve(int32_t count)
 {
-    if (pos < 0 || pos > length || count < 0)
-        return -1;
-    if (count == 0)
-        return 0;
-    // Saved before growing: a refusal then leaves every field as it was.
-    if (SaveFrom(pos) != 0)
+    if (count < 0 || int64_t(length) + count > kMaxLength)
         return -1;
     // One allocation reaching the capacity the step-by-step rule gives: the
     // fewest 256-byte steps that leave spare > count.
@@ -222,6 +248,18 @@ int32_t HEData::OpenGap(int32_t pos, int32_t count)
         if (Grow(steps) != 0)
             return -1;
     }
+    return 0;
+}
+
+int32_t HEData::OpenGap(int32_t pos, int32_t count)
+{
+    if (pos < 0 || pos > length || count < 0 || int64_t(length) + count > kMaxLength)
+        return -1;
+    if (count == 0)
+        return 0;
+    // Saved before growing: a refusal then leaves every field as it was.
+    if (SaveFrom(pos) != 0 || Reserve(count) != 0)
+        return -1;
     memmove(data + pos + count, data + pos, length - pos);
     spare -= count;
     length += count;
@@ -530,6 +568,27 @@ int32_t HEData::FindBytes(int32_t start, const unsigned char* pattern, int32_t n
     *foundStart = at;
     *foundEnd = at + n;
     return 0;
+}
+
+int64_t HEData::CountBytes(const unsigned char* pattern, int32_t n, int64_t limit) const
+{
+    if (n <= 0 || n > length || limit <= 0)
+        return 0;
+    // A one-byte pattern is every byte equal to it; counted without a call
+    // per occurrence, since a document of that byte has one at every position.
+    if (n == 1) {
+        int64_t count = 0;
+        for (int32_t from = 0; from < length && count < limit; from += kCountStep) {
+            int32_t to = length - from < kCountStep ? length : from + kCountStep;
+            count += CountByte(data + from, to - from, pattern[0]);
+        }
+        return count < limit ? count : limit;
+    }
+    int64_t count = 0;
+    int32_t at, end;
+    for (int32_t from = 0; count < limit && FindBytes(from, pattern, n, false, &at, &end) == 0; from = end)
+        count++;
+    return count;
 }
 
 int32_t HEData::FindString(int32_t start, const char* pattern, bool wrap,

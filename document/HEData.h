@@ -16,6 +16,10 @@
 // 0 for success and -1 for a refused request; a refusal changes nothing.
 class HEData {
 public:
+    // The longest document: 64 KiB under 2 GiB, so that a document and the
+    // room its blocks keep always fit a 32-bit count. Nothing grows past it.
+    static constexpr int32_t kMaxLength = 0x7FFF0000;
+
     HEData(const unsigned char* bytes, int32_t count);
     ~HEData();
 
@@ -41,9 +45,17 @@ public:
     // Byte buffer. The document and the snapshot always have the same
     // capacity; it grows in 256-byte steps until more than `count` bytes are
     // free, and never shrinks. Insert, Delete and ExpandArray return -1 when
-    // memory runs out (for the block, or for saving what the snapshot needs),
-    // leaving the document as it was.
+    // memory runs out (for the block, or for saving what the snapshot needs)
+    // or the document would pass kMaxLength, leaving the document as it was.
     int32_t Insert(int32_t pos, const unsigned char* bytes, int32_t count);
+    // Grows the capacity now as inserting `count` bytes would, so that such
+    // an insertion then needs no memory for the block; the document is
+    // unchanged. -1 when memory runs out or past kMaxLength.
+    int32_t Reserve(int32_t count);
+    // Makes room for `count` bytes at `pos` (growing as needed, the bytes
+    // from `pos` on saved for the snapshot) and moves the tail up; the gap's
+    // contents are left to the caller, who fills it.
+    int32_t OpenGap(int32_t pos, int32_t count);
     int32_t Delete(int32_t pos, int32_t count);
     int32_t GetBytes(int32_t pos, int32_t count, unsigned char* out) const;
     int32_t GetData(unsigned char* out, int32_t* outCount) const;
@@ -103,6 +115,11 @@ public:
     // writes.
     int32_t FindBytes(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
                       int32_t* foundStart, int32_t* foundEnd) const;
+    // The occurrences FindBytes finds one after the other from the start,
+    // each search starting after the last match (none overlap), counted up
+    // to `limit`: a caller that only needs to know whether there are more
+    // stops the scan there.
+    int64_t CountBytes(const unsigned char* pattern, int32_t n, int64_t limit) const;
 
     // Test seam: when set, asked before each allocation in proportion to the
     // document (working block, saved snapshot bytes); returning true makes
@@ -121,9 +138,6 @@ private:
     // Grows the capacity by `steps` growth steps at once; -1 leaves it as it was.
     int32_t Grow(int64_t steps);
     void DropSaved();
-    // Makes room for `count` bytes at `pos` (growing as needed) and moves the
-    // tail up; the gap's contents are left to the caller.
-    int32_t OpenGap(int32_t pos, int32_t count);
 
     // The snapshot is data[0, unchanged) followed by the saved pieces, which
     // hold its bytes [unchanged, backupLength). Pieces are added in order of

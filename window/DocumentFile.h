@@ -8,15 +8,15 @@
 #include <string>
 
 #include <EntryRef.h>
+#include <HEData.h>
 #include <SupportDefs.h>
 
 #include "FileIdentity.h"
 
 namespace DocumentFile {
 
-// Documents are addressed with 32-bit positions and the document keeps some
-// spare room past its end, so files from just under 2 GiB on are refused.
-constexpr int64 kMaxLength = 0x7FFF0000;
+// Files longer than the longest document are refused.
+constexpr int64 kMaxLength = HEData::kMaxLength;
 
 // Reads the regular file `ref` names to its end, whatever size the system
 // reports for it. Refuses, without blocking, anything else:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 enum Mode { String, Hex };
@@ -101,3 +104,45 @@ TEST(HEDataSearch, LongHexPattern)
 }
 
 }  // namespace
+
+// Counting follows the search's own succession of matches: none overlap,
+// and the count stops at its limit.
+TEST(HEDataSearch, CountBytesCountsTheMatchesOneAfterTheOther)
+{
+    struct Row {
+        std::string text, pattern;
+        int64_t limit, count;
+    };
+    const Row rows[] = {
+        {"abcabcab", "abc", 100, 2},
+        {"aaaaa", "aa", 100, 2},     // not 4: the next search starts after a match
+        {"aaaaa", "a", 100, 5},
+        {"aaaaa", "a", 3, 3},        // stops at the limit
+        {"xaxaxa", "a", 100, 3},
+        {"ab", "abc", 100, 0},
+        {"abc", "", 100, 0},
+        {"abcabc", "abc", 0, 0},
+    };
+    for (const Row& row : rows) {
+        auto doc = MakeDocument(row.text);
+        auto pattern = reinterpret_cast<const unsigned char*>(row.pattern.data());
+        EXPECT_EQ(doc->CountBytes(pattern, int32_t(row.pattern.size()), row.limit), row.count)
+            << row.text << " / " << row.pattern << " limit " << row.limit;
+    }
+}
+
+// One-byte patterns are counted eight bytes at a time: every byte value,
+// lanes filled past 255 words, and a tail that is no whole word.
+TEST(HEDataSearch, CountBytesOfOneByteSeesEveryValue)
+{
+    Bytes bytes(5003);
+    for (size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = static_cast<unsigned char>(i * 7 % 256 == 0 ? 0x80 : i * 7 % 256);
+    bytes.back() = 0x80;
+    auto doc = MakeDocument(bytes);
+    for (int b = 0; b < 256; b++) {
+        unsigned char pattern = static_cast<unsigned char>(b);
+        int64_t expected = std::count(bytes.begin(), bytes.end(), pattern);
+        EXPECT_EQ(doc->CountBytes(&pattern, 1, INT64_MAX), expected) << "byte " << b;
+    }
+}
