@@ -1,7 +1,8 @@
 // Replace All on documents of 1, 64 and 256 MiB with an occurrence every 64
 // bytes, in string and in hex mode, beside one memcpy of the document. Each
 // run reports "x_memcpy": its best time over the memcpy's best (goal: at
-// most 5).
+// most 5). And one Replace All refused because its result would pass the
+// length limit (goal: at most 2).
 
 #include <benchmark/benchmark.h>
 
@@ -75,10 +76,11 @@ struct Pane {
     BView textStandIn{BRect(0, 0, 10, 10), "text", 0, 0};
     std::unique_ptr<SyncScrollBar> bar;
 
-    explicit Pane(int32_t size)
+    explicit Pane(int32_t size) : Pane(Bytes(size).data(), size) {}
+    Pane(const unsigned char* bytes, int32_t size)
     {
         hexFont.SetSpacing(B_FIXED_SPACING);
-        doc = std::make_unique<HEData>(Bytes(size).data(), size);
+        doc = std::make_unique<HEData>(bytes, size);
         pane = std::make_unique<DataPane>(doc.get(), &metrics, 16 * 15 - 1, 2);
         bar = std::make_unique<SyncScrollBar>(16 * 15, &offsetStandIn, pane.get(), &textStandIn);
         pane->scrollBar = bar.get();
@@ -115,6 +117,33 @@ void BM_ReplaceAll(benchmark::State& state, int32_t size, const char* find, cons
     state.SetBytesProcessed(state.iterations() * int64_t(size));
 }
 
+// A Replace All whose result would pass the length limit: 150 MiB of zeros,
+// each zero to become 16 bytes (2.4 GiB). It must be refused at once, the
+// document untouched, in about the time of one pass over it.
+void BM_ReplaceAllRefused(benchmark::State& state)
+{
+    constexpr int32_t kSize = 150 << 20;
+    std::vector<unsigned char> zeros(size_t(kSize), 0);
+    Pane rig(zeros.data(), kSize);
+    BMessage message;
+    message.AddString("find", "00");
+    message.AddString("replace", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
+    message.AddBool("stringmode", false);
+    double best = 1e9;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        rig.pane->ReplaceAll(&message);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (rig.doc->length != kSize || rig.pane->modified)
+            state.SkipWithError("the refused Replace All changed the document");
+    }
+    state.counters["x_memcpy"] = best / MemcpySeconds(kSize);
+    state.counters["replace_ms"] = best * 1e3;
+    state.counters["memcpy_ms"] = MemcpySeconds(kSize) * 1e3;
+    state.counters["size"] = kSize;
+}
+BENCHMARK(BM_ReplaceAllRefused)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 struct Variant {
     const char* name;
     const char* find;
@@ -148,10 +177,18 @@ const bool kRegistered = [] {
 void bench::AddReplaceAllFigures(const Results& results, std::vector<Figure>* figures)
 {
     for (const auto& [name, result] : results) {
-        if (name.rfind("BM_ReplaceAll/", 0) != 0)
-            continue;
         const auto& c = result.counters;
         if (!c.count("x_memcpy") || !c.count("size"))
+            continue;
+        if (name.rfind("BM_ReplaceAllRefused", 0) == 0) {
+            char value[32], baseline[64];
+            snprintf(value, sizeof value, "%.2f ms", c.at("replace_ms"));
+            snprintf(baseline, sizeof baseline, "%.2f ms memcpy", c.at("memcpy_ms"));
+            figures->emplace_back(int64_t(c.at("size")), "Replace All refused past the limit", value, baseline,
+                                  c.at("x_memcpy"), "<= 2 x memcpy", c.at("x_memcpy") <= 2.0);
+            continue;
+        }
+        if (name.rfind("BM_ReplaceAll/", 0) != 0)
             continue;
         std::string variant = name.substr(14, name.find('/', 14) - 14);
         char value[32], baseline[64];

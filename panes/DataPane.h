@@ -129,5 +129,27 @@ private:
     void SelectionChanged();
     void SetUndoEnabled(bool enabled);
     int32 InsertReplacement(const char* replacement, bool stringMode);
-    bool ApplyMatchesBeforeLast(const char* pattern, const char* replacement, bool stringMode);
+    bool ReplaceSelection(const char* replacement, bool stringMode);
+    struct ReplaceAllPlan;
+    bool PlanReplaceAll(ReplaceAllPlan* plan);
+    bool KeepSnapshotOfChanges(const ReplaceAllPlan& plan);
+    void ApplyMatchesBeforeLast(const ReplaceAllPlan& plan);
+
+    // Edits that take a checkpoint and then find they cannot finish go back
+    // to it: what the pane showed before the command is remembered first.
+    struct EditStart {
+        bool undoEnabled;
+        bool modified;
+        bool replaceEnabled;
+        int32 replaceState;
+    };
+    EditStart StartEdit() const;
+    // Rewinds to the checkpoint the command took, restores what StartEdit
+    // remembered, and beeps.
+    void AbandonEdit(const EditStart& before);
+    // Whether the document stays within its length limit when `removed`
+    // bytes give way to `inserted` ones.
+    bool HasRoomFor(int64 removed, int64 inserted) const;
+    // The bytes InsertHexString makes of the `size` characters of `text`.
+    static int64 HexTextByteCount(const char* text, size_t size);
 };

@@ -224,7 +224,8 @@ void DataPane::Paste()
         return;
     // Text the document could never take (about three characters a byte) is
     // refused by the clipboard as it arrives rather than held.
-    int64 room = int64(INT32_MAX) - document->length;
+    int64 room = HEData::kMaxLength - int64(document->length) +
+                 (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
     be_clipboard->SetTextLimit(size_t(3 * room + 3));
     std::shared_ptr<const std::string> text;
     status_t status = be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &text);
@@ -232,15 +233,66 @@ void DataPane::Paste()
     if (status != B_OK)
         return;
     int32 at = state.hasSelection ? state.selectionStart : state.caretIndex;
+    int32 removed = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
+    // The bytes it needs room for: a paste the document's limit cannot take
+    // changes nothing. Counted only when the text's length alone leaves it
+    // in doubt, or when nothing came in (no digits, or no memory).
+    int64 n = -1;
+    if (!HasRoomFor(removed, int64(text->size() / 2 + 1))) {
+        n = HexTextByteCount(text->data(), text->size());
+        if (!HasRoomFor(removed, n)) {
+            beep();
+            return;
+        }
+    }
+    EditStart before = StartEdit();
     MakeBackup();
     if (state.hasSelection)
         DeleteSelection();
     // Read with its length: a NUL in the text does not end it.
-    int32 n = document->InsertHexString(state.caretIndex, text->data(), text->size());
+    int32 inserted = document->InsertHexString(state.caretIndex, text->data(), text->size());
+    if (inserted == 0 && n < 0)
+        n = HexTextByteCount(text->data(), text->size());
+    if (n >= 0 && inserted != n) {
+        AbandonEdit(before);
+        return;
+    }
     text.reset();
     BytesChanged(at);
-    MoveCaret(n, true, false);
+    MoveCaret(inserted, true, false);
     state.anchorIndex = state.caretIndex;
+}
+
+DataPane::EditStart DataPane::StartEdit() const
+{
+    return EditStart{undoItem != nullptr && undoItem->IsEnabled(), modified, replaceEnabled,
+                     state.replaceState};
+}
+
+void DataPane::AbandonEdit(const EditStart& before)
+{
+    // Undo restores the bytes, the caret and the selection of the
+    // checkpoint; what it resets on the way is set back here.
+    Undo();
+    modified = before.modified;
+    SetUndoEnabled(before.undoEnabled);
+    state.replaceState = before.replaceState;
+    if (before.replaceEnabled)
+        EnableReplace();
+    beep();
+}
+
+bool DataPane::HasRoomFor(int64 removed, int64 inserted) const
+{
+    return int64(document->length) - removed + inserted <= HEData::kMaxLength;
+}
+
+int64 DataPane::HexTextByteCount(const char* text, size_t size)
+{
+    int64 digits = 0;
+    for (size_t i = 0; i < size; i++)
+        digits += HEData::IsHexDigit(text[i]);
+    return (digits + 1) / 2;
 }
 
 void DataPane::SetMenuBar(BMenuBar* bar)

@@ -2,6 +2,7 @@
 #include "DataPane.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -80,52 +81,42 @@ int32 DataPane::InsertReplacement(const char* replacement, bool stringMode)
 
 void DataPane::Replace(BMessage* message)
 {
-    // Only the occurrence a search has just selected may be replaced; once
-    // the selection is gone, a replacement would land at the bare caret.
+    SearchFields fields = ReadFields(message);
+    ReplaceSelection(fields.replace, fields.stringMode);
+}
+
+// Only the occurrence a search has just selected may be replaced; once the
+// selection is gone, a replacement would land at the bare caret. False, with
+// a beep and nothing changed, when it may not or cannot be done.
+bool DataPane::ReplaceSelection(const char* replacement, bool stringMode)
+{
     if (state.replaceState != MatchSelected || !state.hasSelection) {
         beep();
-        return;
+        return false;
     }
-    SearchFields fields = ReadFields(message);
+    size_t length = strlen(replacement);
+    int64 n = stringMode ? int64(length) : HexTextByteCount(replacement, length);
+    if (!HasRoomFor(state.selectionEnd - state.selectionStart, n)) {
+        beep();
+        return false;
+    }
+    EditStart before = StartEdit();
     DeleteSelection();
-    int32 n = InsertReplacement(fields.replace, fields.stringMode);
+    if (InsertReplacement(replacement, stringMode) != n) {
+        AbandonEdit(before);
+        return false;
+    }
     BytesChanged(state.caretIndex);
-    Select(state.caretIndex, state.caretIndex + n);
+    Select(state.caretIndex, state.caretIndex + int32(n));
     state.replaceState = ReplacementSelected;
+    return true;
 }
 
 void DataPane::ReplaceAndFind(BMessage* message)
 {
-    if (state.replaceState != MatchSelected || !state.hasSelection) {
-        beep();
-        return;
-    }
-    Replace(message);
     SearchFields fields = ReadFields(message);
-    FindHexAndSelect(state.selectionEnd, fields.find, fields.stringMode, fields.wrap);
-}
-
-// Every occurrence from the start of the document, each search starting
-// after the replacement just inserted, so a replacement holding the pattern
-// is not replaced again. The end state is that of doing one replacement at
-// a time: caret at the start of the last replacement, nothing selected, a
-// beep from the final failed search, and Undo restoring only the last
-// replacement with its selection.
-void DataPane::ReplaceAll(BMessage* message)
-{
-    SearchFields fields = ReadFields(message);
-    FindHexAndSelect(0, fields.find, fields.stringMode, false);
-    if (state.replaceState == MatchSelected)
-        ApplyMatchesBeforeLast(fields.find, fields.replace, fields.stringMode);
-    while (state.replaceState == MatchSelected) {
-        DeleteSelection();
-        int32 m = InsertReplacement(fields.replace, fields.stringMode);
-        BytesChanged(state.caretIndex);
-        int32 next = state.caretIndex + m;
-        state.replaceState = ReplacementSelected;
-        FindHexAndSelect(next, fields.find, fields.stringMode, false);
-    }
-    DisableReplace();
+    if (ReplaceSelection(fields.replace, fields.stringMode))
+        FindHexAndSelect(state.selectionEnd, fields.find, fields.stringMode, fields.wrap);
 }
 
 namespace {
@@ -218,7 +209,154 @@ std::unique_ptr<unsigned char[]> TextBytes(const char* text, bool stringMode, in
     return bytes;
 }
 
+// The start positions of the occurrences of a document, one bit each, walked
+// forward and backward: the growing pass writes back to front and needs them
+// in that order. An eighth of a byte per document byte, whatever the count.
+class Occurrences {
+public:
+    // False when memory runs out (asked of the document's allocation seam
+    // first, like the document's own blocks).
+    bool Allocate(int64 positions)
+    {
+        size_t count = size_t(positions / 64 + 1);
+        if (HEData::failAllocation != nullptr && HEData::failAllocation(int64(count * 8)))
+            return false;
+        // calloc: pages never marked cost nothing.
+        words.reset(static_cast<uint64_t*>(calloc(count, sizeof(uint64_t))));
+        size = positions;
+        return words != nullptr;
+    }
+    void Mark(int64 p) { words[size_t(p / 64)] |= uint64_t(1) << (p % 64); }
+    // The lowest marked position above p, or -1.
+    int64 After(int64 p) const
+    {
+        for (int64 q = p + 1; q < size; q = (q / 64 + 1) * 64) {
+            uint64_t w = words[size_t(q / 64)] >> (q % 64);
+            if (w != 0)
+                return q + __builtin_ctzll(w);
+        }
+        return -1;
+    }
+    // The highest marked position below p, or -1.
+    int64 Before(int64 p) const
+    {
+        for (int64 q = p - 1; q >= 0; q = q / 64 * 64 - 1) {
+            uint64_t w = words[size_t(q / 64)] << (63 - q % 64);
+            if (w != 0)
+                return q - __builtin_clzll(w);
+        }
+        return -1;
+    }
+
+private:
+    struct Free {
+        void operator()(uint64_t* p) const { free(p); }
+    };
+    std::unique_ptr<uint64_t[], Free> words;
+    int64 size = 0;
+};
+
 }  // namespace
+
+// What Replace All works from once it has made sure it can finish.
+struct DataPane::ReplaceAllPlan {
+    std::unique_ptr<unsigned char[]> find;         // the pattern's n bytes
+    std::unique_ptr<unsigned char[]> replacement;  // the replacement's m bytes
+    int32 n = 0, m = 0;
+    int64 count = 0;          // occurrences, non-overlapping, from the start
+    Occurrences occurrences;  // their positions, kept only for a growing result
+};
+
+// Every occurrence from the start of the document, each search starting
+// after the replacement just inserted, so a replacement holding the pattern
+// is not replaced again. The end state is that of doing one replacement at
+// a time: caret at the start of the last replacement, nothing selected, a
+// beep from the final failed search, and Undo restoring only the last
+// replacement with its selection. The occurrences are counted and the room
+// for the result is made first: a result past the document's limit, or one
+// memory cannot hold, is refused with a beep before anything changes. The
+// work is one pass over the document, then the last replacement done as a
+// single Replace would do it.
+void DataPane::ReplaceAll(BMessage* message)
+{
+    SearchFields fields = ReadFields(message);
+    ReplaceAllPlan plan;
+    plan.find = TextBytes(fields.find, fields.stringMode, &plan.n);
+    plan.replacement = TextBytes(fields.replace, fields.stringMode, &plan.m);
+    if (!plan.find || !plan.replacement || !PlanReplaceAll(&plan)) {
+        beep();
+        return;
+    }
+    FindHexAndSelect(0, fields.find, fields.stringMode, false);
+    if (state.replaceState == MatchSelected && plan.count > 1)
+        ApplyMatchesBeforeLast(plan);
+    // The last occurrence: room for it is made already.
+    while (state.replaceState == MatchSelected) {
+        DeleteSelection();
+        int32 m = InsertReplacement(fields.replace, fields.stringMode);
+        BytesChanged(state.caretIndex);
+        int32 next = state.caretIndex + m;
+        state.replaceState = ReplacementSelected;
+        FindHexAndSelect(next, fields.find, fields.stringMode, false);
+    }
+    DisableReplace();
+}
+
+// Counts the occurrences and makes sure the result can be held: within the
+// length limit, both blocks grown to take it, and for a growing result the
+// occurrences' positions kept. False when it cannot be done; the document's
+// bytes and the pane are unchanged either way.
+bool DataPane::PlanReplaceAll(ReplaceAllPlan* plan)
+{
+    int32 n = plan->n;
+    int64 growth = int64(plan->m) - n;
+    int32 length = document->length;
+    // Past this many a growing result would pass the limit: counting stops
+    // there, so a refusal costs no more than the scan up to it.
+    int64 limit = growth > 0 ? (HEData::kMaxLength - int64(length)) / growth + 1 : INT64_MAX;
+    if (growth <= 0 || n == 1) {
+        // A one-byte pattern is counted at memory speed, so a refusal costs
+        // little even when every byte is an occurrence.
+        plan->count = document->CountBytes(plan->find.get(), n, limit);
+        if (plan->count == 0)
+            return true;  // the search beeps
+        if (int64(length) + plan->count * growth > HEData::kMaxLength)
+            return false;
+        if (growth <= 0)
+            return KeepSnapshotOfChanges(*plan);
+    }
+    // A growing result writes back to front: the positions are kept, found
+    // in the same pass that counts them where the count is not known yet.
+    if (!plan->occurrences.Allocate(length))
+        return false;
+    plan->count = 0;
+    int32 at, end;
+    for (int32 from = 0; plan->count < limit &&
+                         document->FindBytes(from, plan->find.get(), n, false, &at, &end) == 0;
+         from = end) {
+        plan->occurrences.Mark(at);
+        plan->count++;
+    }
+    if (plan->count == 0)
+        return true;
+    // Capacity only: the growing pass and the last replacement then need no
+    // memory, so nothing can fail half done.
+    return int64(length) + plan->count * growth <= HEData::kMaxLength &&
+           document->Reserve(int32(plan->count * growth)) == 0 && KeepSnapshotOfChanges(*plan);
+}
+
+// The one pass rewrites bytes in place without saving them for Undo: no
+// Undo returns to that state, as the loop's last replacement takes the
+// checkpoint Undo returns to. Only the deletion that ends a shrinking pass
+// must still save the tail it removes; that is done here, before anything
+// is written, so that nothing after the first write can fail.
+bool DataPane::KeepSnapshotOfChanges(const ReplaceAllPlan& plan)
+{
+    int64 growth = int64(plan.m) - plan.n;
+    if (growth >= 0)
+        return true;
+    return document->SaveFrom(int32(document->length + (plan.count - 1) * growth)) == 0;
+}
 
 // With the first occurrence selected, replaces all occurrences but the last
 // in one pass over the document, O(document size), and leaves the pane
@@ -226,24 +364,14 @@ std::unique_ptr<unsigned char[]> TextBytes(const char* text, bool stringMode, in
 // just been found: that one selected as a match, the caret at the start of
 // the replacement before it, the scroll position where the loop's scrolls
 // would have put it. The loop then does the last replacement itself, which
-// takes the checkpoint Undo returns to. Returns false, with nothing changed,
-// when memory runs out; the loop then does all the work.
-bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replacement, bool stringMode)
+// takes the checkpoint Undo returns to. Needs the room PlanReplaceAll made.
+void DataPane::ApplyMatchesBeforeLast(const ReplaceAllPlan& plan)
 {
     int32 length = document->length;
     int32 first = state.selectionStart;
-    int32 n, m;
-    std::unique_ptr<unsigned char[]> find = TextBytes(pattern, stringMode, &n);
-    std::unique_ptr<unsigned char[]> bytes = TextBytes(replacement, stringMode, &m);
-    if (!find || !bytes || n != state.selectionEnd - state.selectionStart)
-        return false;
-    auto nextAfter = [&](int32 from) {
-        int32 at, end;
-        return document->FindBytes(from, find.get(), n, false, &at, &end) == 0 ? at : -1;
-    };
-    int32 second = nextAfter(first + n);
-    if (second < 0)
-        return true;  // one occurrence: the loop's single step is the whole job
+    int32 n = plan.n, m = plan.m;
+    const unsigned char* find = plan.find.get();
+    const unsigned char* bytes = plan.replacement.get();
     int32 growth = m - n;
 
     ScrollGeometry geometry(metrics->lineHeight, Bounds());
@@ -258,42 +386,30 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         track.ShowMatch(found, found + n);
     };
 
-    // Bytes are rewritten in place below without saving them for Undo: no
-    // Undo returns to this state, as the loop's last replacement takes the
-    // checkpoint Undo returns to. Only the deletion that ends a shrinking
-    // pass must still save the tail it removes; that is done first, so that
-    // nothing after the first write can fail.
-    if (growth < 0) {
-        int64 count = 1;
-        for (int32 p = second; p >= 0; p = nextAfter(p + n))
-            count++;
-        if (document->SaveFrom(int32(length + (count - 1) * growth)) != 0)
-            return false;
-    }
-
-    int32 replaced = 0;  // occurrences replaced here, in order
-    int32 previous = 0;  // original position of the last one replaced here
-    int32 last = 0;      // original position of the last occurrence, left to the loop
+    int64 replaced = plan.count - 1;  // occurrences replaced here, in order
+    int64 previous = first;           // original position of the last one replaced here
+    int64 last = first;               // original position of the last occurrence, left to the loop
     if (growth <= 0) {
         // In place, front to back: the write position never passes the read
         // position, so each search reads only bytes not yet rewritten.
         unsigned char* data = document->data;
-        int32 write = first;
-        int32 read = first;
+        auto nextAfter = [&](int32 from) {
+            int32 at, end;
+            return document->FindBytes(from, find, n, false, &at, &end) == 0 ? at : -1;
+        };
+        int32 write = first, read = first;
         int32 current = first;
-        int32 next = second;
-        while (next >= 0) {
+        int64 j = 0;
+        for (int32 next = nextAfter(first + n); next >= 0; next = nextAfter(current + n)) {
             if (write != read)
                 memmove(data + write, data + read, size_t(current - read));
             write += current - read;
-            memcpy(data + write, bytes.get(), size_t(m));
+            memcpy(data + write, bytes, size_t(m));
             write += m;
             read = current + n;
-            followStep(replaced, next);
-            replaced++;
+            followStep(j++, next);
             previous = current;
             current = next;
-            next = nextAfter(current + n);
         }
         last = current;
         if (write != read)
@@ -301,38 +417,30 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
         int32 newLength = write + (length - read);
         document->Delete(newLength, length - newLength);
     } else {
-        // Growing: find every occurrence first, let the document grow at its
-        // end, then spread the bytes back to front into the room made.
-        std::vector<int32> at;
-        at.push_back(first);
-        for (int32 p = second; p >= 0; p = nextAfter(p + n))
-            at.push_back(p);
-        int64 count = int64(at.size());
-        int64 extra = (count - 1) * growth;
-        if (int64(length) + extra + growth >= INT32_MAX)
-            return false;
-        // Room for one replacement more, given back at once, so that the
-        // loop's last replacement finds it free instead of growing the
-        // document (both blocks copied) a second time.
-        std::unique_ptr<unsigned char[]> room(new (std::nothrow) unsigned char[size_t(extra + growth)]());
-        if (!room || document->Insert(length, room.get(), int32(extra + growth)) != 0)
-            return false;
-        document->Delete(int32(length + extra), growth);
+        // Growing: the document grows at its end into the room made, then
+        // the bytes spread back to front. Original bytes [p + n, end) after
+        // occurrence j at p follow replacement j, moved up by the growth of
+        // the j + 1 replacements before them.
+        const Occurrences& at = plan.occurrences;
+        document->OpenGap(length, int32(replaced * growth));
         unsigned char* data = document->data;
-        // Original bytes [at[j] + n, end) follow replacement j, moved up by
-        // the growth of the j + 1 replacements before them.
+        last = at.Before(length);
         int64 end = length;
-        for (int64 j = count - 2; j >= 0; j--) {
-            int64 from = at[size_t(j)] + n;
+        int64 p = last;
+        for (int64 j = replaced - 1; j >= 0; j--) {
+            p = at.Before(p);
+            int64 from = p + n;
             memmove(data + from + (j + 1) * growth, data + from, size_t(end - from));
-            memcpy(data + at[size_t(j)] + j * growth, bytes.get(), size_t(m));
-            end = at[size_t(j)];
+            memcpy(data + p + j * growth, bytes, size_t(m));
+            end = p;
         }
-        for (int64 j = 0; j + 1 < count; j++)
-            followStep(j, at[size_t(j + 1)]);
-        replaced = int32(count - 1);
-        previous = at[size_t(count - 2)];
-        last = at[size_t(count - 1)];
+        int64 j = 0;
+        previous = first;
+        for (int64 q = at.After(first); q >= 0; q = at.After(q)) {
+            followStep(j++, q);
+            if (q != last)
+                previous = q;
+        }
     }
 
     if (scrollBar != nullptr)
@@ -340,8 +448,8 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
 
     // The pane as the loop leaves it on finding the last occurrence; the
     // screen is repainted from the first change down.
-    int32 lastStart = last + replaced * growth;
-    state.caretIndex = state.anchorIndex = previous + (replaced - 1) * growth;
+    int32 lastStart = int32(last + replaced * growth);
+    state.caretIndex = state.anchorIndex = int32(previous + (replaced - 1) * growth);
     state.selectionStart = lastStart;
     state.selectionEnd = lastStart + n;
     IndexToRegion(&state.selectionRegion, lastStart, lastStart + n);
@@ -349,5 +457,4 @@ bool DataPane::ApplyMatchesBeforeLast(const char* pattern, const char* replaceme
     state.caretShown = false;
     state.replaceState = MatchSelected;
     BytesChanged(first);
-    return true;
 }

@@ -73,10 +73,17 @@ struct PaneRig {
 
     explicit PaneRig(const std::string& bytes, int32 spacing = 2, int32 lines = 16,
                      std::shared_ptr<TestMetrics> shared = nullptr)
-        : m(shared ? shared : std::make_shared<TestMetrics>())
+        : PaneRig(std::make_unique<HEData>(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           int32(bytes.size())),
+                  spacing, lines, shared)
     {
-        doc = std::make_unique<HEData>(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       int32(bytes.size()));
+    }
+
+    // Over a document made elsewhere (one too long to pass as a string).
+    PaneRig(std::unique_ptr<HEData> document, int32 spacing = 2, int32 lines = 16,
+            std::shared_ptr<TestMetrics> shared = nullptr)
+        : m(shared ? shared : std::make_shared<TestMetrics>()), doc(std::move(document))
+    {
         int32 height = lines * m->metrics.lineHeight - 1;
         pane = std::make_unique<DataPane>(doc.get(), &m->metrics, height, spacing);
         offsetStandIn = std::make_unique<BView>(BRect(0, 0, 10, 10), "offset", 0, 0);
