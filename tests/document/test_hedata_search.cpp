@@ -36,6 +36,7 @@ TEST(HEDataSearch, FindsTheLowestMatchThenWraps)
         {"first byte above 0x7F", "caf\xC3\xA9!", String, "\xC3\xA9", 0, false, 3},
         {"case-sensitive", "ABC", String, "abc", 0, true, -1},
         {"first byte everywhere, rest nowhere", "aaaaaa", String, "ab", 0, true, -1},
+        {"all but the last byte match", "abcdxabce", String, "abce", 0, false, 5},
         {"one-byte pattern", "\x01\x02\x03", String, "\x03", 0, false, 2},
         {"empty pattern", std::string("a\0b", 3), String, "", 0, true, -1},
         {"hex digits", "xAB", Hex, "4142", 0, false, 1},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <AppDefs.h>
+#include <Clipboard.h>
 #include <Font.h>
 #include <HEData.h>
 #include <MenuItem.h>
@@ -112,5 +113,24 @@ struct PaneRig {
 };
 
 inline int32 Beeps() { return platform::beep_count(); }
+
+// While alive, the clipboard that Copy and Paste use for panes built without
+// an application.
+struct TestClipboard {
+    BClipboard clipboard{"system"};
+    TestClipboard() { be_clipboard = &clipboard; }
+    ~TestClipboard() { be_clipboard = nullptr; }
+    TestClipboard(const TestClipboard&) = delete;
+    TestClipboard& operator=(const TestClipboard&) = delete;
+
+    void SetText(const std::string& text)
+    {
+        clipboard.Lock();
+        clipboard.Clear();
+        clipboard.Data()->AddData("text/plain", B_MIME_TYPE, text.data(), ssize_t(text.size()));
+        clipboard.Commit();
+        clipboard.Unlock();
+    }
+};
 
 }  // namespace panetest

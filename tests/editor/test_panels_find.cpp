@@ -147,6 +147,9 @@ TEST_F(FindPanelTest, EachModeKeepsItsOwnTexts)
     };
     TypeInto("findtext", "41 42");
     TypeInto("replacetext", "43");
+    chooseMode("Hex");  // the mode in force: nothing changes
+    EXPECT_EQ(FieldText("findtext"), "41 42");
+    EXPECT_EQ(FieldText("replacetext"), "43");
     chooseMode("String");
     EXPECT_EQ(FieldText("findtext"), "");
     EXPECT_EQ(FieldText("replacetext"), "");

@@ -45,6 +45,7 @@ TEST(PaneCaret, ArrowKeysAndTheLineEndRules)
         {"then to the next line's start at the same index", {15, false}, {1, 1}, {16, false}},
         {"Down with fewer than 16 bytes after the caret", {30, false}, {16}, {40, false}},
         {"Up with fewer than 16 bytes before it", {5, false}, {-16}, {0, false}},
+        {"Up from a later line's start is a whole line, not a line end", {32, false}, {-16}, {16, false}},
         {"Up and Down keep a line-end caret at the line end", {32, true}, {-16}, {16, true}},
         {"Up to index 0 cannot stay at a line end", {16, true}, {-16}, {0, false}},
         {"Left at 0 stays", {0, false}, {-1}, {0, false}},
@@ -107,6 +108,15 @@ TEST(PaneSelection, ShiftArrowsGrowAndShrinkFromTheAnchor)
     p->ArrowKeyControl(-16, true);
     EXPECT_EQ(p->state.selectionStart, 0);
     EXPECT_EQ(p->state.selectionEnd, 5);
+
+    // With the anchor at the selection's end, the moving end is its start.
+    p->Unselect();
+    p->state.caretIndex = p->state.anchorIndex = 20;
+    for (int i = 0; i < 3; i++)
+        p->ArrowKeyControl(-1, true);
+    p->ArrowKeyControl(1, true);
+    EXPECT_EQ(p->state.selectionStart, 18);
+    EXPECT_EQ(p->state.selectionEnd, 20);
 }
 
 TEST(PaneSelection, NavigationCommands)
@@ -305,6 +315,39 @@ TEST(PaneUndo, ReturnsToTheLastCheckpoint)
     EXPECT_EQ(rig.Bytes(), "a\x56" "bc");
     Send(p, kUndo);
     EXPECT_EQ(rig.Bytes(), "a\x50" "bc");
+}
+
+TEST(PanePaste, OneByteBeforeALinesLastByteLeavesTheCaretAtTheLineEnd)
+{
+    TestClipboard clipboard;
+    clipboard.SetText("AB");
+    PaneRig rig(std::string(40, 'x'));
+    DataPane* p = rig.pane.get();
+    p->state.caretIndex = p->state.anchorIndex = 15;
+    BMessage paste(B_PASTE);
+    p->MessageReceived(&paste);
+    EXPECT_EQ(rig.Bytes().substr(14, 3), "x\xABx");
+    EXPECT_EQ(CaretOf(p), (Caret{16, true}));
+    // Drawn after line 0's last byte, not at the start of line 1.
+    EXPECT_EQ(p->CaretRect().top, 0);
+}
+
+// Typed digits take no checkpoint; the paste after them does, so Undo
+// removes only the pasted bytes.
+TEST(PanePaste, TakesACheckpointBeforeItChangesAnything)
+{
+    TestClipboard clipboard;
+    clipboard.SetText("01 02");
+    PaneRig rig(std::string(8, 'x'));
+    DataPane* p = rig.pane.get();
+    p->state.caretIndex = p->state.anchorIndex = 8;
+    rig.Keys("41");
+    BMessage paste(B_PASTE), undo(kUndo);
+    p->MessageReceived(&paste);
+    EXPECT_EQ(rig.Bytes(), "xxxxxxxxA\x01\x02");
+    p->MessageReceived(&undo);
+    EXPECT_EQ(rig.Bytes(), "xxxxxxxxA");
+    EXPECT_EQ(p->state.caretIndex, 9);
 }
 
 TEST(PaneUndo, RevertLeavesNothingToUndo)

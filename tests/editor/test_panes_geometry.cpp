@@ -118,6 +118,23 @@ TEST(PaneGeometry, NearestIndexAndTheLineEndOfA32ByteDocument)
     EXPECT_EQ(lineEnd, 0);
 }
 
+// A click on the exact middle of a byte's cell is a tie between the caret
+// positions before and after it; it goes to the one before (the left).
+TEST(PaneGeometry, AClickOnACellsMiddleGoesToItsLeftBoundary)
+{
+    for (int32 spacing : {1, 2, 4}) {
+        PaneRig rig(std::string(32, 'x'), spacing);
+        DataPane* p = rig.pane.get();
+        for (int32 byte : {0, spacing - 1, 5, 14}) {
+            BPoint middle = rig.CellCentre(byte);
+            int32 lineEnd = -1;
+            EXPECT_EQ(p->PointToNearestIndex(middle, &lineEnd), byte) << "spacing " << spacing << ", byte " << byte;
+            middle.x += 1;
+            EXPECT_EQ(p->PointToNearestIndex(middle, &lineEnd), byte + 1) << "spacing " << spacing << ", byte " << byte;
+        }
+    }
+}
+
 TEST(PaneGeometry, RegionsHoldExactlyTheSelectedCells)
 {
     // Bytes 5..39 span three lines: the rest of line 0, all of line 1 and

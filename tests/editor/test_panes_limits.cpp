@@ -3,7 +3,6 @@
 // caret, the selection, the modified flag, the Undo item and the Replace
 // permission stay as they were, and the pane beeps once. The document at
 // the limit holds 2 GiB (4 with its snapshot).
-#include <Clipboard.h>
 #include <Message.h>
 
 #include <cstring>
@@ -64,21 +63,12 @@ Seen Look(const PaneRig& rig)
             rig.pane->modified, rig.undo->IsEnabled(), rig.undo->Label()};
 }
 
-void SetClipboardText(const std::string& text)
-{
-    be_clipboard->Lock();
-    be_clipboard->Clear();
-    be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, text.data(), ssize_t(text.size()));
-    be_clipboard->Commit();
-    be_clipboard->Unlock();
-}
-
 // Puts the pane where the command acts (a found 41 for the replacements, a
 // caret or a one-byte selection for the pastes), as a user who has edited
 // before (Undo enabled, modified) or not, then runs the command with `text`
 // as the replacement or the clipboard's text. Returns what it saw before.
-Seen RunCommand(PaneRig& rig, Command command, const std::string& text, bool edited,
-         const std::function<void()>& during = nullptr)
+Seen RunCommand(PaneRig& rig, TestClipboard& clipboard, Command command, const std::string& text,
+                bool edited, const std::function<void()>& during = nullptr)
 {
     DataPane* p = rig.pane.get();
     p->Unselect();
@@ -99,7 +89,7 @@ Seen RunCommand(PaneRig& rig, Command command, const std::string& text, bool edi
     search.AddBool("wrap", false);
     BMessage paste(B_PASTE);
     if (command == Command::Paste || command == Command::PasteOverSelection)
-        SetClipboardText(text);
+        clipboard.SetText(text);
     if (during)
         during();
     switch (command) {
@@ -116,18 +106,11 @@ Seen RunCommand(PaneRig& rig, Command command, const std::string& text, bool edi
 const Command kCommands[] = {Command::Replace, Command::ReplaceAndFind, Command::ReplaceAll,
                              Command::Paste, Command::PasteOverSelection};
 
-// The clipboard the pastes read, for panes built without an application.
-struct Clipboard {
-    BClipboard clipboard{"system"};
-    Clipboard() { be_clipboard = &clipboard; }
-    ~Clipboard() { be_clipboard = nullptr; }
-};
-
 }  // namespace
 
 TEST(PaneLimits, NothingChangesWhenMemoryRunsOut)
 {
-    Clipboard clipboard;
+    TestClipboard clipboard;
     std::string bytes(64, '\0');
     bytes[10] = bytes[40] = '\x41';
     // 300 bytes: more than the document's spare room, so every one of the
@@ -140,12 +123,12 @@ TEST(PaneLimits, NothingChangesWhenMemoryRunsOut)
             SCOPED_TRACE(testing::Message() << Name(command) << (edited ? ", after edits" : ", fresh"));
             PaneRig rig(bytes);
             int32 beeps = Beeps();
-            Seen before = RunCommand(rig, command, text, edited,
+            Seen before = RunCommand(rig, clipboard, command, text, edited,
                                      [] { HEData::failAllocation = [](int64_t) { return true; }; });
             EXPECT_EQ(Look(rig), before);
             EXPECT_EQ(Beeps() - beeps, 1);
             // And the same command succeeds once memory is there again.
-            RunCommand(rig, command, text, edited);
+            RunCommand(rig, clipboard, command, text, edited);
             int32 grown = command == Command::ReplaceAll ? 2 * 299 : command == Command::Paste ? 300 : 299;
             EXPECT_EQ(rig.doc->length, 64 + grown);
         }
@@ -154,7 +137,7 @@ TEST(PaneLimits, NothingChangesWhenMemoryRunsOut)
 
 TEST(PaneLimits, NothingChangesPastTheLengthLimit)
 {
-    Clipboard clipboard;
+    TestClipboard clipboard;
     // One byte under the limit, with two 41s near the end; every command
     // below would add two bytes. The block is left as the allocator gives
     // it (pages it maps fresh read as zeros and cost no memory until
@@ -172,7 +155,7 @@ TEST(PaneLimits, NothingChangesPastTheLengthLimit)
         for (bool edited : {false, true}) {
             SCOPED_TRACE(testing::Message() << Name(command) << (edited ? ", after edits" : ", fresh"));
             int32 beeps = Beeps();
-            Seen before = RunCommand(rig, command, text, edited);
+            Seen before = RunCommand(rig, clipboard, command, text, edited);
             EXPECT_EQ(Look(rig), before);
             EXPECT_EQ(Beeps() - beeps, 1);
         }

@@ -7,6 +7,7 @@
 
 #include <Alert.h>
 #include <Application.h>
+#include <Button.h>
 
 #include "ControlsFixture.h"
 
@@ -98,6 +99,31 @@ TEST(Alert, AnswersByEnterEscapeAndButtonLabel) {
         }
         EXPECT_EQ(scene.Alert(), nullptr);
         EXPECT_EQ(scene.driver.AlertText(), "");
+    }
+}
+
+// The ring marks the button Enter presses, whatever the number of buttons.
+TEST(Alert, TheDefaultRingIsOnTheButtonEnterPresses) {
+    AlertScene scene;
+    for (std::vector<const char*> buttons : {std::vector<const char*>{"OK"}, {"Revert", "Cancel"},
+                                             {"Don't Save", "Cancel", "Save"}}) {
+        scene.answer = kNoAnswer;
+        BMessage m = ask(buttons);
+        scene.window->PostMessage(&m);
+        scene.driver.WaitForIdle();
+        auto* alert = static_cast<BAlert*>(scene.Alert());
+        ASSERT_NE(alert, nullptr);
+        int32 ringed = -1, rings = 0;
+        scene.driver.WithLocked(alert, [&] {
+            for (int32 i = 0; i < alert->CountButtons(); ++i)
+                if (alert->ButtonAt(i)->IsDefault()) {
+                    ringed = i;
+                    rings++;
+                }
+        });
+        EXPECT_EQ(rings, 1) << buttons.back();
+        scene.driver.Key(alert, B_ENTER);
+        EXPECT_EQ(scene.answer, ringed) << buttons.back();
     }
 }
 
