@@ -578,8 +578,8 @@ int64_t HEData::CountBytes(const unsigned char* pattern, int32_t n, int64_t limi
     // per occurrence, since a document of that byte has one at every position.
     if (n == 1) {
         int64_t count = 0;
-        for (int32_t from = 0; from < length && count < limit; from += kCountStep) {
-            int32_t to = length - from < kCountStep ? length : from + kCountStep;
+        for (int32_t from = 0, to = 0; from < length && count < limit; from = to) {
+            to = length - from < kCountStep ? length : from + kCountStep;
             count += CountByte(data + from, to - from, pattern[0]);
         }
         return count < limit ? count : limit;
