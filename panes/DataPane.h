@@ -144,6 +144,9 @@ private:
         int32 replaceState;
     };
     EditStart StartEdit() const;
+    // DeleteSelection, telling whether the selected bytes are gone: the
+    // document refuses a deletion when memory for Undo's copy runs out.
+    bool DeleteSelectionChecked();
     // Rewinds to the checkpoint the command took, restores what StartEdit
     // remembered, and beeps.
     void AbandonEdit(const EditStart& before);

@@ -169,6 +169,14 @@ void DataPane::DeleteSelection()
     ShowCaret();
 }
 
+bool DataPane::DeleteSelectionChecked()
+{
+    int64 expected = int64(document->length) -
+                     (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
+    DeleteSelection();
+    return document->length == expected;
+}
+
 void DataPane::Undo()
 {
     state = snapshot;
@@ -247,8 +255,10 @@ void DataPane::Paste()
     }
     EditStart before = StartEdit();
     MakeBackup();
-    if (state.hasSelection)
-        DeleteSelection();
+    if (state.hasSelection && !DeleteSelectionChecked()) {
+        AbandonEdit(before);
+        return;
+    }
     // Read with its length: a NUL in the text does not end it.
     int32 inserted = document->InsertHexString(state.caretIndex, text->data(), text->size());
     if (inserted == 0 && n < 0)

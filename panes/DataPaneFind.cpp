@@ -101,8 +101,7 @@ bool DataPane::ReplaceSelection(const char* replacement, bool stringMode)
         return false;
     }
     EditStart before = StartEdit();
-    DeleteSelection();
-    if (InsertReplacement(replacement, stringMode) != n) {
+    if (!DeleteSelectionChecked() || InsertReplacement(replacement, stringMode) != n) {
         AbandonEdit(before);
         return false;
     }
@@ -292,8 +291,12 @@ void DataPane::ReplaceAll(BMessage* message)
         ApplyMatchesBeforeLast(plan);
     // The last occurrence: room for it is made already.
     while (state.replaceState == MatchSelected) {
-        DeleteSelection();
-        int32 m = InsertReplacement(fields.replace, fields.stringMode);
+        EditStart before = StartEdit();
+        int32 m = 0;
+        if (!DeleteSelectionChecked() || (m = InsertReplacement(fields.replace, fields.stringMode)) != plan.m) {
+            AbandonEdit(before);
+            break;
+        }
         BytesChanged(state.caretIndex);
         int32 next = state.caretIndex + m;
         state.replaceState = ReplacementSelected;

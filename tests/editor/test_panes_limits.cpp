@@ -108,6 +108,11 @@ const Command kCommands[] = {Command::Replace, Command::ReplaceAndFind, Command:
 
 }  // namespace
 
+// The seam's rule for one run: allocations it lets through before it
+// refuses the rest, or (when negative) the only one it refuses.
+static int allocationRule = 0;
+static int allocationsSeen = 0;
+
 TEST(PaneLimits, NothingChangesWhenMemoryRunsOut)
 {
     TestClipboard clipboard;
@@ -121,12 +126,24 @@ TEST(PaneLimits, NothingChangesWhenMemoryRunsOut)
     for (Command command : kCommands) {
         for (bool edited : {false, true}) {
             SCOPED_TRACE(testing::Message() << Name(command) << (edited ? ", after edits" : ", fresh"));
+            // Memory gone from the start; after the first allocation (the
+            // deletion's copy for Undo made, the insertion's block refused);
+            // or only for the first (the deletion refused, the rest allowed).
+            for (int rule : {0, 1, -1}) {
+                PaneRig rig(bytes);
+                int32 beeps = Beeps();
+                allocationRule = rule;
+                allocationsSeen = 0;
+                Seen before = RunCommand(rig, clipboard, command, text, edited, [] {
+                    HEData::failAllocation = [](int64_t) {
+                        int seen = allocationsSeen++;
+                        return allocationRule < 0 ? seen == 0 : seen >= allocationRule;
+                    };
+                });
+                EXPECT_EQ(Look(rig), before) << "rule " << rule;
+                EXPECT_EQ(Beeps() - beeps, 1) << "rule " << rule;
+            }
             PaneRig rig(bytes);
-            int32 beeps = Beeps();
-            Seen before = RunCommand(rig, clipboard, command, text, edited,
-                                     [] { HEData::failAllocation = [](int64_t) { return true; }; });
-            EXPECT_EQ(Look(rig), before);
-            EXPECT_EQ(Beeps() - beeps, 1);
             // And the same command succeeds once memory is there again.
             RunCommand(rig, clipboard, command, text, edited);
             int32 grown = command == Command::ReplaceAll ? 2 * 299 : command == Command::Paste ? 300 : 299;
