@@ -142,6 +142,21 @@ TEST(WindowSave, RevertFailuresLeaveTheDocument)
     EXPECT_EQ(editor.driver.AlertText(), HEWindow::WarnReloadErrorText(B_IS_A_DIRECTORY, "doc.bin"));
     ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
     EXPECT_EQ(editor.Bytes(w), edited);
+
+    // No memory for the document's new block: the alert, and the edits stay.
+    std::filesystem::remove(dir.Path("doc.bin"));
+    dir.Write("doc.bin", "on disk");
+    editor.Choose(w, "File/Revert" + E);
+    HEData::failAllocation = [](int64_t) { return true; };
+    bool answered = editor.driver.AnswerAlert("Revert");
+    std::string text = editor.driver.AlertText();
+    HEData::failAllocation = nullptr;
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(text, "Not enough memory to operate.");
+    ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+    EXPECT_EQ(editor.Bytes(w), edited);
+    EXPECT_TRUE(editor.Modified(w));
+    EXPECT_EQ(UndoLabel(editor, w), "Undo");
 }
 
 TEST(WindowSave, UntitledSaveThenClose)
