@@ -3,7 +3,11 @@
 // coordinates and geometry, and the focus given to a destroyed or an
 // unmapped window. Prints "survived" after them. With the argument "other"
 // it then makes an error of another kind (an unknown atom), which must still
-// end the program the usual way.
+// end the program the usual way. Without it, it ends by leaving such an error
+// unread on the backend's own connection, as SDL's wake-ups to a window
+// closed just before do: the backend's shutdown must not die of it.
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -46,5 +50,20 @@ int main(int argc, char** argv)
         return 0;
     }
     XCloseDisplay(display);
+
+    SDL_Window* probe = SDL_CreateWindow("Probe", 0, 0, 10, 10, SDL_WINDOW_HIDDEN);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!probe || !SDL_GetWindowWMInfo(probe, &info) || info.subsystem != SDL_SYSWM_X11) return 2;
+    SDL_DestroyWindow(probe);
+    Display* backendDisplay = info.info.x11.display;
+    const Window closed = XCreateSimpleWindow(backendDisplay, root, 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(backendDisplay, closed);
+    XEvent wake{};
+    wake.xclient.type = ClientMessage;
+    wake.xclient.window = closed;
+    wake.xclient.format = 32;
+    XSendEvent(backendDisplay, closed, False, NoEventMask, &wake);  // BadWindow, read at shutdown
+    XFlush(backendDisplay);
     return 0;
 }

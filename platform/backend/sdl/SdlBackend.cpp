@@ -57,8 +57,11 @@ SdlBackend::~SdlBackend()
         for (auto& [id, w] : windows) open.push_back(w);
         for (auto& w : open) DestroyNative(*w);
         windows.clear();
-        X11ErrorHandler::Uninstall();  // before SDL_Quit puts back the handler it chained
+        // SDL_Quit puts back the handler that was there before SDL_Init (ours)
+        // before it closes its connections, which reads their errors still
+        // unread; only then is ours no longer needed.
         SDL_Quit();
+        X11ErrorHandler::Uninstall();
     }
 }
 
@@ -101,14 +104,25 @@ status_t SdlBackend::Init(std::string* errorText)
         if (drivers.empty()) return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+    // Installed before SDL's video starts, so that SDL's own handler chains
+    // to it and SDL_Quit puts it back, not Xlib's, before closing SDL's
+    // connections: one of them carries SDL's wake-ups, sent to a window that
+    // may be destroyed on the other before the server reads them, and their
+    // BadWindow errors are read only when it closes.
+    X11ErrorHandler::Install();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        X11ErrorHandler::Uninstall();
+        return fail(SDL_GetError());
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverChosen && (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
         SDL_Quit();
+        X11ErrorHandler::Uninstall();
         return fail(std::string("no usable video driver: ") + (driver ? driver : "none"));
     }
 
     const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+    if (!x11) X11ErrorHandler::Uninstall();
     // On X11 the accelerated software path costs start-up time and presents
     // slower. On Wayland it is the only framebuffer SDL has: without it no
     // buffer is ever attached and the compositor never maps the window.
@@ -129,7 +143,6 @@ status_t SdlBackend::Init(std::string* errorText)
     scaleFactor = detect_scale_factor(driver);
     unitScale = scaleFactor.load();
     if (x11) {
-        X11ErrorHandler::Install();
         x11Clipboard = X11Clipboard::Open();
     } else if (driver && std::strcmp(driver, "wayland") == 0) {
         // The compositor knows the density and scales SDL's coordinates
