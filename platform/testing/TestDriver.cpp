@@ -32,7 +32,23 @@ namespace platform {
 
 namespace {
 
-constexpr auto kIdleTimeout = std::chrono::seconds(10);
+// The limits below tell a hung application from a slow one. The sanitizers
+// make memory-bound work several times slower (opening a 100 MiB file took
+// 3 s of the 10 under ThreadSanitizer on an idle machine), more so on a
+// loaded one, so their builds get five times as long.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlowdown = 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int kSlowdown = 5;
+#else
+constexpr int kSlowdown = 1;
+#endif
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+constexpr auto kIdleTimeout = std::chrono::seconds(10 * kSlowdown);
 
 // One application runs in a process at a time (be_app, the display).
 std::atomic<bool> driverAlive{false};
@@ -171,8 +187,8 @@ void TestDriver::WaitForIdle() {
         }
         last = count;
         if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "TestDriver: the application did not become idle within 10 s\n%s",
-                         LooperRegistry::Describe().c_str());
+            std::fprintf(stderr, "TestDriver: the application did not become idle within %d s\n%s",
+                         int(kIdleTimeout.count()), LooperRegistry::Describe().c_str());
             std::abort();
         }
         std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -186,7 +202,8 @@ bool TestDriver::AppRunning() const {
 
 bool TestDriver::WaitForQuit(int timeoutMs) {
     std::unique_lock lock(impl->mutex);
-    return impl->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return impl->finished; });
+    return impl->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs) * kSlowdown,
+                                  [&] { return impl->finished; });
 }
 
 std::vector<WindowInfo> TestDriver::Windows() const {

@@ -44,7 +44,8 @@ public:
 
     void WaitForIdle();
     bool AppRunning() const;  // false once Run has returned
-    // Waits until Run returns (after a quit); false on timeout.
+    // Waits until Run returns (after a quit); false on timeout. This limit
+    // and the one for idleness are five times as long in sanitizer builds.
     bool WaitForQuit(int timeoutMs = 10000);
 
     std::vector<WindowInfo> Windows() const;  // front-most first
