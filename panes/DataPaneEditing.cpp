@@ -2,6 +2,7 @@
 // checkpoint and the Undo item, and the pane's command dispatch.
 #include "DataPane.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,14 @@
 #include <Message.h>
 
 #include "CommandCodes.h"
+
+namespace {
+
+// Clipboard text of up to this many bytes is always read by a paste, however
+// little room the document has: holding it costs nothing worth refusing.
+constexpr int64 kShortPasteText = 1 << 16;
+
+}  // namespace
 
 void DataPane::MessageReceived(BMessage* message)
 {
@@ -231,10 +240,12 @@ void DataPane::Paste()
     if (be_clipboard == nullptr || !be_clipboard->Lock())
         return;
     // Text the document could never take (about three characters a byte) is
-    // refused by the clipboard as it arrives rather than held.
+    // refused by the clipboard as it arrives rather than held. A refused text
+    // reads as no text, which pastes silently; short texts are always taken,
+    // so that a paste with little or no room left beeps below.
     int64 room = HEData::kMaxLength - int64(document->length) +
                  (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
-    be_clipboard->SetTextLimit(size_t(3 * room + 3));
+    be_clipboard->SetTextLimit(size_t(std::max<int64>(3 * room + 3, kShortPasteText)));
     std::shared_ptr<const std::string> text;
     status_t status = be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &text);
     be_clipboard->Unlock();

@@ -186,4 +186,13 @@ TEST(PaneLimits, NothingChangesPastTheLengthLimit)
     rig.Keys("78");
     EXPECT_EQ(rig.doc->length, HEData::kMaxLength);
     EXPECT_EQ(Beeps() - beeps, 1) << "the second digit completes the byte; the third has no room";
+    // With no room at all a paste still beeps: the clipboard's text is not
+    // refused unread for its length.
+    for (Command command : {Command::Paste, Command::PasteOverSelection}) {
+        SCOPED_TRACE(Name(command));
+        beeps = Beeps();
+        Seen before = RunCommand(rig, clipboard, command, "01 02 03", false);
+        EXPECT_EQ(Look(rig), before);
+        EXPECT_EQ(Beeps() - beeps, 1);
+    }
 }
