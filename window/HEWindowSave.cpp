@@ -111,7 +111,10 @@ std::string HEWindow::TitleFor(const char* name)
 std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups)
 {
     std::string text = "A save of \"" + TitleFor(name) + "\" was interrupted. A copy of its previous content is kept in:";
-    for (const std::string& backup : backups) text += "\n" + TitleFor(backup.c_str());
+    for (const std::string& backup : backups) {
+        text += '\n';  // not "\n" + a temporary, which GCC 12 wrongly warns of (-Wrestrict)
+        text += TitleFor(backup.c_str());
+    }
     return text;
 }
 

@@ -25,7 +25,12 @@ const char kBackupMark[] = "backup-";
 // Every side file's name stays within 255 bytes whatever the leaf's length.
 std::string Prefix(const std::string& key, bool hidden)
 {
-    return (hidden ? "." : "") + key.substr(0, 200) + kMark;
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about
+    // a literal put in front of a temporary string.
+    std::string prefix = hidden ? "." : "";
+    prefix.append(key, 0, 200);
+    prefix += kMark;
+    return prefix;
 }
 
 bool ProcessIsGone(long pid)
