@@ -21,14 +21,14 @@ enum : uint32 {
     kAboutClosed = 'AWqt',      // the About window went away
 
     // Handled by a document window.
-    kCmdFind = 'cmdf',          // "find" string, "stringmode" bool, "wrap" bool
-    kCmdReplace = 'cmdr',       // "replace" string, "stringmode" bool
-    kCmdReplaceFind = 'cmdb',   // "find", "stringmode", "wrap", "replace"
-    kCmdReplaceAll = 'cmda',    // "find", "stringmode", "replace"
-    kCmdGoto = 'cmdg',          // "offset" int32
+    kCmdFind = 'cmdf',         // "find" string, "stringmode" bool, "wrap" bool
+    kCmdReplace = 'cmdr',      // "replace" string, "stringmode" bool
+    kCmdReplaceFind = 'cmdb',  // "find", "stringmode", "wrap", "replace"
+    kCmdReplaceAll = 'cmda',   // "find", "stringmode", "replace"
+    kCmdGoto = 'cmdg',         // "offset" int32
     kSave = 'save',
     kSaveAs = 'svas',
-    kSaveThenQuit = 'svqt',     // "directory" entry_ref, "name" string
+    kSaveThenQuit = 'svqt',  // "directory" entry_ref, "name" string
     kRevert = 'revt',
     kSpacing8 = 'sp8 ',
     kSpacing16 = 'sp16',
@@ -46,13 +46,13 @@ enum : uint32 {
 
     // Handled by the Find panel.
     kPanelFind = 'fifd',
-    kPanelFindAlt = 'firs',     // handled exactly like kPanelFind; nothing sends it
+    kPanelFindAlt = 'firs',  // handled exactly like kPanelFind; nothing sends it
     kPanelReplace = 'firp',
     kPanelReplaceFind = 'firf',
     kPanelReplaceAll = 'fira',
     kPanelHexMode = 'fihx',
     kPanelStringMode = 'fist',
-    kPanelWrapToggled = 'fiwr', // not handled: the box is read when a find is sent
+    kPanelWrapToggled = 'fiwr',  // not handled: the box is read when a find is sent
 
     // Handled by the Go To panel.
     kPanelGo = 'gtiv',
@@ -66,17 +66,8 @@ enum : uint32 {
 constexpr uint32 kStringFontBase = 0x666E7400;
 constexpr uint32 kStringFontMask = 0xFFFFFF00;
 
-constexpr uint32 StringFontCode(int32 familyIndex)
-{
-    return kStringFontBase | (uint32(familyIndex) & 0xFF);
-}
+constexpr uint32 StringFontCode(int32 familyIndex) { return kStringFontBase | (uint32(familyIndex) & 0xFF); }
 
-constexpr bool IsStringFontCode(uint32 what)
-{
-    return (what & kStringFontMask) == kStringFontBase;
-}
+constexpr bool IsStringFontCode(uint32 what) { return (what & kStringFontMask) == kStringFontBase; }
 
-constexpr int32 StringFontIndex(uint32 what)
-{
-    return int32(what & 0xFF);
-}
+constexpr int32 StringFontIndex(uint32 what) { return int32(what & 0xFF); }
