@@ -18,21 +18,16 @@ constexpr int32_t kCountStep = 1 << 20;
 constexpr char kDigits[] = "0123456789ABCDEF";
 
 // Value of a hex digit of either case, or -1 for any other character.
-constexpr int8_t DigitValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+constexpr int8_t DigitValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 
 struct DigitTable {
     int8_t value[256];
-    constexpr DigitTable() : value()
-    {
+    constexpr DigitTable() : value() {
         for (int c = 0; c < 256; c++)
             value[c] = DigitValue(static_cast<unsigned char>(c));
     }
@@ -43,8 +38,7 @@ constexpr DigitTable kDigitTable;
 // time rather than a nibble.
 struct PairTable {
     char pair[256][2];
-    constexpr PairTable() : pair()
-    {
+    constexpr PairTable() : pair() {
         for (int b = 0; b < 256; b++) {
             pair[b][0] = kDigits[b >> 4];
             pair[b][1] = kDigits[b & 0x0F];
@@ -53,8 +47,7 @@ struct PairTable {
 };
 constexpr PairTable kPairTable;
 
-int32_t CountHexDigits(const char* text)
-{
+int32_t CountHexDigits(const char* text) {
     int32_t n = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
         n += kDigitTable.value[*p] >= 0;
@@ -63,16 +56,14 @@ int32_t CountHexDigits(const char* text)
 
 // Writes the bytes that `digits` hex digits of `text` spell (an odd count
 // gets a leading 0) and returns their number.
-int32_t DecodeHex(unsigned char* out, const char* text, int32_t digits)
-{
+int32_t DecodeHex(unsigned char* out, const char* text, int32_t digits) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     int32_t written = 0;
     // With an odd count the implied leading 0 pairs with the first digit.
     int high = (digits % 2 == 1) ? 0 : -1;
     for (; *p; p++) {
         int v = kDigitTable.value[*p];
-        if (v < 0)
-            continue;
+        if (v < 0) continue;
         if (high < 0) {
             high = v;
         } else {
@@ -88,8 +79,7 @@ int32_t DecodeHex(unsigned char* out, const char* text, int32_t digits)
 // each zero byte of x leaves its top bit set in ~((x & 7F..) + 7F.. | x | 7F..).
 // The bits are summed per byte lane and the lanes added up every 255 words,
 // before a lane can overflow.
-int64_t CountByte(const unsigned char* p, int32_t n, unsigned char b)
-{
+int64_t CountByte(const unsigned char* p, int32_t n, unsigned char b) {
     constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kEvenLanes = 0x00FF00FF00FF00FFull;
@@ -117,74 +107,52 @@ int64_t CountByte(const unsigned char* p, int32_t n, unsigned char b)
 // Blocks come from malloc so that growth can use realloc: a large block is
 // then remapped rather than copied, and the old and new blocks never
 // occupy memory side by side.
-unsigned char* HEData::Allocate(int64_t size)
-{
-    if (size <= 0 || size > kMaxCapacity)
-        return nullptr;
-    if (failAllocation && failAllocation(size))
-        return nullptr;
+unsigned char* HEData::Allocate(int64_t size) {
+    if (size <= 0 || size > kMaxCapacity) return nullptr;
+    if (failAllocation && failAllocation(size)) return nullptr;
     return static_cast<unsigned char*>(malloc(size_t(size)));
 }
 
-void HEData::BlockFree::operator()(unsigned char* block) const
-{
-    free(block);
-}
+void HEData::BlockFree::operator()(unsigned char* block) const { free(block); }
 
-HEData::Block HEData::NewBlock(int32_t count)
-{
-    return Block(Allocate(int64_t(count < 0 ? 0 : count) + kGrowthStep));
-}
+HEData::Block HEData::NewBlock(int32_t count) { return Block(Allocate(int64_t(count < 0 ? 0 : count) + kGrowthStep)); }
 
 HEData::HEData(const unsigned char* bytes, int32_t count)
-    : spacing(2), data(nullptr), length(0), spare(kGrowthStep), backupLength(0), backupSpare(kGrowthStep)
-{
-    if (count < 0)
-        count = 0;
+    : spacing(2), data(nullptr), length(0), spare(kGrowthStep), backupLength(0), backupSpare(kGrowthStep) {
+    if (count < 0) count = 0;
     // A document that cannot be held must not look like an empty one (saving
     // it would empty the file), so a failed allocation here throws.
     data = Allocate(int64_t(count) + kGrowthStep);
-    if (!data)
-        throw std::bad_alloc();
-    if (count > 0)
-        memcpy(data, bytes, count);
+    if (!data) throw std::bad_alloc();
+    if (count > 0) memcpy(data, bytes, count);
     length = count;
     MakeBackup();
 }
 
 HEData::HEData(Block block, int32_t count)
-    : spacing(2), data(nullptr), length(0), spare(kGrowthStep), backupLength(0), backupSpare(kGrowthStep)
-{
-    if (count < 0)
-        count = 0;
-    if (!block && count == 0)
-        block = NewBlock(0);
-    if (!block)
-        throw std::bad_alloc();
+    : spacing(2), data(nullptr), length(0), spare(kGrowthStep), backupLength(0), backupSpare(kGrowthStep) {
+    if (count < 0) count = 0;
+    if (!block && count == 0) block = NewBlock(0);
+    if (!block) throw std::bad_alloc();
     data = block.release();
     length = count;
     MakeBackup();
 }
 
-HEData::~HEData()
-{
+HEData::~HEData() {
     DropSaved();
     free(data);
 }
 
-void HEData::DropSaved()
-{
+void HEData::DropSaved() {
     for (const Piece& piece : saved)
         free(piece.bytes);
     saved.clear();
 }
 
-int32_t HEData::SaveFrom(int32_t pos)
-{
-    if (pos < 0)
-        pos = 0;
-    if (pos >= unchanged)
-        return 0;
+int32_t HEData::SaveFrom(int32_t pos) {
+    if (pos < 0) pos = 0;
+    if (pos >= unchanged) return 0;
     int32_t count = unchanged - pos;
     // Small pieces (a byte per Backspace) join the piece before them, so that
     // a run of edits moving towards the start leaves few pieces.
@@ -193,8 +161,7 @@ int32_t HEData::SaveFrom(int32_t pos)
     bool join = last && int64_t(last->count) + count <= kJoinBelow;
     int64_t size = join ? int64_t(last->count) + count : count;
     unsigned char* bytes = Allocate(size);
-    if (!bytes)
-        return -1;
+    if (!bytes) return -1;
     memcpy(bytes, data + pos, count);
     if (join) {
         memcpy(bytes + count, last->bytes, last->count);
@@ -207,67 +174,50 @@ int32_t HEData::SaveFrom(int32_t pos)
     return 0;
 }
 
-void HEData::GetSnapshot(unsigned char* out) const
-{
-    if (unchanged > 0)
-        memcpy(out, data, unchanged);
+void HEData::GetSnapshot(unsigned char* out) const {
+    if (unchanged > 0) memcpy(out, data, unchanged);
     for (const Piece& piece : saved)
         memcpy(out + piece.start, piece.bytes, piece.count);
 }
 
-int32_t HEData::Grow(int64_t steps)
-{
+int32_t HEData::Grow(int64_t steps) {
     int64_t capacity = int64_t(length) + spare + steps * kGrowthStep;
-    if (capacity > kMaxCapacity)
-        return -1;
-    if (failAllocation && failAllocation(capacity))
-        return -1;
+    if (capacity > kMaxCapacity) return -1;
+    if (failAllocation && failAllocation(capacity)) return -1;
     // Resized in place where the allocator can.
     auto* newData = static_cast<unsigned char*>(realloc(data, size_t(capacity)));
-    if (!newData)
-        return -1;
+    if (!newData) return -1;
     data = newData;
     spare = static_cast<int32_t>(capacity - length);
     backupSpare = static_cast<int32_t>(capacity - backupLength);
     return 0;
 }
 
-int32_t HEData::ExpandArray()
-{
-    return Grow(1);
-}
+int32_t HEData::ExpandArray() { return Grow(1); }
 
-int32_t HEData::Reserve(int32_t count)
-{
-    if (count < 0 || int64_t(length) + count > kMaxLength)
-        return -1;
+int32_t HEData::Reserve(int32_t count) {
+    if (count < 0 || int64_t(length) + count > kMaxLength) return -1;
     // One allocation reaching the capacity the step-by-step rule gives: the
     // fewest 256-byte steps that leave spare > count.
     if (count >= spare) {
         int64_t steps = (int64_t(count) - spare) / kGrowthStep + 1;
-        if (Grow(steps) != 0)
-            return -1;
+        if (Grow(steps) != 0) return -1;
     }
     return 0;
 }
 
-int32_t HEData::OpenGap(int32_t pos, int32_t count)
-{
-    if (pos < 0 || pos > length || count < 0 || int64_t(length) + count > kMaxLength)
-        return -1;
-    if (count == 0)
-        return 0;
+int32_t HEData::OpenGap(int32_t pos, int32_t count) {
+    if (pos < 0 || pos > length || count < 0 || int64_t(length) + count > kMaxLength) return -1;
+    if (count == 0) return 0;
     // Saved before growing: a refusal then leaves every field as it was.
-    if (SaveFrom(pos) != 0 || Reserve(count) != 0)
-        return -1;
+    if (SaveFrom(pos) != 0 || Reserve(count) != 0) return -1;
     memmove(data + pos + count, data + pos, length - pos);
     spare -= count;
     length += count;
     return 0;
 }
 
-int32_t HEData::Insert(int32_t pos, const unsigned char* bytes, int32_t count)
-{
+int32_t HEData::Insert(int32_t pos, const unsigned char* bytes, int32_t count) {
     // Bytes taken from this document's own block would move or be freed
     // while the gap is made; copy them out first.
     std::unique_ptr<unsigned char[]> copy;
@@ -275,60 +225,44 @@ int32_t HEData::Insert(int32_t pos, const unsigned char* bytes, int32_t count)
     bool fromData = !before(bytes, data) && before(bytes, data + length + spare);
     if (count > 0 && fromData) {
         copy.reset(new (std::nothrow) unsigned char[count]);
-        if (!copy)
-            return -1;
+        if (!copy) return -1;
         memcpy(copy.get(), bytes, count);
         bytes = copy.get();
     }
-    if (OpenGap(pos, count) != 0)
-        return -1;
-    if (count > 0)
-        memcpy(data + pos, bytes, count);
+    if (OpenGap(pos, count) != 0) return -1;
+    if (count > 0) memcpy(data + pos, bytes, count);
     return 0;
 }
 
-int32_t HEData::Delete(int32_t pos, int32_t count)
-{
-    if (pos < 0 || count < 0 || int64_t(pos) + count > length)
-        return -1;
-    if (count == 0)
-        return 0;
-    if (SaveFrom(pos) != 0)
-        return -1;
+int32_t HEData::Delete(int32_t pos, int32_t count) {
+    if (pos < 0 || count < 0 || int64_t(pos) + count > length) return -1;
+    if (count == 0) return 0;
+    if (SaveFrom(pos) != 0) return -1;
     memmove(data + pos, data + pos + count, length - count - pos);
     length -= count;
     spare += count;
     return 0;
 }
 
-int32_t HEData::GetBytes(int32_t pos, int32_t count, unsigned char* out) const
-{
-    if (pos < 0 || count < 0 || int64_t(pos) + count > length)
-        return -1;
-    if (count > 0)
-        memcpy(out, data + pos, count);
+int32_t HEData::GetBytes(int32_t pos, int32_t count, unsigned char* out) const {
+    if (pos < 0 || count < 0 || int64_t(pos) + count > length) return -1;
+    if (count > 0) memcpy(out, data + pos, count);
     return 0;
 }
 
-int32_t HEData::GetData(unsigned char* out, int32_t* outCount) const
-{
-    if (length > 0)
-        memcpy(out, data, length);
+int32_t HEData::GetData(unsigned char* out, int32_t* outCount) const {
+    if (length > 0) memcpy(out, data, length);
     *outCount = length;
     return 0;
 }
 
-int32_t HEData::SetData(const unsigned char* bytes, int32_t count)
-{
-    if (count < 0)
-        count = 0;
+int32_t HEData::SetData(const unsigned char* bytes, int32_t count) {
+    if (count < 0) count = 0;
     // The new block is obtained first: when memory runs out the document
     // keeps its contents rather than losing them.
     unsigned char* newData = Allocate(int64_t(count) + kGrowthStep);
-    if (!newData)
-        return -1;
-    if (count > 0)
-        memcpy(newData, bytes, count);
+    if (!newData) return -1;
+    if (count > 0) memcpy(newData, bytes, count);
     free(data);
     data = newData;
     length = count;
@@ -337,16 +271,14 @@ int32_t HEData::SetData(const unsigned char* bytes, int32_t count)
     return 0;
 }
 
-void HEData::MakeBackup()
-{
+void HEData::MakeBackup() {
     DropSaved();
     unchanged = length;
     backupLength = length;
     backupSpare = spare;
 }
 
-void HEData::Rewind()
-{
+void HEData::Rewind() {
     // The capacity is the snapshot's too, so its bytes fit.
     for (const Piece& piece : saved)
         memcpy(data + piece.start, piece.bytes, piece.count);
@@ -356,14 +288,12 @@ void HEData::Rewind()
     spare = backupSpare;
 }
 
-int32_t HEData::GetHexString(int32_t pos, int32_t count, unsigned char* out) const
-{
+int32_t HEData::GetHexString(int32_t pos, int32_t count, unsigned char* out) const {
     if (pos < 0 || pos >= length || count <= 0) {
         *out = '\0';
         return 0;
     }
-    if (int64_t(pos) + count > length)
-        count = length - pos;
+    if (int64_t(pos) + count > length) count = length - pos;
     int32_t group = spacing > 0 ? spacing : 1;
     const unsigned char* p = data + pos;
     const unsigned char* end = p + count;
@@ -378,8 +308,7 @@ int32_t HEData::GetHexString(int32_t pos, int32_t count, unsigned char* out) con
     if (head > 0) {
         for (; head > 0 && p < end; head--)
             put(*p++);
-        if (head == 0)
-            *out++ = ' ';
+        if (head == 0) *out++ = ' ';
     }
     if (group == 2) {
         for (; end - p >= 2; p += 2) {
@@ -400,26 +329,21 @@ int32_t HEData::GetHexString(int32_t pos, int32_t count, unsigned char* out) con
     return 0;
 }
 
-int64_t HEData::HexStringSize(int32_t pos, int32_t count) const
-{
-    if (pos < 0 || pos >= length || count <= 0)
-        return 0;
-    if (int64_t(pos) + count > length)
-        count = length - pos;
+int64_t HEData::HexStringSize(int32_t pos, int32_t count) const {
+    if (pos < 0 || pos >= length || count <= 0) return 0;
+    if (int64_t(pos) + count > length) count = length - pos;
     int64_t group = spacing > 0 ? spacing : 1;
     // Spaces follow the positions p with p % group == group - 1.
     int64_t closed = (int64_t(pos) + count) / group - int64_t(pos) / group;
     return 2 * int64_t(count) + closed;
 }
 
-int32_t HEData::GetBytesString(int32_t pos, int32_t count, unsigned char* out) const
-{
+int32_t HEData::GetBytesString(int32_t pos, int32_t count, unsigned char* out) const {
     if (pos < 0 || pos >= length || count <= 0) {
         *out = '\0';
         return 0;
     }
-    if (int64_t(pos) + count > length)
-        count = length - pos;
+    if (int64_t(pos) + count > length) count = length - pos;
     const unsigned char* p = data + pos;
     // Following bytes of a sequence may lie after the range but never after
     // the document: a lead byte cut off by the end is written alone.
@@ -438,40 +362,33 @@ int32_t HEData::GetBytesString(int32_t pos, int32_t count, unsigned char* out) c
     return 0;
 }
 
-void HEData::HexStringToBin(unsigned char* out, const char* text, int32_t* outCount)
-{
+void HEData::HexStringToBin(unsigned char* out, const char* text, int32_t* outCount) {
     *outCount = DecodeHex(out, text, CountHexDigits(text));
 }
 
-int32_t HEData::InsertHexString(int32_t pos, const char* text)
-{
+int32_t HEData::InsertHexString(int32_t pos, const char* text) {
     // Decoded straight into the gap: a pasted text needs no second buffer.
     int32_t digits = CountHexDigits(text);
     int32_t count = (digits + 1) / 2;
-    if (count == 0 || OpenGap(pos, count) != 0)
-        return 0;
+    if (count == 0 || OpenGap(pos, count) != 0) return 0;
     DecodeHex(data + pos, text, digits);
     return count;
 }
 
-int32_t HEData::InsertHexString(int32_t pos, const char* text, size_t size)
-{
+int32_t HEData::InsertHexString(int32_t pos, const char* text, size_t size) {
     // Read in one pass into bytes of their own (the number of digits, and so
     // the room to make, is known only at the end), then inserted.
     size_t most = size / 2 + 1;
-    if (size == 0 || most > size_t(kMaxCapacity))
-        return 0;
+    if (size == 0 || most > size_t(kMaxCapacity)) return 0;
     unsigned char* bytes = Allocate(int64_t(most));
-    if (!bytes)
-        return 0;
+    if (!bytes) return 0;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = p + size;
     unsigned char* out = bytes;
     int high = -1;
     for (; p < end; p++) {
         int v = kDigitTable.value[*p];
-        if (v < 0)
-            continue;
+        if (v < 0) continue;
         if (high < 0) {
             high = v;
         } else {
@@ -492,54 +409,37 @@ int32_t HEData::InsertHexString(int32_t pos, const char* text, size_t size)
         bytes[count++] = static_cast<unsigned char>(carry << 4 | unsigned(high));
     }
     int32_t inserted = 0;
-    if (count > 0 && count < size_t(kMaxCapacity) && Insert(pos, bytes, int32_t(count)) == 0)
-        inserted = int32_t(count);
+    if (count > 0 && count < size_t(kMaxCapacity) && Insert(pos, bytes, int32_t(count)) == 0) inserted = int32_t(count);
     free(bytes);
     return inserted;
 }
 
-void HEData::MakeHexOnly(char* out, const char* text)
-{
+void HEData::MakeHexOnly(char* out, const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
         int v = kDigitTable.value[*p];
-        if (v >= 0)
-            *out++ = kDigits[v];
+        if (v >= 0) *out++ = kDigits[v];
     }
     *out = '\0';
 }
 
-bool HEData::IsHexDigit(char c)
-{
-    return kDigitTable.value[static_cast<unsigned char>(c)] >= 0;
-}
+bool HEData::IsHexDigit(char c) { return kDigitTable.value[static_cast<unsigned char>(c)] >= 0; }
 
-unsigned char HEData::HexToFourBit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned char>(c - '0');
+unsigned char HEData::HexToFourBit(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
     int upper = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
     return static_cast<unsigned char>(upper - 55);
 }
 
-char HEData::FourBitToHex(unsigned char v)
-{
-    return static_cast<char>(v <= 9 ? '0' + v : v + 55);
-}
+char HEData::FourBitToHex(unsigned char v) { return static_cast<char>(v <= 9 ? '0' + v : v + 55); }
 
-uint16_t HEData::ByteToHex(unsigned char b)
-{
-    return static_cast<uint16_t>(kDigits[b >> 4] << 8 | kDigits[b & 0x0F]);
-}
+uint16_t HEData::ByteToHex(unsigned char b) { return static_cast<uint16_t>(kDigits[b >> 4] << 8 | kDigits[b & 0x0F]); }
 
-int32_t HEData::FindBytes(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
-                          int32_t* foundStart, int32_t* foundEnd) const
-{
+int32_t HEData::FindBytes(int32_t start, const unsigned char* pattern, int32_t n, bool wrap, int32_t* foundStart,
+                          int32_t* foundEnd) const {
     // An empty pattern would match everywhere without advancing, so a replace
     // loop driven by it could never end: it is never found.
-    if (n <= 0 || n > length)
-        return -1;
-    if (start < 0)
-        start = 0;
+    if (n <= 0 || n > length) return -1;
+    if (start < 0) start = 0;
     int32_t last = length - n;  // highest position a match can start at
     // Lowest match in [from, to]: memchr finds each candidate first byte,
     // memcmp checks the rest, so the scan runs at memory speed when the first
@@ -550,8 +450,7 @@ int32_t HEData::FindBytes(int32_t start, const unsigned char* pattern, int32_t n
         const unsigned char* end = data + to + 1;
         while (p < end) {
             p = static_cast<const unsigned char*>(memchr(p, first, end - p));
-            if (!p)
-                return -1;
+            if (!p) return -1;
             // The second byte inline: with a frequent first byte most
             // candidates fail there, and a call per candidate would dominate.
             if (n == 1 || (p[1] == pattern[1] && memcmp(p + 2, pattern + 2, n - 2) == 0))
@@ -561,19 +460,15 @@ int32_t HEData::FindBytes(int32_t start, const unsigned char* pattern, int32_t n
         return -1;
     };
     int32_t at = start <= last ? scan(start, last) : -1;
-    if (at < 0 && wrap && start > 0)
-        at = scan(0, start - 1 < last ? start - 1 : last);
-    if (at < 0)
-        return -1;
+    if (at < 0 && wrap && start > 0) at = scan(0, start - 1 < last ? start - 1 : last);
+    if (at < 0) return -1;
     *foundStart = at;
     *foundEnd = at + n;
     return 0;
 }
 
-int64_t HEData::CountBytes(const unsigned char* pattern, int32_t n, int64_t limit) const
-{
-    if (n <= 0 || n > length || limit <= 0)
-        return 0;
+int64_t HEData::CountBytes(const unsigned char* pattern, int32_t n, int64_t limit) const {
+    if (n <= 0 || n > length || limit <= 0) return 0;
     // A one-byte pattern is every byte equal to it; counted without a call
     // per occurrence, since a document of that byte has one at every position.
     if (n == 1) {
@@ -591,31 +486,26 @@ int64_t HEData::CountBytes(const unsigned char* pattern, int32_t n, int64_t limi
     return count;
 }
 
-int32_t HEData::FindString(int32_t start, const char* pattern, bool wrap,
-                           int32_t* foundStart, int32_t* foundEnd) const
-{
+int32_t HEData::FindString(int32_t start, const char* pattern, bool wrap, int32_t* foundStart,
+                           int32_t* foundEnd) const {
     size_t n = strlen(pattern);
-    if (n > size_t(length))
-        return -1;
-    return FindBytes(start, reinterpret_cast<const unsigned char*>(pattern), static_cast<int32_t>(n),
-                     wrap, foundStart, foundEnd);
+    if (n > size_t(length)) return -1;
+    return FindBytes(start, reinterpret_cast<const unsigned char*>(pattern), static_cast<int32_t>(n), wrap, foundStart,
+                     foundEnd);
 }
 
-int32_t HEData::FindHexString(int32_t start, const char* pattern, bool wrap,
-                              int32_t* foundStart, int32_t* foundEnd) const
-{
+int32_t HEData::FindHexString(int32_t start, const char* pattern, bool wrap, int32_t* foundStart,
+                              int32_t* foundEnd) const {
     int32_t digits = CountHexDigits(pattern);
     int32_t n = (digits + 1) / 2;
-    if (n == 0 || n > length)
-        return -1;
+    if (n == 0 || n > length) return -1;
     // Patterns typed in the find panel are short; long ones go to the heap.
     unsigned char local[256];
     std::unique_ptr<unsigned char[]> heap;
     unsigned char* bytes = local;
     if (n > int32_t(sizeof local)) {
         heap.reset(new (std::nothrow) unsigned char[n]);
-        if (!heap)
-            return -1;
+        if (!heap) return -1;
         bytes = heap.get();
     }
     DecodeHex(bytes, pattern, digits);

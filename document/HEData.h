@@ -105,16 +105,14 @@ public:
     // failing that, the lowest match before it (which may straddle `start`).
     // An empty pattern is never found. On 0 the match is
     // [*foundStart, *foundEnd); on -1 neither is written.
-    int32_t FindString(int32_t start, const char* pattern, bool wrap,
-                       int32_t* foundStart, int32_t* foundEnd) const;
-    int32_t FindHexString(int32_t start, const char* pattern, bool wrap,
-                          int32_t* foundStart, int32_t* foundEnd) const;
+    int32_t FindString(int32_t start, const char* pattern, bool wrap, int32_t* foundStart, int32_t* foundEnd) const;
+    int32_t FindHexString(int32_t start, const char* pattern, bool wrap, int32_t* foundStart, int32_t* foundEnd) const;
     // The scan both searches use, over a pattern of n bytes already read;
     // reads only the bytes from `start` on (before it too with `wrap`), so a
     // caller rewriting the document front to back may search ahead of its
     // writes.
-    int32_t FindBytes(int32_t start, const unsigned char* pattern, int32_t n, bool wrap,
-                      int32_t* foundStart, int32_t* foundEnd) const;
+    int32_t FindBytes(int32_t start, const unsigned char* pattern, int32_t n, bool wrap, int32_t* foundStart,
+                      int32_t* foundEnd) const;
     // The occurrences FindBytes finds one after the other from the start,
     // each search starting after the last match (none overlap), counted up
     // to `limit`: a caller that only needs to know whether there are more
@@ -126,12 +124,12 @@ public:
     // that allocation fail as if memory were exhausted.
     static inline bool (*failAllocation)(int64_t size) = nullptr;
 
-    int32_t spacing;            // bytes per group in the hex text form: 1, 2 or 4; starts at 2
-    unsigned char* data;        // working block, owned; the document is its first `length` bytes
-    int32_t length;             // bytes in the document
-    int32_t spare;              // free bytes after the document; capacity = length + spare
-    int32_t backupLength;       // bytes in the snapshot
-    int32_t backupSpare;        // free bytes after the snapshot; its capacity is that of `data`
+    int32_t spacing;       // bytes per group in the hex text form: 1, 2 or 4; starts at 2
+    unsigned char* data;   // working block, owned; the document is its first `length` bytes
+    int32_t length;        // bytes in the document
+    int32_t spare;         // free bytes after the document; capacity = length + spare
+    int32_t backupLength;  // bytes in the snapshot
+    int32_t backupSpare;   // free bytes after the snapshot; its capacity is that of `data`
 
 private:
     static unsigned char* Allocate(int64_t size);
