@@ -14,8 +14,7 @@
 #include "TextPane.h"
 
 DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
-    : BView(BRect(0, 0, 100, 100), "datapane", B_FOLLOW_TOP_BOTTOM,
-            B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS),
+    : BView(BRect(0, 0, 100, 100), "datapane", B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS),
       metrics(m),
       document(doc),
       scrollBar(nullptr),
@@ -31,8 +30,7 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
       windowActive(false),
       modified(false),
       replaceEnabled(false),
-      trackingMouse(false)
-{
+      trackingMouse(false) {
     SetFont(metrics->hexFont, B_FONT_ALL);
     charWidth = int32(StringWidth("W"));
     ResizeTo(100, double(height - 1));
@@ -41,29 +39,23 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
 
 DataPane::~DataPane() = default;
 
-void DataPane::SetCompanions(OffsetPane* offset, TextPane* text, StatusPane* status, SyncScrollBar* bar)
-{
+void DataPane::SetCompanions(OffsetPane* offset, TextPane* text, StatusPane* status, SyncScrollBar* bar) {
     offsetPane = offset;
     textPane = text;
     statusPane = status;
     scrollBar = bar;
 }
 
-void DataPane::AttachedToWindow()
-{
-    MakeFocus(true);
-}
+void DataPane::AttachedToWindow() { MakeFocus(true); }
 
-void DataPane::SetSpacing(int32 groupSize)
-{
+void DataPane::SetSpacing(int32 groupSize) {
     document->spacing = groupSize;
     spacing = groupSize;
     int32 h = Bounds().IntegerHeight();
     charsPerLine = kBytesPerLine / spacing + 31;
     // Exactly as wide as one line of cells.
     ResizeTo(double(charsPerLine * charWidth + 3), double(h));
-    if (state.hasSelection)
-        Select(state.selectionStart, state.selectionEnd);
+    if (state.hasSelection) Select(state.selectionStart, state.selectionEnd);
 }
 
 // --- Cell geometry -----------------------------------------------------------
@@ -71,8 +63,7 @@ void DataPane::SetSpacing(int32 groupSize)
 // 2c + c / spacing; the line's text starts at x = 4. A byte that ends a group
 // owns the separator cell after it, except at the end of a line.
 
-BPoint DataPane::IndexToPoint(int32 index, int32 corner) const
-{
+BPoint DataPane::IndexToPoint(int32 index, int32 corner) const {
     int32 length = document->length;
     if (length == 0 || index < 0)
         index = 0;
@@ -81,17 +72,14 @@ BPoint DataPane::IndexToPoint(int32 index, int32 corner) const
     int32 line = index / kBytesPerLine;
     int32 c = index % kBytesPerLine;
     int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
-    if (corner == 0)
-        return BPoint(double(4 + charWidth * (2 * c + c / spacing)), double(line * lh));
+    if (corner == 0) return BPoint(double(4 + charWidth * (2 * c + c / spacing)), double(line * lh));
     int32 endCell = c == kBytesPerLine - 1 ? charsPerLine : 2 * (c + 1) + (c + 1) / spacing;
     return BPoint(double(3 + charWidth * endCell), double((line + 1) * lh - 1));
 }
 
-int32 DataPane::PointToIndex(BPoint point) const
-{
+int32 DataPane::PointToIndex(BPoint point) const {
     int32 length = document->length;
-    if (length == 0)
-        return 0;
+    if (length == 0) return 0;
     double x = point.x < 0 ? 0 : point.x;
     double y = point.y < 0 ? 0 : point.y;
     int64 line = int64(y) / metrics->lineHeight;
@@ -100,8 +88,7 @@ int32 DataPane::PointToIndex(BPoint point) const
     int32 groupCells = 2 * spacing + 1;
     int32 g = col / groupCells;
     int32 r = col % groupCells;
-    if (r == 2 * spacing)
-        r = 2 * spacing - 1;  // the separator belongs to the group's last byte
+    if (r == 2 * spacing) r = 2 * spacing - 1;  // the separator belongs to the group's last byte
     // Past the line's last group: that line's last byte.
     if (g >= kBytesPerLine / spacing) {
         g = kBytesPerLine / spacing - 1;
@@ -111,36 +98,29 @@ int32 DataPane::PointToIndex(BPoint point) const
     return index > length ? length : int32(index);
 }
 
-int32 DataPane::PointToNearestIndex(BPoint point, int32* atLineEnd) const
-{
+int32 DataPane::PointToNearestIndex(BPoint point, int32* atLineEnd) const {
     *atLineEnd = 0;
     int32 index = PointToIndex(point);
-    if (index == document->length)
-        return index;
+    if (index == document->length) return index;
     BPoint p0 = IndexToPoint(index, 0);
     BPoint p1 = IndexToPoint(index, 1);
     if (point.x - p0.x > p1.x - point.x) {
         // Right half of the cell; a tie goes to the left boundary.
-        if (index % kBytesPerLine == kBytesPerLine - 1)
-            *atLineEnd = 1;
+        if (index % kBytesPerLine == kBytesPerLine - 1) *atLineEnd = 1;
         return index + 1;
     }
     return index;
 }
 
-void DataPane::RectToIndex(BRect rect, int32* first, int32* last) const
-{
+void DataPane::RectToIndex(BRect rect, int32* first, int32* last) const {
     *first = PointToIndex(rect.LeftTop());
     *last = PointToIndex(rect.RightBottom());
 }
 
-void DataPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
-{
-    if (end > document->length)
-        end = document->length;
+void DataPane::IndexToRegion(BRegion* region, int32 start, int32 end) const {
+    if (end > document->length) end = document->length;
     region->MakeEmpty();
-    if (start >= end || end == 0)
-        return;
+    if (start >= end || end == 0) return;
     end--;  // the last byte included
     int32 a = start / kBytesPerLine;
     int32 b = end / kBytesPerLine;
@@ -151,14 +131,12 @@ void DataPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
     region->Set(BRect(IndexToPoint(start, 0), IndexToPoint(kBytesPerLine * (a + 1) - 1, 1)));
     if (b - a > 1) {
         // The full lines between form one rectangle.
-        region->Include(BRect(IndexToPoint(kBytesPerLine * (a + 1), 0),
-                                IndexToPoint(kBytesPerLine * b - 1, 1)));
+        region->Include(BRect(IndexToPoint(kBytesPerLine * (a + 1), 0), IndexToPoint(kBytesPerLine * b - 1, 1)));
     }
     region->Include(BRect(IndexToPoint(kBytesPerLine * b, 0), IndexToPoint(end, 1)));
 }
 
-BRect DataPane::CaretRect() const
-{
+BRect DataPane::CaretRect() const {
     int64 lh = metrics->lineHeight;
     // The line-end position exists only for a caret on a line boundary
     // after the first byte; elsewhere the flag would draw it off its place.
@@ -172,13 +150,11 @@ BRect DataPane::CaretRect() const
 
 // --- Drawing -------------------------------------------------------------------
 
-void DataPane::Draw(BRect updateRect)
-{
+void DataPane::Draw(BRect updateRect) {
     int32 first, last;
     RectToIndex(updateRect, &first, &last);
     DrawByLine(first / kBytesPerLine, last / kBytesPerLine);
-    if (!windowActive)
-        return;
+    if (!windowActive) return;
     if (state.hasSelection) {
         // Only the part inside the update: the platform erased exactly that.
         BRegion region(updateRect);
@@ -195,13 +171,10 @@ void DataPane::Draw(BRect updateRect)
     }
 }
 
-void DataPane::DrawByLine(int32 first, int32 last)
-{
+void DataPane::DrawByLine(int32 first, int32 last) {
     int32 length = document->length;
-    if (length == 0)
-        return;
-    if (last > (length - 1) / kBytesPerLine)
-        last = (length - 1) / kBytesPerLine;
+    if (length == 0) return;
+    if (last > (length - 1) / kBytesPerLine) last = (length - 1) / kBytesPerLine;
     // One line of text: 32 digits and at most 16 group spaces.
     unsigned char buffer[3 * kBytesPerLine + 1];
     int64 lh = metrics->lineHeight;
@@ -212,23 +185,20 @@ void DataPane::DrawByLine(int32 first, int32 last)
     }
 }
 
-void DataPane::DrawRegion(BRegion* region)
-{
+void DataPane::DrawRegion(BRegion* region) {
     int32 count = region->CountRects();
     for (int32 i = 0; i < count; i++)
         Draw(region->RectAt(i));
 }
 
-void DataPane::HighlightRegion(BRegion* region)
-{
+void DataPane::HighlightRegion(BRegion* region) {
     // Inverting twice restores the pixels, which is how a highlight goes away.
     int32 count = region->CountRects();
     for (int32 i = 0; i < count; i++)
         InvertRect(region->RectAt(i));
 }
 
-void DataPane::InvertCaret()
-{
+void DataPane::InvertCaret() {
     drawing_mode mode = DrawingMode();
     SetDrawingMode(B_OP_INVERT);
     BRect r = CaretRect();
@@ -239,38 +209,28 @@ void DataPane::InvertCaret()
 
 // The caret is on screen only in the active window and never beside a
 // selection; these keep caretShown equal to what the screen shows.
-void DataPane::HideCaret()
-{
-    if (state.caretShown && !state.hasSelection)
-        InvertCaret();
+void DataPane::HideCaret() {
+    if (state.caretShown && !state.hasSelection) InvertCaret();
 }
 
-void DataPane::ShowCaret()
-{
-    if (!state.caretShown && !state.hasSelection && windowActive)
-        InvertCaret();
+void DataPane::ShowCaret() {
+    if (!state.caretShown && !state.hasSelection && windowActive) InvertCaret();
 }
 
-void DataPane::Pulse()
-{
-    if (!state.hasSelection && windowActive)
-        InvertCaret();
+void DataPane::Pulse() {
+    if (!state.hasSelection && windowActive) InvertCaret();
 }
 
-void DataPane::WindowActivated(bool active)
-{
-    if (active == windowActive)
-        return;
+void DataPane::WindowActivated(bool active) {
+    if (active == windowActive) return;
     windowActive = active;
     // The Find panel serves the active window: its Replace buttons take
     // this pane's state now, since DisableReplace reports only changes.
-    if (active && be_app != nullptr)
-        be_app->PostMessage(replaceEnabled ? kEnableReplace : kDisableReplace);
+    if (active && be_app != nullptr) be_app->PostMessage(replaceEnabled ? kEnableReplace : kDisableReplace);
     if (state.hasSelection) {
         HighlightRegion(&state.selectionRegion);
     } else if (active) {
-        if (!state.caretShown)
-            InvertCaret();
+        if (!state.caretShown) InvertCaret();
     } else if (state.caretShown) {
         InvertCaret();
     }
@@ -278,10 +238,8 @@ void DataPane::WindowActivated(bool active)
 
 // --- Scrolling -----------------------------------------------------------------
 
-void DataPane::SetScrollBarParam()
-{
-    if (scrollBar == nullptr)
-        return;
+void DataPane::SetScrollBarParam() {
+    if (scrollBar == nullptr) return;
     ScrollGeometry geometry(metrics->lineHeight, Bounds());
     ScrollGeometry::Range range = geometry.RangeFor(document->length);
     if (!range.scrolls) {
@@ -293,42 +251,31 @@ void DataPane::SetScrollBarParam()
     scrollBar->SetSteps(geometry.LineStep(), geometry.PageStep());
 }
 
-void DataPane::FrameResized(float, float)
-{
-    SetScrollBarParam();
-}
+void DataPane::FrameResized(float, float) { SetScrollBarParam(); }
 
-void DataPane::FullUpdate()
-{
+void DataPane::FullUpdate() {
     SetScrollBarParam();
     if (state.hasSelection)
         Select(state.selectionStart, state.selectionEnd);  // rebuilds the region for the new line height
     Invalidate();
 }
 
-void DataPane::ScrollToSelection()
-{
-    if (!state.hasSelection || scrollBar == nullptr)
-        return;
+void DataPane::ScrollToSelection() {
+    if (!state.hasSelection || scrollBar == nullptr) return;
     BRect bounds = Bounds();
     ScrollGeometry geometry(metrics->lineHeight, bounds);
-    if (geometry.InView(bounds.top, state.selectionStart, state.selectionEnd))
-        return;
+    if (geometry.InView(bounds.top, state.selectionStart, state.selectionEnd)) return;
     scrollBar->SetValue(geometry.ThirdDown(state.selectionStart));
 }
 
-void DataPane::UpdateBelowPoint(BPoint point)
-{
+void DataPane::UpdateBelowPoint(BPoint point) {
     BRect r = Bounds();
     r.top = point.y;
     Invalidate(r);
 }
 
-void DataPane::UpdateAllPanes(BPoint where)
-{
-    if (offsetPane != nullptr)
-        offsetPane->UpdateBelowPoint(where);
+void DataPane::UpdateAllPanes(BPoint where) {
+    if (offsetPane != nullptr) offsetPane->UpdateBelowPoint(where);
     UpdateBelowPoint(where);
-    if (textPane != nullptr)
-        textPane->UpdateBelowPoint(where);
+    if (textPane != nullptr) textPane->UpdateBelowPoint(where);
 }

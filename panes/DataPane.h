@@ -43,8 +43,8 @@ public:
 
     // Geometry. Coordinates are the pane's own, unscrolled.
     void SetSpacing(int32 spacing);
-    BPoint IndexToPoint(int32 index, int32 corner) const;  // corner 0: top-left, else bottom-right
-    int32 PointToIndex(BPoint point) const;                 // the byte whose cell holds the point
+    BPoint IndexToPoint(int32 index, int32 corner) const;             // corner 0: top-left, else bottom-right
+    int32 PointToIndex(BPoint point) const;                           // the byte whose cell holds the point
     int32 PointToNearestIndex(BPoint point, int32* atLineEnd) const;  // nearest caret position
     void RectToIndex(BRect rect, int32* first, int32* last) const;
     void IndexToRegion(BRegion* region, int32 start, int32 end) const;
@@ -100,18 +100,18 @@ public:
     OffsetPane* offsetPane;    // companions, not owned; see SetCompanions
     TextPane* textPane;
     StatusPane* statusPane;
-    BMenuBar* menuBar;         // not owned
-    BMenuItem* undoItem;       // the item of code 'undo' in menuBar; not owned
-    char pendingDigit;         // first digit of a half-typed byte, 0 when none
-    int32 charWidth;           // pixels: "W" in hexFont, truncated
-    int32 spacing;             // bytes per group: 1, 2 or 4
-    int32 charsPerLine;        // 16 / spacing + 31 cells
+    BMenuBar* menuBar;    // not owned
+    BMenuItem* undoItem;  // the item of code 'undo' in menuBar; not owned
+    char pendingDigit;    // first digit of a half-typed byte, 0 when none
+    int32 charWidth;      // pixels: "W" in hexFont, truncated
+    int32 spacing;        // bytes per group: 1, 2 or 4
+    int32 charsPerLine;   // 16 / spacing + 31 cells
     PaneState state;
-    PaneState snapshot;        // taken with the document's undo snapshot
-    bool windowActive;         // only then are the caret and the selection shown
-    bool modified;             // changed since load, save or revert; cleared by the window
-    bool replaceEnabled;       // the selection is a match Replace may act on
-    bool trackingMouse;        // inside MouseDown's loop, the button held
+    PaneState snapshot;   // taken with the document's undo snapshot
+    bool windowActive;    // only then are the caret and the selection shown
+    bool modified;        // changed since load, save or revert; cleared by the window
+    bool replaceEnabled;  // the selection is a match Replace may act on
+    bool trackingMouse;   // inside MouseDown's loop, the button held
 
 private:
     void MoveCaret(int32 delta, bool lineEndAware, bool arrowStep);

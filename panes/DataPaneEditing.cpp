@@ -27,84 +27,104 @@ constexpr int64 kShortPasteText = 1 << 16;
 
 }  // namespace
 
-void DataPane::MessageReceived(BMessage* message)
-{
+void DataPane::MessageReceived(BMessage* message) {
     switch (message->what) {
-        case B_CUT:
-            if (Copy())
-                DeleteSelection();
-            break;
-        case B_COPY: Copy(); break;
-        case B_PASTE: Paste(); break;
-        case kDeleteSelection: DeleteSelection(); break;
-        case kUndo: Undo(); break;
-        case kSelectAll: SelectAll(); break;
-        case kGotoTop:
-            Unselect();
-            pendingDigit = 0;
-            MoveCaret(-state.caretIndex, true, false);
-            state.anchorIndex = state.caretIndex;
-            break;
-        case kGotoBottom:
-            Unselect();
-            pendingDigit = 0;
-            MoveCaret(document->length - state.caretIndex, true, false);
-            state.anchorIndex = state.caretIndex;
-            break;
-        case kSelectToTop: ArrowKeyControl(-state.caretIndex, true); break;
-        case kSelectToBottom: ArrowKeyControl(document->length - state.caretIndex, true); break;
-        default: BView::MessageReceived(message); break;
+    case B_CUT:
+        if (Copy()) DeleteSelection();
+        break;
+    case B_COPY:
+        Copy();
+        break;
+    case B_PASTE:
+        Paste();
+        break;
+    case kDeleteSelection:
+        DeleteSelection();
+        break;
+    case kUndo:
+        Undo();
+        break;
+    case kSelectAll:
+        SelectAll();
+        break;
+    case kGotoTop:
+        Unselect();
+        pendingDigit = 0;
+        MoveCaret(-state.caretIndex, true, false);
+        state.anchorIndex = state.caretIndex;
+        break;
+    case kGotoBottom:
+        Unselect();
+        pendingDigit = 0;
+        MoveCaret(document->length - state.caretIndex, true, false);
+        state.anchorIndex = state.caretIndex;
+        break;
+    case kSelectToTop:
+        ArrowKeyControl(-state.caretIndex, true);
+        break;
+    case kSelectToBottom:
+        ArrowKeyControl(document->length - state.caretIndex, true);
+        break;
+    default:
+        BView::MessageReceived(message);
+        break;
     }
 }
 
-void DataPane::KeyDown(const char* bytes, int32 numBytes)
-{
+void DataPane::KeyDown(const char* bytes, int32 numBytes) {
     bool shift = (modifiers() & B_SHIFT_KEY) != 0;
     // A character of several UTF-8 bytes is handled (and refused) once per byte.
     for (int32 i = 0; i < numBytes; i++) {
         switch (bytes[0]) {
-            case B_BACKSPACE:
-                if (state.hasSelection) {
-                    DeleteSelection();
-                } else if (state.caretIndex > 0) {
-                    MoveCaretBy(-1, false);
-                    state.anchorIndex = state.caretIndex;
-                    document->Delete(state.caretIndex, 1);
-                    BytesChanged(state.caretIndex);
-                }
-                break;
-            case B_LEFT_ARROW: ArrowKeyControl(-1, shift); break;
-            case B_RIGHT_ARROW: ArrowKeyControl(1, shift); break;
-            case B_UP_ARROW: ArrowKeyControl(-kBytesPerLine, shift); break;
-            case B_DOWN_ARROW: ArrowKeyControl(kBytesPerLine, shift); break;
-            case B_DELETE:
-                if (state.hasSelection) {
-                    DeleteSelection();
-                } else if (state.caretIndex < document->length) {
-                    document->Delete(state.caretIndex, 1);
-                    BytesChanged(state.caretIndex);
-                }
-                break;
-            default: TypeInHexChar(bytes[0]); break;
+        case B_BACKSPACE:
+            if (state.hasSelection) {
+                DeleteSelection();
+            } else if (state.caretIndex > 0) {
+                MoveCaretBy(-1, false);
+                state.anchorIndex = state.caretIndex;
+                document->Delete(state.caretIndex, 1);
+                BytesChanged(state.caretIndex);
+            }
+            break;
+        case B_LEFT_ARROW:
+            ArrowKeyControl(-1, shift);
+            break;
+        case B_RIGHT_ARROW:
+            ArrowKeyControl(1, shift);
+            break;
+        case B_UP_ARROW:
+            ArrowKeyControl(-kBytesPerLine, shift);
+            break;
+        case B_DOWN_ARROW:
+            ArrowKeyControl(kBytesPerLine, shift);
+            break;
+        case B_DELETE:
+            if (state.hasSelection) {
+                DeleteSelection();
+            } else if (state.caretIndex < document->length) {
+                document->Delete(state.caretIndex, 1);
+                BytesChanged(state.caretIndex);
+            }
+            break;
+        default:
+            TypeInHexChar(bytes[0]);
+            break;
         }
     }
 }
 
-void DataPane::TypeInHexChar(char c)
-{
+void DataPane::TypeInHexChar(char c) {
     if (!HEData::IsHexDigit(c)) {
         beep();
         return;
     }
-    if (state.hasSelection)
-        DeleteSelection();  // the typed byte replaces the selection
+    if (state.hasSelection) DeleteSelection();  // the typed byte replaces the selection
     unsigned char byte;
     char stillPending;
     bool completedInPlace = false;
     if (pendingDigit != 0) {
         // The second digit: the half-typed byte before the caret is replaced.
-        byte = static_cast<unsigned char>(HEData::HexToFourBit(pendingDigit) << 4 |
-                                          HEData::HexToFourBit(c));
+        byte = static_cast<unsigned char>(HEData::HexToFourBit(pendingDigit) << 4 | HEData::HexToFourBit(c));
         stillPending = 0;
         MoveCaretBy(-1, false);
         int32 at = state.caretIndex;
@@ -138,8 +158,7 @@ void DataPane::TypeInHexChar(char c)
     pendingDigit = stillPending;
 }
 
-void DataPane::BytesChanged(int32 firstIndex, bool undoable)
-{
+void DataPane::BytesChanged(int32 firstIndex, bool undoable) {
     UpdateAllPanes(IndexToPoint(firstIndex, 0));
     SetScrollBarParam();
     pendingDigit = 0;
@@ -148,52 +167,42 @@ void DataPane::BytesChanged(int32 firstIndex, bool undoable)
     modified = true;
 }
 
-void DataPane::Delete(int32 start, int32 end)
-{
-    if (start < 0)
-        start = 0;
-    if (end > document->length)
-        end = document->length;
+void DataPane::Delete(int32 start, int32 end) {
+    if (start < 0) start = 0;
+    if (end > document->length) end = document->length;
     if (start < end) {
         document->Delete(start, end - start);
         BytesChanged(start);
     }
 }
 
-void DataPane::MakeBackup()
-{
+void DataPane::MakeBackup() {
     document->MakeBackup();
     snapshot = state;
     SetUndoEnabled(false);
 }
 
-void DataPane::DeleteSelection()
-{
+void DataPane::DeleteSelection() {
     MakeBackup();  // also when nothing is selected: Undo then has nothing to undo
-    if (!state.hasSelection)
-        return;
+    if (!state.hasSelection) return;
     state.anchorIndex = state.caretIndex = state.selectionStart;
     Unselect();
     Delete(state.selectionStart, state.selectionEnd);
     ShowCaret();
 }
 
-bool DataPane::DeleteSelectionChecked()
-{
-    int64 expected = int64(document->length) -
-                     (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
+bool DataPane::DeleteSelectionChecked() {
+    int64 expected = int64(document->length) - (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
     DeleteSelection();
     return document->length == expected;
 }
 
-void DataPane::Undo()
-{
+void DataPane::Undo() {
     state = snapshot;
     document->Rewind();
     // Whatever was on screen is repainted below; the caret shows only where
     // it may.
-    if (state.hasSelection || !windowActive)
-        state.caretShown = false;
+    if (state.hasSelection || !windowActive) state.caretShown = false;
     if (state.hasSelection) {
         // Select sees its own region and inverts nothing; the repaint shows it.
         Select(state.selectionStart, state.selectionEnd);
@@ -208,10 +217,8 @@ void DataPane::Undo()
 
 // The hex text is written once, into the buffer the clipboard then holds
 // as it is. Returns false (after a beep) only when it cannot be had.
-bool DataPane::Copy()
-{
-    if (!state.hasSelection || be_clipboard == nullptr)
-        return true;
+bool DataPane::Copy() {
+    if (!state.hasSelection || be_clipboard == nullptr) return true;
     int32 n = state.selectionEnd - state.selectionStart;
     std::shared_ptr<std::string> text;
     try {
@@ -223,22 +230,17 @@ bool DataPane::Copy()
     }
     // The terminating NUL goes to the string's own.
     document->GetHexString(state.selectionStart, n, reinterpret_cast<unsigned char*>(text->data()));
-    if (!be_clipboard->Lock())
-        return true;
+    if (!be_clipboard->Lock()) return true;
     be_clipboard->Clear();
     status_t status = be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, std::move(text));
-    if (status == B_OK)
-        be_clipboard->Commit();
+    if (status == B_OK) be_clipboard->Commit();
     be_clipboard->Unlock();
-    if (status != B_OK)
-        beep();
+    if (status != B_OK) beep();
     return status == B_OK;
 }
 
-void DataPane::Paste()
-{
-    if (be_clipboard == nullptr || !be_clipboard->Lock())
-        return;
+void DataPane::Paste() {
+    if (be_clipboard == nullptr || !be_clipboard->Lock()) return;
     // Text the document could never take (about three characters a byte) is
     // refused by the clipboard as it arrives rather than held. A refused text
     // reads as no text, which pastes silently; short texts are always taken,
@@ -249,8 +251,7 @@ void DataPane::Paste()
     std::shared_ptr<const std::string> text;
     status_t status = be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &text);
     be_clipboard->Unlock();
-    if (status != B_OK)
-        return;
+    if (status != B_OK) return;
     int32 at = state.hasSelection ? state.selectionStart : state.caretIndex;
     int32 removed = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
     // The bytes it needs room for: a paste the document's limit cannot take
@@ -272,8 +273,7 @@ void DataPane::Paste()
     }
     // Read with its length: a NUL in the text does not end it.
     int32 inserted = document->InsertHexString(state.caretIndex, text->data(), text->size());
-    if (inserted == 0 && n < 0)
-        n = HexTextByteCount(text->data(), text->size());
+    if (inserted == 0 && n < 0) n = HexTextByteCount(text->data(), text->size());
     if (n >= 0 && inserted != n) {
         AbandonEdit(before);
         return;
@@ -284,51 +284,41 @@ void DataPane::Paste()
     state.anchorIndex = state.caretIndex;
 }
 
-DataPane::EditStart DataPane::StartEdit() const
-{
-    return EditStart{undoItem != nullptr && undoItem->IsEnabled(), modified, replaceEnabled,
-                     state.replaceState};
+DataPane::EditStart DataPane::StartEdit() const {
+    return EditStart{undoItem != nullptr && undoItem->IsEnabled(), modified, replaceEnabled, state.replaceState};
 }
 
-void DataPane::AbandonEdit(const EditStart& before)
-{
+void DataPane::AbandonEdit(const EditStart& before) {
     // Undo restores the bytes, the caret and the selection of the
     // checkpoint; what it resets on the way is set back here.
     Undo();
     modified = before.modified;
     SetUndoEnabled(before.undoEnabled);
     state.replaceState = before.replaceState;
-    if (before.replaceEnabled)
-        EnableReplace();
+    if (before.replaceEnabled) EnableReplace();
     beep();
 }
 
-bool DataPane::HasRoomFor(int64 removed, int64 inserted) const
-{
+bool DataPane::HasRoomFor(int64 removed, int64 inserted) const {
     return int64(document->length) - removed + inserted <= HEData::kMaxLength;
 }
 
-int64 DataPane::HexTextByteCount(const char* text, size_t size)
-{
+int64 DataPane::HexTextByteCount(const char* text, size_t size) {
     int64 digits = 0;
     for (size_t i = 0; i < size; i++)
         digits += HEData::IsHexDigit(text[i]);
     return (digits + 1) / 2;
 }
 
-void DataPane::SetMenuBar(BMenuBar* bar)
-{
+void DataPane::SetMenuBar(BMenuBar* bar) {
     menuBar = bar;
     undoItem = menuBar != nullptr ? menuBar->FindItem(kUndo) : nullptr;
     SetUndoEnabled(false);
     DisableReplace();
 }
 
-void DataPane::SetUndoEnabled(bool enabled)
-{
-    if (undoItem == nullptr)
-        return;
+void DataPane::SetUndoEnabled(bool enabled) {
+    if (undoItem == nullptr) return;
     undoItem->SetEnabled(enabled);
     undoItem->SetLabel(enabled ? "Undo" : "Can't Undo");
 }
-

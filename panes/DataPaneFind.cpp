@@ -24,8 +24,7 @@ struct SearchFields {
     bool wrap = false;
 };
 
-SearchFields ReadFields(BMessage* message)
-{
+SearchFields ReadFields(BMessage* message) {
     SearchFields fields;
     message->FindString("find", &fields.find);
     message->FindString("replace", &fields.replace);
@@ -36,8 +35,7 @@ SearchFields ReadFields(BMessage* message)
 
 }  // namespace
 
-void DataPane::FindHexAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap)
-{
+void DataPane::FindHexAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap) {
     int32 start, end;
     int32 status = stringMode ? document->FindString(from, pattern, wrap, &start, &end)
                               : document->FindHexString(from, pattern, wrap, &start, &end);
@@ -53,8 +51,7 @@ void DataPane::FindHexAndSelect(int32 from, const char* pattern, bool stringMode
     }
 }
 
-void DataPane::Find(BMessage* message)
-{
+void DataPane::Find(BMessage* message) {
     SearchFields fields = ReadFields(message);
     int32 from;
     if (!state.hasSelection)
@@ -68,19 +65,14 @@ void DataPane::Find(BMessage* message)
 
 // Inserts the replacement at the caret; returns the number of bytes
 // inserted (0 when memory ran out).
-int32 DataPane::InsertReplacement(const char* replacement, bool stringMode)
-{
-    if (!stringMode)
-        return document->InsertHexString(state.caretIndex, replacement);
+int32 DataPane::InsertReplacement(const char* replacement, bool stringMode) {
+    if (!stringMode) return document->InsertHexString(state.caretIndex, replacement);
     int32 n = int32(strlen(replacement));
-    if (n == 0)
-        return 0;
-    return document->Insert(state.caretIndex, reinterpret_cast<const unsigned char*>(replacement), n) == 0
-               ? n : 0;
+    if (n == 0) return 0;
+    return document->Insert(state.caretIndex, reinterpret_cast<const unsigned char*>(replacement), n) == 0 ? n : 0;
 }
 
-void DataPane::Replace(BMessage* message)
-{
+void DataPane::Replace(BMessage* message) {
     SearchFields fields = ReadFields(message);
     ReplaceSelection(fields.replace, fields.stringMode);
 }
@@ -88,8 +80,7 @@ void DataPane::Replace(BMessage* message)
 // Only the occurrence a search has just selected may be replaced; once the
 // selection is gone, a replacement would land at the bare caret. False, with
 // a beep and nothing changed, when it may not or cannot be done.
-bool DataPane::ReplaceSelection(const char* replacement, bool stringMode)
-{
+bool DataPane::ReplaceSelection(const char* replacement, bool stringMode) {
     if (state.replaceState != MatchSelected || !state.hasSelection) {
         beep();
         return false;
@@ -111,8 +102,7 @@ bool DataPane::ReplaceSelection(const char* replacement, bool stringMode)
     return true;
 }
 
-void DataPane::ReplaceAndFind(BMessage* message)
-{
+void DataPane::ReplaceAndFind(BMessage* message) {
     SearchFields fields = ReadFields(message);
     if (ReplaceSelection(fields.replace, fields.stringMode))
         FindHexAndSelect(state.selectionEnd, fields.find, fields.stringMode, fields.wrap);
@@ -127,10 +117,8 @@ namespace {
 // maximum), the rows in view when the value moves.
 class ScrollTrack {
 public:
-    ScrollTrack(const ScrollGeometry& g, const SyncScrollBar* bar) : geometry(g)
-    {
-        if (bar == nullptr)
-            return;
+    ScrollTrack(const ScrollGeometry& g, const SyncScrollBar* bar) : geometry(g) {
+        if (bar == nullptr) return;
         double minimum;
         value = bar->Value();
         bar->GetRange(&minimum, &maximum);
@@ -138,11 +126,9 @@ public:
     }
 
     // What SetScrollBarParam does for a document of `length` bytes.
-    void SetLength(int64 length)
-    {
+    void SetLength(int64 length) {
         int64 lines = length / kBytesPerLine;
-        if (lines == lastLines)
-            return;
+        if (lines == lastLines) return;
         lastLines = lines;
         ScrollGeometry::Range range = geometry.RangeFor(length);
         maximum = range.maximum;
@@ -157,21 +143,18 @@ public:
     }
 
     // What ScrollToSelection does once the match [start, end) is selected.
-    void ShowMatch(int64 start, int64 end)
-    {
+    void ShowMatch(int64 start, int64 end) {
         if (!viewKnown) {
             geometry.RowsInView(value, &firstRow, &lastRow);
             viewKnown = true;
         }
-        if (geometry.LineTop(start) >= firstRow && geometry.LineBottom(end) <= lastRow)
-            return;
+        if (geometry.LineTop(start) >= firstRow && geometry.LineBottom(end) <= lastRow) return;
         double wanted = geometry.ThirdDown(start);
         value = wanted < 0 ? 0 : wanted > maximum ? maximum : wanted;
         viewKnown = false;
     }
 
-    void ApplyTo(SyncScrollBar* bar) const
-    {
+    void ApplyTo(SyncScrollBar* bar) const {
         bar->SetRange(0, maximum);
         if (proportionSet) {
             bar->SetProportion(proportion);
@@ -193,12 +176,10 @@ private:
 
 // The bytes a search text stands for: its UTF-8 bytes in string mode, the
 // bytes its hexadecimal digits read as otherwise.
-std::unique_ptr<unsigned char[]> TextBytes(const char* text, bool stringMode, int32* count)
-{
+std::unique_ptr<unsigned char[]> TextBytes(const char* text, bool stringMode, int32* count) {
     size_t length = strlen(text);
     std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length + 1]);
-    if (!bytes)
-        return bytes;
+    if (!bytes) return bytes;
     if (stringMode) {
         memcpy(bytes.get(), text, length);
         *count = int32(length);
@@ -215,11 +196,9 @@ class Occurrences {
 public:
     // False when memory runs out (asked of the document's allocation seam
     // first, like the document's own blocks).
-    bool Allocate(int64 positions)
-    {
+    bool Allocate(int64 positions) {
         size_t count = size_t(positions / 64 + 1);
-        if (HEData::failAllocation != nullptr && HEData::failAllocation(int64(count * 8)))
-            return false;
+        if (HEData::failAllocation != nullptr && HEData::failAllocation(int64(count * 8))) return false;
         // calloc: pages never marked cost nothing.
         words.reset(static_cast<uint64_t*>(calloc(count, sizeof(uint64_t))));
         size = positions;
@@ -227,22 +206,18 @@ public:
     }
     void Mark(int64 p) { words[size_t(p / 64)] |= uint64_t(1) << (p % 64); }
     // The lowest marked position above p, or -1.
-    int64 After(int64 p) const
-    {
+    int64 After(int64 p) const {
         for (int64 q = p + 1; q < size; q = (q / 64 + 1) * 64) {
             uint64_t w = words[size_t(q / 64)] >> (q % 64);
-            if (w != 0)
-                return q + __builtin_ctzll(w);
+            if (w != 0) return q + __builtin_ctzll(w);
         }
         return -1;
     }
     // The highest marked position below p, or -1.
-    int64 Before(int64 p) const
-    {
+    int64 Before(int64 p) const {
         for (int64 q = p - 1; q >= 0; q = q / 64 * 64 - 1) {
             uint64_t w = words[size_t(q / 64)] << (63 - q % 64);
-            if (w != 0)
-                return q - __builtin_clzll(w);
+            if (w != 0) return q - __builtin_clzll(w);
         }
         return -1;
     }
@@ -276,8 +251,7 @@ struct DataPane::ReplaceAllPlan {
 // memory cannot hold, is refused with a beep before anything changes. The
 // work is one pass over the document, then the last replacement done as a
 // single Replace would do it.
-void DataPane::ReplaceAll(BMessage* message)
-{
+void DataPane::ReplaceAll(BMessage* message) {
     SearchFields fields = ReadFields(message);
     ReplaceAllPlan plan;
     plan.find = TextBytes(fields.find, fields.stringMode, &plan.n);
@@ -287,8 +261,7 @@ void DataPane::ReplaceAll(BMessage* message)
         return;
     }
     FindHexAndSelect(0, fields.find, fields.stringMode, false);
-    if (state.replaceState == MatchSelected && plan.count > 1)
-        ApplyMatchesBeforeLast(plan);
+    if (state.replaceState == MatchSelected && plan.count > 1) ApplyMatchesBeforeLast(plan);
     // The last occurrence: room for it is made already.
     while (state.replaceState == MatchSelected) {
         EditStart before = StartEdit();
@@ -309,8 +282,7 @@ void DataPane::ReplaceAll(BMessage* message)
 // length limit, both blocks grown to take it, and for a growing result the
 // occurrences' positions kept. False when it cannot be done; the document's
 // bytes and the pane are unchanged either way.
-bool DataPane::PlanReplaceAll(ReplaceAllPlan* plan)
-{
+bool DataPane::PlanReplaceAll(ReplaceAllPlan* plan) {
     int32 n = plan->n;
     int64 growth = int64(plan->m) - n;
     int32 length = document->length;
@@ -321,27 +293,21 @@ bool DataPane::PlanReplaceAll(ReplaceAllPlan* plan)
         // A one-byte pattern is counted at memory speed, so a refusal costs
         // little even when every byte is an occurrence.
         plan->count = document->CountBytes(plan->find.get(), n, limit);
-        if (plan->count == 0)
-            return true;  // the search beeps
-        if (int64(length) + plan->count * growth > HEData::kMaxLength)
-            return false;
-        if (growth <= 0)
-            return KeepSnapshotOfChanges(*plan);
+        if (plan->count == 0) return true;  // the search beeps
+        if (int64(length) + plan->count * growth > HEData::kMaxLength) return false;
+        if (growth <= 0) return KeepSnapshotOfChanges(*plan);
     }
     // A growing result writes back to front: the positions are kept, found
     // in the same pass that counts them where the count is not known yet.
-    if (!plan->occurrences.Allocate(length))
-        return false;
+    if (!plan->occurrences.Allocate(length)) return false;
     plan->count = 0;
     int32 at, end;
-    for (int32 from = 0; plan->count < limit &&
-                         document->FindBytes(from, plan->find.get(), n, false, &at, &end) == 0;
+    for (int32 from = 0; plan->count < limit && document->FindBytes(from, plan->find.get(), n, false, &at, &end) == 0;
          from = end) {
         plan->occurrences.Mark(at);
         plan->count++;
     }
-    if (plan->count == 0)
-        return true;
+    if (plan->count == 0) return true;
     // Capacity only: the growing pass and the last replacement then need no
     // memory, so nothing can fail half done.
     return int64(length) + plan->count * growth <= HEData::kMaxLength &&
@@ -353,11 +319,9 @@ bool DataPane::PlanReplaceAll(ReplaceAllPlan* plan)
 // checkpoint Undo returns to. Only the deletion that ends a shrinking pass
 // must still save the tail it removes; that is done here, before anything
 // is written, so that nothing after the first write can fail.
-bool DataPane::KeepSnapshotOfChanges(const ReplaceAllPlan& plan)
-{
+bool DataPane::KeepSnapshotOfChanges(const ReplaceAllPlan& plan) {
     int64 growth = int64(plan.m) - plan.n;
-    if (growth >= 0)
-        return true;
+    if (growth >= 0) return true;
     return document->SaveFrom(int32(document->length + (plan.count - 1) * growth)) == 0;
 }
 
@@ -368,8 +332,7 @@ bool DataPane::KeepSnapshotOfChanges(const ReplaceAllPlan& plan)
 // the replacement before it, the scroll position where the loop's scrolls
 // would have put it. The loop then does the last replacement itself, which
 // takes the checkpoint Undo returns to. Needs the room PlanReplaceAll made.
-void DataPane::ApplyMatchesBeforeLast(const ReplaceAllPlan& plan)
-{
+void DataPane::ApplyMatchesBeforeLast(const ReplaceAllPlan& plan) {
     int32 length = document->length;
     int32 first = state.selectionStart;
     int32 n = plan.n, m = plan.m;
@@ -404,8 +367,7 @@ void DataPane::ApplyMatchesBeforeLast(const ReplaceAllPlan& plan)
         int32 current = first;
         int64 j = 0;
         for (int32 next = nextAfter(first + n); next >= 0; next = nextAfter(current + n)) {
-            if (write != read)
-                memmove(data + write, data + read, size_t(current - read));
+            if (write != read) memmove(data + write, data + read, size_t(current - read));
             write += current - read;
             memcpy(data + write, bytes, size_t(m));
             write += m;
@@ -415,8 +377,7 @@ void DataPane::ApplyMatchesBeforeLast(const ReplaceAllPlan& plan)
             current = next;
         }
         last = current;
-        if (write != read)
-            memmove(data + write, data + read, size_t(length - read));
+        if (write != read) memmove(data + write, data + read, size_t(length - read));
         int32 newLength = write + (length - read);
         document->Delete(newLength, length - newLength);
     } else {
@@ -441,13 +402,11 @@ void DataPane::ApplyMatchesBeforeLast(const ReplaceAllPlan& plan)
         previous = first;
         for (int64 q = at.After(first); q >= 0; q = at.After(q)) {
             followStep(j++, q);
-            if (q != last)
-                previous = q;
+            if (q != last) previous = q;
         }
     }
 
-    if (scrollBar != nullptr)
-        track.ApplyTo(scrollBar);
+    if (scrollBar != nullptr) track.ApplyTo(scrollBar);
 
     // The pane as the loop leaves it on finding the last occurrence; the
     // screen is repainted from the first change down.

@@ -14,18 +14,13 @@
 #include "SyncScrollBar.h"
 #include "TextPane.h"
 
-void DataPane::SelectionChanged()
-{
+void DataPane::SelectionChanged() {
     if (state.hasSelection) {
-        if (statusPane != nullptr)
-            statusPane->SetSelectionRange(state.selectionStart, state.selectionEnd);
-        if (textPane != nullptr)
-            textPane->Select(state.selectionStart, state.selectionEnd);
+        if (statusPane != nullptr) statusPane->SetSelectionRange(state.selectionStart, state.selectionEnd);
+        if (textPane != nullptr) textPane->Select(state.selectionStart, state.selectionEnd);
     } else {
-        if (statusPane != nullptr)
-            statusPane->SetSelectionRange(0, 0);
-        if (textPane != nullptr)
-            textPane->Unselect();
+        if (statusPane != nullptr) statusPane->SetSelectionRange(0, 0);
+        if (textPane != nullptr) textPane->Unselect();
     }
     // A half-typed byte ends with any selection change, and whatever was
     // selected before is no longer a match to replace.
@@ -33,12 +28,10 @@ void DataPane::SelectionChanged()
     DisableReplace();
     // The window's updates wait while the mouse is tracked; the companions
     // are drawn now so that they follow the drag, not only its end.
-    if (trackingMouse && Window() != nullptr)
-        Window()->UpdateIfNeeded();
+    if (trackingMouse && Window() != nullptr) Window()->UpdateIfNeeded();
 }
 
-void DataPane::Select(int32 start, int32 end)
-{
+void DataPane::Select(int32 start, int32 end) {
     HideCaret();
     int32 length = document->length;
     start = start < 0 ? 0 : start > length ? length : start;
@@ -72,27 +65,22 @@ void DataPane::Select(int32 start, int32 end)
     SelectionChanged();
 }
 
-void DataPane::Unselect()
-{
-    if (!state.hasSelection)
-        return;
+void DataPane::Unselect() {
+    if (!state.hasSelection) return;
     // The highlight is on screen only while the window is active.
-    if (windowActive)
-        HighlightRegion(&state.selectionRegion);
+    if (windowActive) HighlightRegion(&state.selectionRegion);
     state.hasSelection = false;
     state.selectionRegion.MakeEmpty();
     SelectionChanged();
 }
 
-void DataPane::SelectAll()
-{
+void DataPane::SelectAll() {
     Select(0, document->length);
     state.anchorIndex = state.selectionStart;
     state.caretIndex = state.selectionEnd;
 }
 
-void DataPane::MouseDown(BPoint where)
-{
+void DataPane::MouseDown(BPoint where) {
     pendingDigit = 0;
     int32 buttons = 0;
     int32 clicks = 1;
@@ -164,34 +152,26 @@ void DataPane::MouseDown(BPoint where)
     }
 }
 
-void DataPane::MouseMoved(BPoint, uint32 transit, const BMessage*)
-{
-    if (be_app == nullptr)
-        return;
+void DataPane::MouseMoved(BPoint, uint32 transit, const BMessage*) {
+    if (be_app == nullptr) return;
     if (transit == B_ENTERED_VIEW)
         be_app->SetCursor(B_I_BEAM_CURSOR);
     else if (transit == B_EXITED_VIEW)
         be_app->SetCursor(B_HAND_CURSOR);
 }
 
-void DataPane::MoveCaretBy(int32 delta, bool lineEndAware)
-{
-    MoveCaret(delta, lineEndAware, lineEndAware);
-}
+void DataPane::MoveCaretBy(int32 delta, bool lineEndAware) { MoveCaret(delta, lineEndAware, lineEndAware); }
 
 // arrowStep: the move is one press of an arrow key, so a step of one byte
 // across a line boundary may first move the caret between the end of one
 // line and the start of the next without changing its index. Moves to a
 // target index (the ends of a selection, the ends of the document, past a
 // paste) always arrive there.
-void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
-{
+void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep) {
     int32 length = document->length;
     int32 c = state.caretIndex;
-    if (int64(c) + delta > length)
-        delta = length - c;
-    if (int64(c) + delta < 0)
-        delta = -c;
+    if (int64(c) + delta > length) delta = length - c;
+    if (int64(c) + delta < 0) delta = -c;
     HideCaret();
     if (lineEndAware) {
         int32 column = c % kBytesPerLine;
@@ -203,16 +183,14 @@ void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
             state.caretAtLineEnd = true;
             state.caretIndex = c + 1;
         } else {
-            if (column == 0 && state.caretAtLineEnd && delta == -1)
-                state.caretAtLineEnd = false;
+            if (column == 0 && state.caretAtLineEnd && delta == -1) state.caretAtLineEnd = false;
             state.caretIndex = c + delta;
         }
     } else {
         state.caretIndex = c + delta;
     }
     // Only a line boundary after the first byte has a line-end position.
-    if (state.caretIndex == 0 || state.caretIndex % kBytesPerLine != 0)
-        state.caretAtLineEnd = false;
+    if (state.caretIndex == 0 || state.caretIndex % kBytesPerLine != 0) state.caretAtLineEnd = false;
 
     if (scrollBar != nullptr) {
         BRect r = CaretRect();
@@ -225,8 +203,7 @@ void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
     ShowCaret();
 }
 
-void DataPane::ArrowKeyControl(int32 delta, bool extend)
-{
+void DataPane::ArrowKeyControl(int32 delta, bool extend) {
     pendingDigit = 0;
     DisableReplace();
     if (extend) {
@@ -245,8 +222,7 @@ void DataPane::ArrowKeyControl(int32 delta, bool extend)
     state.anchorIndex = state.caretIndex;
 }
 
-void DataPane::Goto(int32 offset)
-{
+void DataPane::Goto(int32 offset) {
     if (offset < 0 || offset >= document->length) {
         beep();
         return;
@@ -255,29 +231,22 @@ void DataPane::Goto(int32 offset)
     ScrollToSelection();
 }
 
-void DataPane::EnableReplace()
-{
+void DataPane::EnableReplace() {
     replaceEnabled = true;
-    if (be_app != nullptr)
-        be_app->PostMessage(kEnableReplace);
+    if (be_app != nullptr) be_app->PostMessage(kEnableReplace);
 }
 
 // Posts only when the flag changes: every selection change calls this, and
 // the Find panel's buttons follow the flag all the same.
-void DataPane::DisableReplace()
-{
-    if (!replaceEnabled)
-        return;
+void DataPane::DisableReplace() {
+    if (!replaceEnabled) return;
     replaceEnabled = false;
-    if (be_app != nullptr)
-        be_app->PostMessage(kDisableReplace);
+    if (be_app != nullptr) be_app->PostMessage(kDisableReplace);
 }
 
-void DataPane::ReinitAfterRevert()
-{
+void DataPane::ReinitAfterRevert() {
     pendingDigit = 0;
-    if (scrollBar != nullptr)
-        scrollBar->SetValue(0);
+    if (scrollBar != nullptr) scrollBar->SetValue(0);
     Select(0, 0);
     // Shift-arrows after a revert extend from the start, not from an anchor
     // that may lie beyond the new length.

@@ -12,9 +12,9 @@
 constexpr int32 kBytesPerLine = 16;
 
 struct Metrics {
-    BFont* hexFont;     // hex, offset and header columns: fixed spacing; owned by the window
-    BFont* textFont;    // text column: character spacing, family chosen by the user; owned by the window
-    int32 ascent;       // pixels: the larger ascent of the two fonts, truncated
-    int32 descent;      // pixels: the larger descent, truncated
-    int32 lineHeight;   // pixels: the larger truncated ascent + descent + leading
+    BFont* hexFont;    // hex, offset and header columns: fixed spacing; owned by the window
+    BFont* textFont;   // text column: character spacing, family chosen by the user; owned by the window
+    int32 ascent;      // pixels: the larger ascent of the two fonts, truncated
+    int32 descent;     // pixels: the larger descent, truncated
+    int32 lineHeight;  // pixels: the larger truncated ascent + descent + leading
 };

@@ -5,28 +5,22 @@
 #include <HEData.h>
 
 OffsetPane::OffsetPane(HEData* doc, Metrics* m, int32 height)
-    : BView(BRect(0, 0, 100, 100), "offsetpane", B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW),
-      metrics(m),
-      document(doc)
-{
+    : BView(BRect(0, 0, 100, 100), "offsetpane", B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW), metrics(m), document(doc) {
     SetFont(metrics->hexFont, B_FONT_ALL);
     ResizeTo(int32(StringWidth("FFFFFFFF:")) + 1, height - 1);
 }
 
 OffsetPane::~OffsetPane() = default;
 
-int32 OffsetPane::LineAt(double y) const
-{
+int32 OffsetPane::LineAt(double y) const {
     int32 n = document->length;
-    if (n == 0 || y <= 0)
-        return 0;
+    if (n == 0 || y <= 0) return 0;
     // Whole rows divided exactly: a line's last row never rounds into the next.
     int64 line = int64(y) / metrics->lineHeight;
     return line < n / kBytesPerLine ? int32(line) : n / kBytesPerLine;
 }
 
-void OffsetPane::Draw(BRect updateRect)
-{
+void OffsetPane::Draw(BRect updateRect) {
     // The last labelled line is length / 16: the append line of a document
     // that ends on a line boundary has its label too, and an empty document
     // shows the label of line 0.
@@ -40,14 +34,10 @@ void OffsetPane::Draw(BRect updateRect)
     }
 }
 
-void OffsetPane::UpdateBelowPoint(BPoint point)
-{
+void OffsetPane::UpdateBelowPoint(BPoint point) {
     BRect r = Bounds();
     r.top = point.y;
     Invalidate(r);
 }
 
-int32 OffsetPane::PointToLine(BPoint point) const
-{
-    return LineAt(point.y);
-}
+int32 OffsetPane::PointToLine(BPoint point) const { return LineAt(point.y); }

@@ -5,25 +5,22 @@
 #include <Font.h>
 
 StatusPane::StatusPane()
-    : BBox(BRect(0, 0, 100, 100), "statuspane", B_FOLLOW_BOTTOM,
-           B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP, B_FANCY_BORDER),
+    : BBox(BRect(0, 0, 100, 100), "statuspane", B_FOLLOW_BOTTOM, B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE_JUMP,
+           B_FANCY_BORDER),
       start(0),
       end(0),
-      hasSelection(false)
-{
+      hasSelection(false) {
     statusText[0] = '\0';
 }
 
 StatusPane::~StatusPane() = default;
 
-void StatusPane::AttachedToWindow()
-{
+void StatusPane::AttachedToWindow() {
     SetViewColor(230, 230, 230, 0);
     SetFont(be_plain_font, B_FONT_ALL);
 }
 
-void StatusPane::SetSelectionRange(int32 newStart, int32 newEnd)
-{
+void StatusPane::SetSelectionRange(int32 newStart, int32 newEnd) {
     if (newStart == newEnd) {
         hasSelection = false;  // the stored offsets stay as they were
     } else {
@@ -34,29 +31,26 @@ void StatusPane::SetSelectionRange(int32 newStart, int32 newEnd)
     Invalidate();
 }
 
-void StatusPane::FormatText()
-{
+void StatusPane::FormatText() {
     int32 n = end - start;
     if (!hasSelection)
         snprintf(statusText, sizeof statusText, "Selection: None");
     else if (n == 1)
         snprintf(statusText, sizeof statusText, "Selection: 1 byte at %08X", uint32(start));
     else if (n < 10)
-        snprintf(statusText, sizeof statusText, "Selection: %d bytes from %08X to %08X",
-                 int(n), uint32(start), uint32(end - 1));
+        snprintf(statusText, sizeof statusText, "Selection: %d bytes from %08X to %08X", int(n), uint32(start),
+                 uint32(end - 1));
     else
-        snprintf(statusText, sizeof statusText, "Selection: %d (0x%X) bytes from %08X to %08X",
-                 int(n), uint32(n), uint32(start), uint32(end - 1));
+        snprintf(statusText, sizeof statusText, "Selection: %d (0x%X) bytes from %08X to %08X", int(n), uint32(n),
+                 uint32(start), uint32(end - 1));
 }
 
-const char* StatusPane::Text()
-{
+const char* StatusPane::Text() {
     FormatText();
     return statusText;
 }
 
-void StatusPane::Draw(BRect updateRect)
-{
+void StatusPane::Draw(BRect updateRect) {
     BBox::Draw(updateRect);
     FormatText();
     // A fixed baseline, whatever the font's size.

@@ -13,9 +13,7 @@ const char* const kHeader32 = "+0  +2   +4  +6   +8  +A   +C  +E";
 }  // namespace
 
 TagPane::TagPane(Metrics* m)
-    : BView(BRect(0, 0, 100, 100), "tagpane", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
-      metrics(m)
-{
+    : BView(BRect(0, 0, 100, 100), "tagpane", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), metrics(m) {
     TagBox* offsetBox = new TagBox(BRect(0, 0, 100, 100), "offsetbox", 2, metrics);
     offsetBox->SetText("Offset");
     AddChild(offsetBox);
@@ -29,8 +27,7 @@ TagPane::TagPane(Metrics* m)
 
 TagPane::~TagPane() = default;
 
-void TagPane::Refresh(int32 offsetWidth, int32 dataWidth, int32 textWidth, int32 spacing)
-{
+void TagPane::Refresh(int32 offsetWidth, int32 dataWidth, int32 textWidth, int32 spacing) {
     int32 lh = metrics->lineHeight;
     // The boxes are one row taller than the strip, which clips them.
     BView* offsetBox = FindView("offsetbox");
@@ -46,10 +43,17 @@ void TagPane::Refresh(int32 offsetWidth, int32 dataWidth, int32 textWidth, int32
     dataBox->SetDrawingMode(B_OP_OVER);
     dataBox->Invalidate();
     switch (spacing) {
-        case 1: dataBox->SetText(kHeader8); break;
-        case 2: dataBox->SetText(kHeader16); break;
-        case 4: dataBox->SetText(kHeader32); break;
-        default: break;
+    case 1:
+        dataBox->SetText(kHeader8);
+        break;
+    case 2:
+        dataBox->SetText(kHeader16);
+        break;
+    case 4:
+        dataBox->SetText(kHeader32);
+        break;
+    default:
+        break;
     }
 
     BView* textBox = FindView("textbox");

@@ -9,23 +9,15 @@ namespace {
 // short by the end of the document. U+FFFD, the replacement character.
 const char* const kUndrawableMark = "\xEF\xBF\xBD";
 
-bool IsContinuation(unsigned char b)
-{
-    return b >= 0x80 && b <= 0xBF;
-}
+bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
 
 // Whether the 2- or 3-byte sequence at s is well-formed UTF-8 (no overlong
 // forms, no surrogates), so that it draws as one character.
-bool IsWellFormed(const unsigned char* s, int32 length)
-{
-    if (length == 2)
-        return s[0] >= 0xC2 && IsContinuation(s[1]);
-    if (!IsContinuation(s[1]) || !IsContinuation(s[2]))
-        return false;
-    if (s[0] == 0xE0)
-        return s[1] >= 0xA0;
-    if (s[0] == 0xED)
-        return s[1] <= 0x9F;
+bool IsWellFormed(const unsigned char* s, int32 length) {
+    if (length == 2) return s[0] >= 0xC2 && IsContinuation(s[1]);
+    if (!IsContinuation(s[1]) || !IsContinuation(s[2])) return false;
+    if (s[0] == 0xE0) return s[1] >= 0xA0;
+    if (s[0] == 0xED) return s[1] <= 0x9F;
     return true;
 }
 
@@ -38,16 +30,14 @@ TextPane::TextPane(HEData* doc, Metrics* m, int32 height)
       charWidth(0),
       utf8Correction(false),
       windowActive(false),
-      selected(false)
-{
+      selected(false) {
     ResizeTo(100, double(height - 1));
     UpdateFont();
 }
 
 TextPane::~TextPane() = default;
 
-void TextPane::UpdateFont()
-{
+void TextPane::UpdateFont() {
     int32 h = Bounds().IntegerHeight();
     SetFont(metrics->textFont, B_FONT_ALL);
     charWidth = int32(StringWidth("W"));
@@ -55,8 +45,7 @@ void TextPane::UpdateFont()
     Invalidate();
 }
 
-void TextPane::DrawCell(const unsigned char* buffer, int32 c, int32 available)
-{
+void TextPane::DrawCell(const unsigned char* buffer, int32 c, int32 available) {
     unsigned char b = buffer[c];
     // A control byte reaches a cell only where it follows a lead byte (the
     // character form turns the others into '.'); it has no glyph, so it
@@ -90,22 +79,19 @@ void TextPane::DrawCell(const unsigned char* buffer, int32 c, int32 available)
         DrawString(kUndrawableMark);
 }
 
-void TextPane::Draw(BRect updateRect)
-{
+void TextPane::Draw(BRect updateRect) {
     // 16 display bytes, up to 2 that a sequence starting in column 14 or 15
     // pulls from the next line, and the terminator.
     unsigned char buffer[kBytesPerLine + 3];
     int32 n = document->length;
-    if (n == 0)
-        return;
+    if (n == 0) return;
     int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
     int32 first = PointToLine(updateRect.LeftTop());
     int32 last = PointToLine(updateRect.RightBottom());
     BRegion cell;  // one cell's area at a time, reused
     for (int32 line = first; line <= last; line++) {
         int32 start = line * kBytesPerLine;
-        if (start >= n)
-            break;
+        if (start >= n) break;
         document->GetBytesString(start, kBytesPerLine, buffer);
         int32 available = n - start < kBytesPerLine + 2 ? n - start : kBytesPerLine + 2;
         for (int32 c = 0; c < kBytesPerLine && start + c < n; c++) {
@@ -128,8 +114,7 @@ void TextPane::Draw(BRect updateRect)
     }
 }
 
-void TextPane::HighlightRegion(BRegion* region)
-{
+void TextPane::HighlightRegion(BRegion* region) {
     // The per-channel minimum turns the white background light grey and
     // leaves black glyphs black; doing it twice gives the same picture.
     drawing_mode mode = DrawingMode();
@@ -142,23 +127,17 @@ void TextPane::HighlightRegion(BRegion* region)
     SetHighColor(0, 0, 0, 255);
 }
 
-void TextPane::UnhighlightRegion(BRegion* region)
-{
-    InvalidateRegion(*region);
-}
+void TextPane::UnhighlightRegion(BRegion* region) { InvalidateRegion(*region); }
 
-void TextPane::InvalidateRegion(const BRegion& region)
-{
+void TextPane::InvalidateRegion(const BRegion& region) {
     int32 count = region.CountRects();
     for (int32 i = 0; i < count; i++)
         Invalidate(region.RectAt(i));
 }
 
-void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
-{
+void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const {
     region->MakeEmpty();
-    if (start == end || end == 0)
-        return;
+    if (start == end || end == 0) return;
     int64 lh = metrics->lineHeight;
     int32 last = end - 1;
     int32 firstLine = start / kBytesPerLine;
@@ -178,8 +157,7 @@ void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const
     region->Include(BRect(8, double(lastLine * lh), right, double((lastLine + 1) * lh - 1)));
 }
 
-void TextPane::Select(int32 start, int32 end)
-{
+void TextPane::Select(int32 start, int32 end) {
     if (start == end) {
         Unselect();
         return;
@@ -200,50 +178,40 @@ void TextPane::Select(int32 start, int32 end)
     selected = true;
 }
 
-void TextPane::Unselect()
-{
-    if (!selected)
-        return;
+void TextPane::Unselect() {
+    if (!selected) return;
     InvalidateRegion(selectionRegion);
     selected = false;
     selectionRegion.MakeEmpty();
 }
 
-void TextPane::WindowActivated(bool active)
-{
-    if (active == windowActive)
-        return;
+void TextPane::WindowActivated(bool active) {
+    if (active == windowActive) return;
     windowActive = active;
-    if (!selected)
-        return;
+    if (!selected) return;
     if (active)
         HighlightRegion(&selectionRegion);
     else
         InvalidateRegion(selectionRegion);
 }
 
-BPoint TextPane::IndexToPoint(int32 index, int32 corner) const
-{
+BPoint TextPane::IndexToPoint(int32 index, int32 corner) const {
     int32 line = index / kBytesPerLine;
     int32 column = index % kBytesPerLine;
     int64 lh = metrics->lineHeight;
-    if (corner == 0)
-        return BPoint(double(column * charWidth + 8), double(line * lh));
+    if (corner == 0) return BPoint(double(column * charWidth + 8), double(line * lh));
     return BPoint(double((column + 1) * charWidth + 7), double((line + 1) * lh - 1));
 }
 
-int32 TextPane::PointToLine(BPoint point) const
-{
+int32 TextPane::PointToLine(BPoint point) const {
     int32 n = document->length;
-    if (n == 0 || point.y <= 0)
-        return 0;
+    if (n == 0 || point.y <= 0) return 0;
     int64 line = int64(point.y) / metrics->lineHeight;
     int32 lastLine = (n - 1) / kBytesPerLine;
     return line < lastLine ? int32(line) : lastLine;
 }
 
-void TextPane::UpdateBelowPoint(BPoint point)
-{
+void TextPane::UpdateBelowPoint(BPoint point) {
     BRect r = Bounds();
     r.top = point.y;
     Invalidate(r);
