@@ -27,8 +27,7 @@ using FileIO::LeafOf;
 // Like the kernel with fs.protected_symlinks: a link in a sticky folder that
 // anyone may write is followed only if it belongs to us or to the folder's
 // owner. Anyone could have planted it there, pointing at a file of ours.
-bool MayFollow(const std::string& link, const struct stat& linkStat)
-{
+bool MayFollow(const std::string& link, const struct stat& linkStat) {
     struct stat folder;
     if (stat(DirectoryOf(link).c_str(), &folder) != 0) return false;
     bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
@@ -37,12 +36,10 @@ bool MayFollow(const std::string& link, const struct stat& linkStat)
 
 // Follows a chain of symbolic links to the path of what it finally names,
 // which need not exist (a dangling link's target is created by the save).
-status_t ResolveLinks(std::string* path)
-{
+status_t ResolveLinks(std::string* path) {
     for (int depth = 0; depth < 40; depth++) {
         struct stat st;
-        if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return B_OK;
+        if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return B_OK;
         if (!MayFollow(*path, st)) return B_PERMISSION_DENIED;
         char target[PATH_MAX];
         ssize_t n = readlink(path->c_str(), target, sizeof target - 1);
@@ -56,8 +53,7 @@ status_t ResolveLinks(std::string* path)
     return B_LINK_LIMIT;
 }
 
-mode_t CurrentUmask()
-{
+mode_t CurrentUmask() {
     // umask() can only be read by changing it, which races with other threads;
     // the kernel reports it here instead.
     mode_t mask = 022;
@@ -75,8 +71,7 @@ mode_t CurrentUmask()
     return mask;
 }
 
-bool InGroup(gid_t group)
-{
+bool InGroup(gid_t group) {
     if (group == getegid()) return true;
     gid_t groups[NGROUPS_MAX];
     int count = getgroups(NGROUPS_MAX, groups);
@@ -88,8 +83,7 @@ bool InGroup(gid_t group)
 // Whether a new file renamed over the existing one could not be all it was:
 // it would break other hard links, or the folder refuses the rename, or the
 // owner or group could not be given to it.
-bool MustRewriteInPlace(const std::string& target, const struct stat& st)
-{
+bool MustRewriteInPlace(const std::string& target, const struct stat& st) {
     if (st.st_nlink > 1) return true;
     std::string directory = DirectoryOf(target);
     if (access(directory.c_str(), W_OK) != 0) return true;
@@ -108,8 +102,7 @@ bool MustRewriteInPlace(const std::string& target, const struct stat& st)
 // *inPlace, leaving nothing behind, when the temporary cannot be given what
 // the original has.
 status_t WriteReplacing(const std::string& target, const struct stat* original, const uint8* bytes, size_t length,
-                        FileIdentity* written, bool* inPlace)
-{
+                        FileIdentity* written, bool* inPlace) {
     std::string directory = DirectoryOf(target), temp;
     int fd = SaveSideFiles::CreateTemporary(directory, LeafOf(target), true, &temp);
     if (fd < 0) return status_from_errno(errno);
@@ -117,8 +110,7 @@ status_t WriteReplacing(const std::string& target, const struct stat* original, 
     status_t status = B_OK;
     // Owner first: a change of owner may clear set-id bits that the mode then
     // restores; the mode also comes after the bytes, whose writing may too.
-    if (original != nullptr &&
-        (!FileAttributes::GiveOwner(fd, *original) || !FileAttributes::CopyExtended(target, fd)))
+    if (original != nullptr && (!FileAttributes::GiveOwner(fd, *original) || !FileAttributes::CopyExtended(target, fd)))
         *inPlace = true;
     if (!*inPlace) status = FileIO::WriteAll(fd, bytes, length);
     if (status == B_OK && !*inPlace) {
@@ -142,8 +134,7 @@ status_t WriteReplacing(const std::string& target, const struct stat* original, 
 
 }  // namespace
 
-status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* length, FileIdentity* identity)
-{
+status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* length, FileIdentity* identity) {
     bytes->reset();
     std::unique_ptr<uint8[]> buffer;
     status_t status = ReadInto(
@@ -153,14 +144,12 @@ status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* leng
             return buffer.get();
         },
         length, identity);
-    if (status == B_OK)
-        *bytes = std::move(buffer);
+    if (status == B_OK) *bytes = std::move(buffer);
     return status;
 }
 
 status_t ReadInto(const entry_ref& ref, const std::function<uint8*(size_t size)>& allocate, int32* length,
-                  FileIdentity* identity)
-{
+                  FileIdentity* identity) {
     *length = 0;
     std::string path = ref.Path();
     struct stat st;
@@ -217,8 +206,7 @@ status_t ReadInto(const entry_ref& ref, const std::function<uint8*(size_t size)>
     return B_OK;
 }
 
-bool IsValidName(const char* name)
-{
+bool IsValidName(const char* name) {
     if (name == nullptr) return false;
     size_t n = std::strlen(name);
     if (n == 0 || n > 255) return false;
@@ -226,8 +214,7 @@ bool IsValidName(const char* name)
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
-status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length, FileIdentity* written)
-{
+status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length, FileIdentity* written) {
     if (!IsValidName(name) || length < 0) return B_BAD_VALUE;
     std::string target = directory.Path() + "/" + name;
     status_t status = ResolveLinks(&target);
@@ -254,19 +241,26 @@ status_t Write(const entry_ref& directory, const char* name, const uint8* bytes,
     return InPlaceSave::Write(target, bytes, size_t(length), written);
 }
 
-const char* ReadFailureReason(status_t status)
-{
+const char* ReadFailureReason(status_t status) {
     switch (status) {
     case B_ENTRY_NOT_FOUND:
-    case B_FILE_NOT_FOUND: return "There is no such file.";
+    case B_FILE_NOT_FOUND:
+        return "There is no such file.";
     case B_PERMISSION_DENIED:
-    case B_NOT_ALLOWED: return "You are not allowed to read it.";
-    case B_IS_A_DIRECTORY: return "It is a folder, not a file.";
-    case B_UNSUPPORTED_FILE: return "It is not a regular file (it is a device, a pipe or a socket).";
-    case B_FILE_TOO_LARGE: return "It is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited.";
-    case B_NO_MEMORY: return "There is not enough memory to hold it.";
-    case B_IO_ERROR: return "It could not be read completely.";
-    default: return strerror_status(status);
+    case B_NOT_ALLOWED:
+        return "You are not allowed to read it.";
+    case B_IS_A_DIRECTORY:
+        return "It is a folder, not a file.";
+    case B_UNSUPPORTED_FILE:
+        return "It is not a regular file (it is a device, a pipe or a socket).";
+    case B_FILE_TOO_LARGE:
+        return "It is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited.";
+    case B_NO_MEMORY:
+        return "There is not enough memory to hold it.";
+    case B_IO_ERROR:
+        return "It could not be read completely.";
+    default:
+        return strerror_status(status);
     }
 }
 

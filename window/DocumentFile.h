@@ -24,8 +24,7 @@ constexpr int64 kMaxLength = HEData::kMaxLength;
 // B_UNSUPPORTED_FILE (device, FIFO, socket), B_FILE_TOO_LARGE past
 // kMaxLength, B_NO_MEMORY. On B_OK, *bytes holds *length bytes (null for 0)
 // and *identity (if given) is the file's as it was opened.
-status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* length,
-              FileIdentity* identity = nullptr);
+status_t Read(const entry_ref& ref, std::unique_ptr<uint8[]>* bytes, int32* length, FileIdentity* identity = nullptr);
 
 // Read, with the storage for the bytes from allocate(size), returning null
 // when memory runs out (B_NO_MEMORY); the caller owns what it allocated.

@@ -12,8 +12,7 @@ namespace {
 
 // Attribute names, each ending in a zero byte, as listxattr gives them.
 // A file system without extended attributes has none.
-bool ListNames(ssize_t (*list)(const void*, char*, size_t), const void* of, std::vector<std::string>* names)
-{
+bool ListNames(ssize_t (*list)(const void*, char*, size_t), const void* of, std::vector<std::string>* names) {
     std::vector<char> buffer;
     for (;;) {
         ssize_t size = list(of, nullptr, 0);
@@ -31,18 +30,15 @@ bool ListNames(ssize_t (*list)(const void*, char*, size_t), const void* of, std:
     }
 }
 
-ssize_t ListPath(const void* path, char* buffer, size_t size)
-{
+ssize_t ListPath(const void* path, char* buffer, size_t size) {
     return listxattr(static_cast<const char*>(path), buffer, size);
 }
 
-ssize_t ListFd(const void* fd, char* buffer, size_t size)
-{
+ssize_t ListFd(const void* fd, char* buffer, size_t size) {
     return flistxattr(*static_cast<const int*>(fd), buffer, size);
 }
 
-bool Read(const std::string& path, const std::string& name, std::vector<char>* value)
-{
+bool Read(const std::string& path, const std::string& name, std::vector<char>* value) {
     for (;;) {
         ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
         if (size < 0) return false;
@@ -57,17 +53,14 @@ bool Read(const std::string& path, const std::string& name, std::vector<char>* v
 
 }  // namespace
 
-bool GiveOwner(int fd, const struct stat& original)
-{
+bool GiveOwner(int fd, const struct stat& original) {
     // The group alone may still be given where the owner may not.
-    if (fchown(fd, original.st_uid, original.st_gid) != 0)
-        (void)!fchown(fd, uid_t(-1), original.st_gid);
+    if (fchown(fd, original.st_uid, original.st_gid) != 0) (void)!fchown(fd, uid_t(-1), original.st_gid);
     struct stat now;
     return fstat(fd, &now) == 0 && now.st_uid == original.st_uid && now.st_gid == original.st_gid;
 }
 
-bool CopyExtended(const std::string& originalPath, int fd)
-{
+bool CopyExtended(const std::string& originalPath, int fd) {
     std::vector<std::string> wanted, present;
     if (!ListNames(ListPath, originalPath.c_str(), &wanted)) return false;
     if (!ListNames(ListFd, &fd, &present)) return false;
@@ -88,8 +81,7 @@ bool CopyExtended(const std::string& originalPath, int fd)
     return true;
 }
 
-bool GiveMode(int fd, const struct stat& original)
-{
+bool GiveMode(int fd, const struct stat& original) {
     mode_t mode = original.st_mode & 07777;
     struct stat now;
     return fchmod(fd, mode) == 0 && fstat(fd, &now) == 0 && (now.st_mode & 07777) == mode;

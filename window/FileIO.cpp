@@ -10,8 +10,7 @@
 
 namespace FileIO {
 
-status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset)
-{
+status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset) {
     size_t done = 0;
     while (done < length) {
         size_t piece = length - done < kChunk ? length - done : kChunk;
@@ -26,8 +25,7 @@ status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset)
     return B_OK;
 }
 
-status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got)
-{
+status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got) {
     *got = 0;
     while (*got < length) {
         size_t piece = length - *got < kChunk ? length - *got : kChunk;
@@ -42,8 +40,7 @@ status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got)
     return B_OK;
 }
 
-status_t ReadRest(int fd, size_t limit, std::vector<uint8>* rest)
-{
+status_t ReadRest(int fd, size_t limit, std::vector<uint8>* rest) {
     uint8 piece[65536];
     for (;;) {
         ssize_t n = read(fd, piece, sizeof piece);
@@ -61,8 +58,7 @@ status_t ReadRest(int fd, size_t limit, std::vector<uint8>* rest)
     }
 }
 
-status_t Copy(int from, int to, off_t size)
-{
+status_t Copy(int from, int to, off_t size) {
     size_t bufferSize = size < off_t(kChunk) ? size_t(size) : kChunk;
     if (bufferSize == 0) return B_OK;
     std::unique_ptr<uint8[]> buffer(new (std::nothrow) uint8[bufferSize]);
@@ -82,8 +78,7 @@ status_t Copy(int from, int to, off_t size)
     return B_OK;
 }
 
-status_t SyncDirectory(const std::string& directory)
-{
+status_t SyncDirectory(const std::string& directory) {
     int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return status_from_errno(errno);
     // Some file systems cannot sync a folder and say so; nothing is lost.
@@ -92,16 +87,14 @@ status_t SyncDirectory(const std::string& directory)
     return status;
 }
 
-std::string DirectoryOf(const std::string& path)
-{
+std::string DirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
 
-std::string LeafOf(const std::string& path)
-{
+std::string LeafOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -1,7 +1,6 @@
 #include "FileIdentity.h"
 
-FileIdentity FileIdentity::Of(const struct stat& st)
-{
+FileIdentity FileIdentity::Of(const struct stat& st) {
     FileIdentity identity;
     identity.known = true;
     identity.device = st.st_dev;
@@ -11,15 +10,13 @@ FileIdentity FileIdentity::Of(const struct stat& st)
     return identity;
 }
 
-FileIdentity FileIdentity::OfPath(const std::string& path)
-{
+FileIdentity FileIdentity::OfPath(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileIdentity();
     return Of(st);
 }
 
-bool FileIdentity::operator==(const FileIdentity& other) const
-{
+bool FileIdentity::operator==(const FileIdentity& other) const {
     if (known != other.known) return false;
     if (!known) return true;
     return device == other.device && inode == other.inode && size == other.size &&

@@ -10,16 +10,14 @@
 
 namespace {
 
-BMenuItem* Item(const char* label, uint32 code, char shortcut = 0, uint32 modifiers = 0)
-{
+BMenuItem* Item(const char* label, uint32 code, char shortcut = 0, uint32 modifiers = 0) {
     return new BMenuItem(label, new BMessage(code), shortcut, modifiers);
 }
 
 }  // namespace
 
 HEMenuBar::HEMenuBar()
-    : BMenuBar(BRect(0, 0, 100, 100), "menubar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true)
-{
+    : BMenuBar(BRect(0, 0, 100, 100), "menubar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true) {
     BMenu* file = new BMenu("File", B_ITEMS_IN_COLUMN);
     file->AddItem(Item("New", kNewDocument, 'N'));
     file->AddItem(Item("Open\xE2\x80\xA6", kOpenFile, 'O'));
@@ -73,12 +71,10 @@ HEMenuBar::HEMenuBar()
     for (int32 i = 0; i < families; i++) {
         font_family name;
         uint32 flags = 0;
-        if (get_font_family(i, &name, &flags) != B_OK || (flags & B_NO_TEXT_GLYPHS) != 0)
-            continue;
+        if (get_font_family(i, &name, &flags) != B_OK || (flags & B_NO_TEXT_GLYPHS) != 0) continue;
         BMenuItem* item = new BMenuItem(name, i <= 0xFF ? new BMessage(StringFontCode(i)) : nullptr);
         fonts->AddItem(item);
-        if (i > 0xFF)
-            item->SetEnabled(false);
+        if (i > 0xFF) item->SetEnabled(false);
     }
     fonts->SetRadioMode(true);
     display->AddItem(fonts);

@@ -29,14 +29,12 @@ namespace {
 constexpr uint32 kWindowFlags = B_NOT_ZOOMABLE | B_NOT_H_RESIZABLE;
 
 // Heights and widths of a view's bounds as whole pixels (right minus left).
-int32 H(const BView* view)
-{
+int32 H(const BView* view) {
     BRect b = view->Bounds();
     return int32(std::ceil(b.bottom - b.top));
 }
 
-int32 W(const BView* view)
-{
+int32 W(const BView* view) {
     BRect b = view->Bounds();
     return int32(std::ceil(b.right - b.left));
 }
@@ -44,8 +42,7 @@ int32 W(const BView* view)
 }  // namespace
 
 HEWindow::HEWindow(const entry_ref* ref)
-    : BWindow(BRect(0, 0, 100, 100), "", B_DOCUMENT_WINDOW, kWindowFlags, B_CURRENT_WORKSPACE)
-{
+    : BWindow(BRect(0, 0, 100, 100), "", B_DOCUMENT_WINDOW, kWindowFlags, B_CURRENT_WORKSPACE) {
     metrics = Metrics{};
     std::snprintf(fileName, sizeof fileName, "%s", ref->name.c_str());
     BEntry entry(ref, false);
@@ -65,8 +62,7 @@ HEWindow::HEWindow(const entry_ref* ref)
             return block.get();
         },
         &length, &onDisk);
-    if (initStatus != B_OK)
-        return;
+    if (initStatus != B_OK) return;
     try {
         document = new HEData(std::move(block), length);
     } catch (const std::bad_alloc&) {
@@ -78,8 +74,7 @@ HEWindow::HEWindow(const entry_ref* ref)
 }
 
 HEWindow::HEWindow(int32 number)
-    : BWindow(BRect(0, 0, 100, 100), "", B_DOCUMENT_WINDOW, kWindowFlags, B_CURRENT_WORKSPACE)
-{
+    : BWindow(BRect(0, 0, 100, 100), "", B_DOCUMENT_WINDOW, kWindowFlags, B_CURRENT_WORKSPACE) {
     metrics = Metrics{};
     std::snprintf(fileName, sizeof fileName, "Untitled %d", int(number));
     try {
@@ -94,16 +89,14 @@ HEWindow::HEWindow(int32 number)
 
 // The fonts and the document go only here, once the window's loop has ended:
 // released any earlier, a last update pass could still draw with them.
-HEWindow::~HEWindow()
-{
+HEWindow::~HEWindow() {
     delete savePanel;
     delete metrics.hexFont;
     delete metrics.textFont;
     delete document;
 }
 
-void HEWindow::Build()
-{
+void HEWindow::Build() {
     InitVariables();
     SetupViews();
     SetupHandlers();
@@ -111,8 +104,7 @@ void HEWindow::Build()
     Show();
 }
 
-void HEWindow::InitVariables()
-{
+void HEWindow::InitVariables() {
     metrics.hexFont = new BFont(be_fixed_font);
     metrics.hexFont->SetSpacing(B_FIXED_SPACING);
     metrics.textFont = new BFont(be_fixed_font);
@@ -126,8 +118,7 @@ void HEWindow::InitVariables()
 }
 
 // Each sum is truncated before the two fonts are compared.
-void HEWindow::SetFontHeight()
-{
+void HEWindow::SetFontHeight() {
     font_height h, t;
     metrics.hexFont->GetHeight(&h);
     metrics.textFont->GetHeight(&t);
@@ -138,8 +129,7 @@ void HEWindow::SetFontHeight()
     metrics.descent = int32(h.descent > t.descent ? h.descent : t.descent);
 }
 
-void HEWindow::SetupViews()
-{
+void HEWindow::SetupViews() {
     int32 lineHeight = metrics.lineHeight;
     int32 paneHeight = 16 * lineHeight - 1;  // the columns show 16 lines
 
@@ -172,8 +162,7 @@ void HEWindow::SetupViews()
     dataPane->SetMenuBar(menuBar);
 
     scroll_bar_info info;
-    if (get_scroll_bar_info(&info) != B_OK)
-        info.min_knob_size = 15;
+    if (get_scroll_bar_info(&info) != B_OK) info.min_knob_size = 15;
     float minWidth, maxWidth, minHeight, maxHeight;
     GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
     SetSizeLimits(minWidth, maxWidth, 42 + menuBarHeight + tagHeight + 2 * info.min_knob_size, maxHeight);
@@ -184,8 +173,7 @@ void HEWindow::SetupViews()
 // Places the header strip, the three columns, the scroll bar and the status
 // line side by side and fits the window's width to them. A view at x with
 // width w covers x to x + w, so the next one starts at x + w + 1.
-void HEWindow::PositionPanes()
-{
+void HEWindow::PositionPanes() {
     int32 windowHeight = int32(std::ceil(Frame().bottom - Frame().top));
     int32 menuBarHeight = H(menuBar) + 1;
 
@@ -213,21 +201,20 @@ void HEWindow::PositionPanes()
     statusPane->Invalidate();
 }
 
-void HEWindow::SetupHandlers()
-{
+void HEWindow::SetupHandlers() {
     for (uint32 code : {uint32(kNewDocument), uint32(kOpenFile), uint32(B_ABOUT_REQUESTED)}) {
-        if (BMenuItem* item = menuBar->FindItem(code))
-            item->SetTarget(be_app);
+        if (BMenuItem* item = menuBar->FindItem(code)) item->SetTarget(be_app);
     }
     // "Close" has the same code, so Quit is found by its label.
-    if (BMenuItem* quit = menuBar->FindItem("Quit"))
-        quit->SetTarget(be_app);
-    if (BMenu* edit = menuBar->SubmenuAt(1))
-        edit->SetTargetForItems(dataPane);
-    if (BMenu* find = menuBar->SubmenuAt(2))
-        find->SetTargetForItems(be_app);
+    if (BMenuItem* quit = menuBar->FindItem("Quit")) quit->SetTarget(be_app);
+    if (BMenu* edit = menuBar->SubmenuAt(1)) edit->SetTargetForItems(dataPane);
+    if (BMenu* find = menuBar->SubmenuAt(2)) find->SetTargetForItems(be_app);
 
-    struct { uint32 key; uint32 modifiers; uint32 code; } shortcuts[] = {
+    struct {
+        uint32 key;
+        uint32 modifiers;
+        uint32 code;
+    } shortcuts[] = {
         {B_UP_ARROW, 0, kGotoTop},
         {B_DOWN_ARROW, 0, kGotoBottom},
         {B_UP_ARROW, B_SHIFT_KEY, kSelectToTop},
@@ -239,11 +226,9 @@ void HEWindow::SetupHandlers()
     }
 }
 
-void HEWindow::ChangeTextFont(int32 familyIndex)
-{
+void HEWindow::ChangeTextFont(int32 familyIndex) {
     font_family family;
-    if (get_font_family(familyIndex, &family) != B_OK)
-        return;
+    if (get_font_family(familyIndex, &family) != B_OK) return;
     metrics.textFont->SetFamilyAndStyle(family, nullptr);
     textPane->UpdateFont();
     SetFontHeight();
@@ -251,7 +236,4 @@ void HEWindow::ChangeTextFont(int32 familyIndex)
     dataPane->FullUpdate();
 }
 
-void HEWindow::UpdateAllPanes(BPoint where)
-{
-    dataPane->UpdateAllPanes(where);
-}
+void HEWindow::UpdateAllPanes(BPoint where) { dataPane->UpdateAllPanes(where); }

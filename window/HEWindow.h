@@ -73,14 +73,14 @@ private:
     bool MayOverwrite(const entry_ref* directory, const char* name);
 
     Metrics metrics;
-    HEData* document = nullptr;     // owned
+    HEData* document = nullptr;  // owned
     int32 spacing = 2;
-    entry_ref directoryRef;         // empty while untitled
+    entry_ref directoryRef;  // empty while untitled
     bool untitled = true;
-    char fileName[256];             // leaf name; also the title
-    FileIdentity onDisk;            // the file as last read or written here
+    char fileName[256];               // leaf name; also the title
+    FileIdentity onDisk;              // the file as last read or written here
     BFilePanel* savePanel = nullptr;  // owned
-    HEMenuBar* menuBar = nullptr;   // the views are children, owned by the window
+    HEMenuBar* menuBar = nullptr;     // the views are children, owned by the window
     SyncScrollBar* scrollBar = nullptr;
     OffsetPane* offsetPane = nullptr;
     DataPane* dataPane = nullptr;

@@ -11,8 +11,7 @@
 #include "SyncScrollBar.h"
 #include "TextPane.h"
 
-void HEWindow::MessageReceived(BMessage* message)
-{
+void HEWindow::MessageReceived(BMessage* message) {
     if (IsStringFontCode(message->what)) {
         ChangeTextFont(StringFontIndex(message->what));
         return;
@@ -87,19 +86,16 @@ void HEWindow::MessageReceived(BMessage* message)
     }
 }
 
-void HEWindow::SetSpacing(int32 newSpacing)
-{
+void HEWindow::SetSpacing(int32 newSpacing) {
     spacing = newSpacing;
     dataPane->SetSpacing(newSpacing);
     PositionPanes();
 }
 
 // The item's mark and the text pane's flag always change together.
-void HEWindow::ToggleUtf8Correction()
-{
+void HEWindow::ToggleUtf8Correction() {
     BMenuItem* item = menuBar->FindItem(kUtf8Correction);
-    if (item == nullptr)
-        return;
+    if (item == nullptr) return;
     bool on = !item->IsMarked();
     item->SetMarked(on);
     textPane->utf8Correction = on;
@@ -107,41 +103,34 @@ void HEWindow::ToggleUtf8Correction()
 }
 
 // One notch is one small step, a line; the bar keeps the value in range.
-void HEWindow::ScrollByWheel(BMessage* message)
-{
+void HEWindow::ScrollByWheel(BMessage* message) {
     float delta = 0;
-    if (message->FindFloat("be:wheel_delta_y", &delta) != B_OK)
-        return;
+    if (message->FindFloat("be:wheel_delta_y", &delta) != B_OK) return;
     double smallStep, bigStep;
     scrollBar->GetSteps(&smallStep, &bigStep);
     scrollBar->SetValue(scrollBar->Value() + smallStep * delta);
 }
 
-void HEWindow::MenusBeginning()
-{
+void HEWindow::MenusBeginning() {
     bool modified = dataPane->modified;
     bool selection = dataPane->state.hasSelection;
     bool replace = dataPane->replaceEnabled;
-    struct { uint32 code; bool enabled; } states[] = {
-        {kSave, modified},
-        {kRevert, modified && !untitled},
-        {B_CUT, selection},
-        {B_COPY, selection},
-        {kDeleteSelection, selection},
-        {kReplace, replace},
+    struct {
+        uint32 code;
+        bool enabled;
+    } states[] = {
+        {kSave, modified},       {kRevert, modified && !untitled}, {B_CUT, selection},
+        {B_COPY, selection},     {kDeleteSelection, selection},    {kReplace, replace},
         {kReplaceFind, replace},
     };
     for (const auto& s : states) {
-        if (BMenuItem* item = menuBar->FindItem(s.code))
-            item->SetEnabled(s.enabled);
+        if (BMenuItem* item = menuBar->FindItem(s.code)) item->SetEnabled(s.enabled);
     }
 }
 
-void HEWindow::WindowActivated(bool active)
-{
+void HEWindow::WindowActivated(bool active) {
     BWindow::WindowActivated(active);
-    if (!active)
-        return;
+    if (!active) return;
     BMessage activated(kWindowActivated);
     activated.AddPointer("who", this);
     be_app->PostMessage(&activated);

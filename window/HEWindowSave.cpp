@@ -21,8 +21,7 @@ namespace {
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-std::string Format(const char* format, ...)
-{
+std::string Format(const char* format, ...) {
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -31,50 +30,49 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-void Warn(const std::string& text)
-{
+void Warn(const std::string& text) {
     (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 
 }  // namespace
 
-std::string HEWindow::WarnUserText(status_t status, const char* name)
-{
+std::string HEWindow::WarnUserText(status_t status, const char* name) {
     switch (status) {
-    case B_NO_MEMORY: return "Not enough memory to operate.";
+    case B_NO_MEMORY:
+        return "Not enough memory to operate.";
     case B_PERMISSION_DENIED:
-    case B_NOT_ALLOWED: return "The volume seems to be read-only.";
-    case B_BAD_VALUE: return "Save Error: B_BAD_VALUE";
-    case B_ENTRY_NOT_FOUND: return Format("Couldn't find file \"%s\".", name);
-    default: return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
+    case B_NOT_ALLOWED:
+        return "The volume seems to be read-only.";
+    case B_BAD_VALUE:
+        return "Save Error: B_BAD_VALUE";
+    case B_ENTRY_NOT_FOUND:
+        return Format("Couldn't find file \"%s\".", name);
+    default:
+        return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
     }
 }
 
-std::string HEWindow::WarnReloadErrorText(status_t status, const char* name)
-{
+std::string HEWindow::WarnReloadErrorText(status_t status, const char* name) {
     switch (status) {
-    case B_NO_MEMORY: return "Not enough memory to operate.";
+    case B_NO_MEMORY:
+        return "Not enough memory to operate.";
     case B_PERMISSION_DENIED:
-    case B_NOT_ALLOWED: return "Permission denied.";
-    case B_BAD_VALUE: return "Revert Error: B_BAD_VALUE";
+    case B_NOT_ALLOWED:
+        return "Permission denied.";
+    case B_BAD_VALUE:
+        return "Revert Error: B_BAD_VALUE";
     case B_ENTRY_NOT_FOUND:
         return Format("Couldn't find the original file \"%s\".\nI guess the file have been moved or deleted.", name);
-    default: return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
+    default:
+        return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
     }
 }
 
-void HEWindow::WarnUser(status_t status, const char* name)
-{
-    Warn(WarnUserText(status, name));
-}
+void HEWindow::WarnUser(status_t status, const char* name) { Warn(WarnUserText(status, name)); }
 
-void HEWindow::WarnReloadError(status_t status)
-{
-    Warn(WarnReloadErrorText(status, fileName));
-}
+void HEWindow::WarnReloadError(status_t status) { Warn(WarnReloadErrorText(status, fileName)); }
 
-std::string HEWindow::TitleFor(const char* name)
-{
+std::string HEWindow::TitleFor(const char* name) {
     // Decodes one sequence at a time; anything that is not a whole, shortest,
     // non-surrogate sequence of at most U+10FFFF is one replaced byte.
     std::string title;
@@ -82,13 +80,14 @@ std::string HEWindow::TitleFor(const char* name)
     size_t n = std::strlen(name);
     for (size_t i = 0; i < n;) {
         unsigned char c = s[i];
-        size_t extra = c < 0x80                  ? 0
+        size_t extra = c < 0x80                 ? 0
                        : c >= 0xC2 && c <= 0xDF ? 1
                        : c >= 0xE0 && c <= 0xEF ? 2
                        : c >= 0xF0 && c <= 0xF4 ? 3
                                                 : 4;
         bool ok = extra < 4 && i + extra < n;
-        for (size_t k = 1; ok && k <= extra; k++) ok = (s[i + k] & 0xC0) == 0x80;
+        for (size_t k = 1; ok && k <= extra; k++)
+            ok = (s[i + k] & 0xC0) == 0x80;
         if (ok && extra == 2) {
             unsigned char d = s[i + 1];
             ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0);
@@ -108,9 +107,9 @@ std::string HEWindow::TitleFor(const char* name)
     return title;
 }
 
-std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups)
-{
-    std::string text = "A save of \"" + TitleFor(name) + "\" was interrupted. A copy of its previous content is kept in:";
+std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups) {
+    std::string text = "A save of \"" + TitleFor(name) +
+                       "\" was interrupted. A copy of its previous content is kept in:";
     for (const std::string& backup : backups) {
         text += '\n';  // not "\n" + a temporary, which GCC 12 wrongly warns of (-Wrestrict)
         text += TitleFor(backup.c_str());
@@ -123,8 +122,7 @@ std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<st
 // another window) takes the user's word. A file that is gone, or is no longer
 // a file, is not asked about: nothing would be overwritten, or the save is
 // refused anyway.
-bool HEWindow::MayOverwrite(const entry_ref* directory, const char* name)
-{
+bool HEWindow::MayOverwrite(const entry_ref* directory, const char* name) {
     if (untitled || !onDisk.known || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0)
         return true;
     FileIdentity now = FileIdentity::OfPath(entry_ref(directory->Path(), name).Path());
@@ -138,14 +136,12 @@ bool HEWindow::MayOverwrite(const entry_ref* directory, const char* name)
 // Writes the whole document; on any failure the alert is shown and nothing of
 // the window changes (still modified, same name), so a close is called off.
 // So it is when the user declines to overwrite a file changed on disk.
-bool HEWindow::Save(const entry_ref* directory, const char* name)
-{
+bool HEWindow::Save(const entry_ref* directory, const char* name) {
     if (!DocumentFile::IsValidName(name)) {
         WarnUser(B_BAD_VALUE, name);
         return false;
     }
-    if (!MayOverwrite(directory, name))
-        return false;
+    if (!MayOverwrite(directory, name)) return false;
     FileIdentity written;
     status_t status = DocumentFile::Write(*directory, name, document->data, document->length, &written);
     if (status != B_OK) {
@@ -164,8 +160,7 @@ bool HEWindow::Save(const entry_ref* directory, const char* name)
 
 // The save panel's reply: B_SAVE_REQUESTED adopts the new name, 'svqt' closes
 // the window once saved.
-void HEWindow::SaveRequested(BMessage* message, bool thenClose)
-{
+void HEWindow::SaveRequested(BMessage* message, bool thenClose) {
     entry_ref directory;
     const char* name = nullptr;
     if (message->FindRef("directory", &directory) != B_OK || message->FindString("name", &name) != B_OK) {
@@ -189,21 +184,18 @@ void HEWindow::SaveRequested(BMessage* message, bool thenClose)
     SetTitle(TitleFor(fileName).c_str());
 }
 
-void HEWindow::RevertFromFile()
-{
+void HEWindow::RevertFromFile() {
     std::string text = Format("Revert to the last version of \"%s\" ?", fileName);
-    auto* ask = new BAlert("RevertConfirmation", text.c_str(), "Revert", "Cancel", nullptr, B_WIDTH_AS_USUAL,
-                           B_INFO_ALERT);
-    if (ask->Go() != 0)
-        return;
+    auto* ask =
+        new BAlert("RevertConfirmation", text.c_str(), "Revert", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+    if (ask->Go() != 0) return;
 
     // Read and checked like opening; on failure the document stays as it is.
     std::unique_ptr<uint8[]> bytes;
     int32 length = 0;
     FileIdentity read;
     status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length, &read);
-    if (status == B_OK && document->SetData(bytes.get(), length) != 0)
-        status = B_NO_MEMORY;
+    if (status == B_OK && document->SetData(bytes.get(), length) != 0) status = B_NO_MEMORY;
     if (status != B_OK) {
         WarnReloadError(status);
         return;
@@ -220,11 +212,9 @@ void HEWindow::RevertFromFile()
     dataPane->modified = false;
 }
 
-bool HEWindow::QuitRequested()
-{
+bool HEWindow::QuitRequested() {
     std::string text = Format("Save changes to the file \"%s\"?", fileName);
-    if (!IsActive())
-        Activate(true);
+    if (!IsActive()) Activate(true);
     if (dataPane->modified) {
         auto* ask = new BAlert("", text.c_str(), "Don't Save", "Cancel", "Save", B_WIDTH_AS_USUAL, B_INFO_ALERT);
         switch (ask->Go()) {
@@ -238,15 +228,13 @@ bool HEWindow::QuitRequested()
                 savePanel->Show();
                 return false;
             }
-            if (!Save(&directoryRef, fileName))
-                return false;
+            if (!Save(&directoryRef, fileName)) return false;
             break;
         default:  // Cancel, or the alert could not be shown
             return false;
         }
     }
-    if (savePanel != nullptr && savePanel->IsShowing())
-        savePanel->Hide();
+    if (savePanel != nullptr && savePanel->IsShowing()) savePanel->Hide();
     delete savePanel;
     savePanel = nullptr;
 

@@ -25,8 +25,7 @@ struct Backup {
 // The old content of `fd` copied to a temporary, flushed, and renamed to its
 // backup name, so that a backup by that name is always complete.
 status_t MakeIn(const std::string& directory, const std::string& key, bool hidden, int fd, const struct stat& st,
-                Backup* backup)
-{
+                Backup* backup) {
     SaveSideFiles::RemoveStaleTemporaries(directory, key, hidden);
     std::string temporary;
     int copy = SaveSideFiles::CreateTemporary(directory, key, hidden, &temporary);
@@ -56,15 +55,15 @@ status_t MakeIn(const std::string& directory, const std::string& key, bool hidde
 
 // Beside the file where its folder takes new files, else in the user's
 // backup folder.
-status_t Make(const std::string& target, int fd, const struct stat& st, Backup* backup)
-{
+status_t Make(const std::string& target, int fd, const struct stat& st, Backup* backup) {
     std::string directory = FileIO::DirectoryOf(target), leaf = FileIO::LeafOf(target);
     status_t status = B_PERMISSION_DENIED;
     if (access(directory.c_str(), W_OK) == 0) {
         status = MakeIn(directory, leaf, true, fd, st, backup);
         // A full disk is full for the other folder too, most likely, but a
         // folder that refuses new files says nothing about it.
-        if (status == B_OK || (status != B_PERMISSION_DENIED && status != B_NOT_ALLOWED && status != B_READ_ONLY_DEVICE))
+        if (status == B_OK ||
+            (status != B_PERMISSION_DENIED && status != B_NOT_ALLOWED && status != B_READ_ONLY_DEVICE))
             return status;
     }
     std::string state;
@@ -73,15 +72,13 @@ status_t Make(const std::string& target, int fd, const struct stat& st, Backup* 
     return MakeIn(state, SaveSideFiles::StateKey(leaf, st), false, fd, st, backup);
 }
 
-void Remove(Backup* backup)
-{
+void Remove(Backup* backup) {
     close(backup->fd);
     unlink(backup->path.c_str());
     FileIO::SyncDirectory(backup->directory);
 }
 
-status_t Rewrite(int fd, const uint8* bytes, size_t length, off_t oldSize)
-{
+status_t Rewrite(int fd, const uint8* bytes, size_t length, off_t oldSize) {
     // Room for a longer document is reserved before any byte changes, and
     // without changing the size, so that a full disk is found early.
     if (off_t(length) > oldSize && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length)) != 0 && errno != EOPNOTSUPP &&
@@ -93,8 +90,7 @@ status_t Rewrite(int fd, const uint8* bytes, size_t length, off_t oldSize)
     return status;
 }
 
-status_t Restore(int fd, const Backup& backup, off_t oldSize)
-{
+status_t Restore(int fd, const Backup& backup, off_t oldSize) {
     status_t status = FileIO::Copy(backup.fd, fd, oldSize);
     if (status == B_OK && ftruncate(fd, oldSize) != 0) status = status_from_errno(errno);
     if (status == B_OK && fsync(fd) != 0) status = status_from_errno(errno);
@@ -103,8 +99,7 @@ status_t Restore(int fd, const Backup& backup, off_t oldSize)
 
 }  // namespace
 
-status_t Write(const std::string& target, const uint8* bytes, size_t length, FileIdentity* written)
-{
+status_t Write(const std::string& target, const uint8* bytes, size_t length, FileIdentity* written) {
     // Never O_CREAT: in a sticky folder the kernel may refuse that on a file
     // of another user (fs.protected_regular) though a plain open is allowed.
     int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
