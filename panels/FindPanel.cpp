@@ -10,9 +10,7 @@
 #include "CommandCodes.h"
 #include "FindPanelView.h"
 
-FindPanel::FindPanel()
-    : CommandPanel(BRect(250, 100, 620, 240), "Find"), stringMode(false)
-{
+FindPanel::FindPanel() : CommandPanel(BRect(250, 100, 620, 240), "Find"), stringMode(false) {
     AddChild(new FindPanelView(Bounds()));
     savedFindText[0] = 0;
     savedReplaceText[0] = 0;
@@ -20,8 +18,7 @@ FindPanel::FindPanel()
     ActivateReplaceButtons(false);
 }
 
-void FindPanel::MessageReceived(BMessage* message)
-{
+void FindPanel::MessageReceived(BMessage* message) {
     switch (message->what) {
     // Choosing the mode already in force changes nothing: running the exchange
     // again would show the other mode's texts in this mode.
@@ -56,21 +53,18 @@ void FindPanel::MessageReceived(BMessage* message)
     }
 }
 
-bool FindPanel::QuitRequested()
-{
+bool FindPanel::QuitRequested() {
     Hide();
     return false;
 }
 
-void FindPanel::SetHexMode()
-{
+void FindPanel::SetHexMode() {
     BackupStrings();
     RestrictTyping(true);
     stringMode = false;
 }
 
-void FindPanel::SetStringMode()
-{
+void FindPanel::SetStringMode() {
     BackupStrings();
     RestrictTyping(false);
     stringMode = true;
@@ -78,9 +72,11 @@ void FindPanel::SetStringMode()
 
 // Each mode keeps its own pair of texts: the fields' texts go into the saved
 // buffers and the saved ones into the fields.
-void FindPanel::BackupStrings()
-{
-    struct { const char* field; char* saved; } pairs[] = {
+void FindPanel::BackupStrings() {
+    struct {
+        const char* field;
+        char* saved;
+    } pairs[] = {
         {"findtext", savedFindText},
         {"replacetext", savedReplaceText},
     };
@@ -96,8 +92,7 @@ void FindPanel::BackupStrings()
 }
 
 // Governs typing only; text put in by the exchange is not filtered.
-void FindPanel::RestrictTyping(bool hexOnly)
-{
+void FindPanel::RestrictTyping(bool hexOnly) {
     static const char hexChars[] = "0123456789ABCDEFabcdef ";
     for (const char* name : {"findtext", "replacetext"}) {
         auto* control = dynamic_cast<BTextControl*>(FindView(name));
@@ -116,25 +111,20 @@ void FindPanel::RestrictTyping(bool hexOnly)
     }
 }
 
-void FindPanel::ActivateReplaceButtons(bool on)
-{
+void FindPanel::ActivateReplaceButtons(bool on) {
     for (const char* name : {"replaceB", "repfindB"}) {
-        if (auto* button = dynamic_cast<BButton*>(FindView(name)))
-            button->SetEnabled(on);
+        if (auto* button = dynamic_cast<BButton*>(FindView(name))) button->SetEnabled(on);
     }
 }
 
-const char* FindPanel::FieldText(const char* name) const
-{
+const char* FindPanel::FieldText(const char* name) const {
     auto* control = dynamic_cast<BTextControl*>(FindView(name));
     return control != nullptr ? control->Text() : "";
 }
 
-void FindPanel::SendFindMessage()
-{
+void FindPanel::SendFindMessage() {
     const char* find = FieldText("findtext");
-    if (find[0] == 0)
-        return;
+    if (find[0] == 0) return;
     auto* wrap = dynamic_cast<BCheckBox*>(FindView("wrapcheck"));
     BMessage command(kCmdFind);
     command.AddString("find", find);
@@ -143,16 +133,14 @@ void FindPanel::SendFindMessage()
     PostToTarget(&command);
 }
 
-void FindPanel::SendReplaceMessage()
-{
+void FindPanel::SendReplaceMessage() {
     BMessage command(kCmdReplace);
     command.AddString("replace", FieldText("replacetext"));
     command.AddBool("stringmode", stringMode);
     PostToTarget(&command);
 }
 
-void FindPanel::SendReplaceFindMessage()
-{
+void FindPanel::SendReplaceFindMessage() {
     auto* wrap = dynamic_cast<BCheckBox*>(FindView("wrapcheck"));
     BMessage command(kCmdReplaceFind);
     command.AddString("find", FieldText("findtext"));
@@ -163,8 +151,7 @@ void FindPanel::SendReplaceFindMessage()
 }
 
 // Replace All never wraps, so its command has no "wrap" field.
-void FindPanel::SendReplaceAllMessage()
-{
+void FindPanel::SendReplaceAllMessage() {
     BMessage command(kCmdReplaceAll);
     command.AddString("find", FieldText("findtext"));
     command.AddBool("stringmode", stringMode);

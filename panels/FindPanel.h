@@ -28,7 +28,7 @@ private:
     void RestrictTyping(bool hexOnly);
     const char* FieldText(const char* name) const;
 
-    char savedFindText[256];     // texts of the mode not in force
+    char savedFindText[256];  // texts of the mode not in force
     char savedReplaceText[256];
     bool stringMode;
 };

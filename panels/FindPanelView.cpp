@@ -16,8 +16,7 @@ namespace {
 constexpr uint32 kControlMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 constexpr uint32 kControlFlags = B_WILL_DRAW | B_NAVIGABLE;
 
-BTextControl* TextField(BRect frame, const char* name, const char* label)
-{
+BTextControl* TextField(BRect frame, const char* name, const char* label) {
     auto* field = new BTextControl(frame, name, label, "", nullptr, kControlMode, kControlFlags);
     field->SetDivider(50);
     return field;
@@ -25,13 +24,11 @@ BTextControl* TextField(BRect frame, const char* name, const char* label)
 
 }  // namespace
 
-FindPanelView::FindPanelView(BRect frame) : BView(frame, "topview", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
-{
+FindPanelView::FindPanelView(BRect frame) : BView(frame, "topview", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {
     SetViewColor(180, 230, 230);
 }
 
-void FindPanelView::AttachedToWindow()
-{
+void FindPanelView::AttachedToWindow() {
     BWindow* window = Window();
 
     auto* modes = new BPopUpMenu("Hex", true, true, B_ITEMS_IN_COLUMN);
@@ -56,13 +53,18 @@ void FindPanelView::AttachedToWindow()
     AddChild(new BCheckBox(BRect(63, 115, 200, 130), "wrapcheck", "Wrap-around search", new BMessage(kPanelWrapToggled),
                            kControlMode, kControlFlags));
 
-    auto* findButton = new BButton(BRect(275, 10, 361, 40), "findB", "Find", new BMessage(kPanelFind), kControlMode,
-                                   kControlFlags);
+    auto* findButton =
+        new BButton(BRect(275, 10, 361, 40), "findB", "Find", new BMessage(kPanelFind), kControlMode, kControlFlags);
     AddChild(findButton);
     findButton->MakeDefault(true);
     findButton->ResizeTo(96, 30);
 
-    struct { BRect frame; const char* name; const char* label; uint32 code; } buttons[] = {
+    struct {
+        BRect frame;
+        const char* name;
+        const char* label;
+        uint32 code;
+    } buttons[] = {
         {BRect(275, 45, 361, 69), "replaceB", "Replace", kPanelReplace},
         {BRect(275, 77, 361, 104), "repfindB", "Replace&Find", kPanelReplaceFind},
         {BRect(275, 109, 361, 139), "repallB", "Replace All", kPanelReplaceAll},

@@ -8,14 +8,9 @@
 #include "CommandCodes.h"
 #include "GotoPanelView.h"
 
-GotoPanel::GotoPanel()
-    : CommandPanel(BRect(250, 250, 430, 320), "Goto")
-{
-    AddChild(new GotoPanelView(Bounds()));
-}
+GotoPanel::GotoPanel() : CommandPanel(BRect(250, 250, 430, 320), "Goto") { AddChild(new GotoPanelView(Bounds())); }
 
-void GotoPanel::MessageReceived(BMessage* message)
-{
+void GotoPanel::MessageReceived(BMessage* message) {
     switch (message->what) {
     case kPanelGo: {
         auto* field = dynamic_cast<BTextControl*>(FindView("offset"));
@@ -30,29 +25,23 @@ void GotoPanel::MessageReceived(BMessage* message)
     }
 }
 
-bool GotoPanel::QuitRequested()
-{
+bool GotoPanel::QuitRequested() {
     Hide();
     return false;
 }
 
-int32 GotoPanel::ParseOffset(const char* text)
-{
-    if (text[0] == 0)
-        return 0;
+int32 GotoPanel::ParseOffset(const char* text) {
+    if (text[0] == 0) return 0;
     auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     while (std::isspace(static_cast<unsigned char>(*text)))
         text++;
     bool negative = *text == '-';
-    if (*text == '-' || *text == '+')
-        text++;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && isHex(text[2]))
-        text += 2;
+    if (*text == '-' || *text == '+') text++;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && isHex(text[2])) text += 2;
     uint32 value = 0;
     int digits = 0;
     for (; digits < 8 && isHex(*text); digits++, text++)
         value = value << 4 | HEData::HexToFourBit(*text);
-    if (digits == 0)
-        return -1;
+    if (digits == 0) return -1;
     return int32(negative ? 0u - value : value);
 }

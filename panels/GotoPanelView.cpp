@@ -6,13 +6,11 @@
 
 #include "CommandCodes.h"
 
-GotoPanelView::GotoPanelView(BRect frame) : BView(frame, "topview", B_FOLLOW_ALL_SIDES, B_WILL_DRAW)
-{
+GotoPanelView::GotoPanelView(BRect frame) : BView(frame, "topview", B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {
     SetViewColor(180, 230, 230);
 }
 
-void GotoPanelView::AttachedToWindow()
-{
+void GotoPanelView::AttachedToWindow() {
     constexpr uint32 mode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
     constexpr uint32 flags = B_WILL_DRAW | B_NAVIGABLE;
 
