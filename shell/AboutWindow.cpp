@@ -10,8 +10,7 @@
 
 AboutWindow::AboutWindow()
     : BWindow(BRect(100, 100, 347, 249), "About Tarnwicket", B_TITLED_WINDOW, B_NOT_RESIZABLE | B_NOT_ZOOMABLE,
-              B_CURRENT_WORKSPACE)
-{
+              B_CURRENT_WORKSPACE) {
     bitmap = new BBitmap(BRect(0, 0, 247, 99), B_RGB32, false, false);
     // The compact 24-bit array fills the 32-bit bitmap pixel by pixel.
     bitmap->SetBits(AboutBitmapbits, kAboutBitmapLength, 0, B_RGB32);
@@ -21,17 +20,12 @@ AboutWindow::AboutWindow()
 
 // The picture goes with the window, after its loop has ended: nothing can draw
 // it any more by then.
-AboutWindow::~AboutWindow()
-{
-    delete bitmap;
-}
+AboutWindow::~AboutWindow() { delete bitmap; }
 
-void AboutWindow::MessageReceived(BMessage* message)
-{
+void AboutWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
     case kAboutScrollStep:
-        if (auto* scroller = dynamic_cast<AboutScrollView*>(FindView("scrollview")))
-            scroller->ScrollUp();
+        if (auto* scroller = dynamic_cast<AboutScrollView*>(FindView("scrollview"))) scroller->ScrollUp();
         break;
     default:
         BWindow::MessageReceived(message);
@@ -39,8 +33,7 @@ void AboutWindow::MessageReceived(BMessage* message)
     }
 }
 
-bool AboutWindow::QuitRequested()
-{
+bool AboutWindow::QuitRequested() {
     be_app->PostMessage(kAboutClosed);
     return true;
 }

@@ -15,9 +15,7 @@
 #include "HEWindow.h"
 #include "SaveSideFiles.h"
 
-HEApplication::HEApplication()
-    : BApplication("application/x-vnd.quenford-tarnwicket"), windowList(20)
-{
+HEApplication::HEApplication() : BApplication("application/x-vnd.quenford-tarnwicket"), windowList(20) {
     refsReceived = false;
     openPanel = new BFilePanel(B_OPEN_PANEL, nullptr, nullptr, 0, true, nullptr, nullptr, false, true);
     findPanel = new FindPanel();
@@ -29,35 +27,28 @@ HEApplication::HEApplication()
 
 HEApplication::~HEApplication() = default;
 
-void HEApplication::ReadyToRun()
-{
-    if (!refsReceived)
-        PostMessage(kNewDocument);
+void HEApplication::ReadyToRun() {
+    if (!refsReceived) PostMessage(kNewDocument);
 }
 
-void HEApplication::RefsReceived(BMessage* message)
-{
+void HEApplication::RefsReceived(BMessage* message) {
     type_code type;
     int32 count = 0;
-    if (message->GetInfo("refs", &type, &count) != B_OK)
-        count = 0;
+    if (message->GetInfo("refs", &type, &count) != B_OK) count = 0;
     for (int32 i = 0; i < count; i++) {
         entry_ref ref;
-        if (message->FindRef("refs", i, &ref) == B_OK)
-            OpenRef(ref);
+        if (message->FindRef("refs", i, &ref) == B_OK) OpenRef(ref);
     }
     refsReceived = true;
     // Nothing could be opened and nothing was open before: end as after the
     // last window closed, rather than run with nothing on screen.
-    if (windowList.IsEmpty())
-        PostMessage(B_QUIT_REQUESTED);
+    if (windowList.IsEmpty()) PostMessage(B_QUIT_REQUESTED);
 }
 
 // A file that cannot be read gets no window; an alert names it and says why.
 // A file that an interrupted save left a backup of opens, and an alert says
 // where that copy of its previous content is.
-void HEApplication::OpenRef(const entry_ref& ref)
-{
+void HEApplication::OpenRef(const entry_ref& ref) {
     // The root folder's reference has no leaf name.
     std::string name = HEWindow::TitleFor(ref.name.empty() ? ref.Path().c_str() : ref.name.c_str());
     auto* window = new HEWindow(&ref);
@@ -65,8 +56,7 @@ void HEApplication::OpenRef(const entry_ref& ref)
     if (status == B_OK) {
         AddWindow(window);
         std::vector<std::string> backups = SaveSideFiles::FindBackups(ref.Path());
-        if (backups.empty())
-            return;
+        if (backups.empty()) return;
         std::string text = HEWindow::InterruptedSaveText(ref.name.c_str(), backups);
         (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
         return;
@@ -77,23 +67,19 @@ void HEApplication::OpenRef(const entry_ref& ref)
     (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 
-void HEApplication::AddWindow(HEWindow* window)
-{
+void HEApplication::AddWindow(HEWindow* window) {
     windowList.AddItem(window, 0);
     messengers[window] = BMessenger(window, window);
 }
 
-void HEApplication::AboutRequested()
-{
-    if (aboutWindow != nullptr)
-        return;
+void HEApplication::AboutRequested() {
+    if (aboutWindow != nullptr) return;
     aboutWindow = new AboutWindow();
     aboutMessenger = BMessenger(aboutWindow, aboutWindow);
     aboutWindow->Show();
 }
 
-void HEApplication::MessageReceived(BMessage* message)
-{
+void HEApplication::MessageReceived(BMessage* message) {
     switch (message->what) {
     case kNewDocument: {
         auto* window = new HEWindow(untitledCounter);
@@ -103,10 +89,9 @@ void HEApplication::MessageReceived(BMessage* message)
         } else {
             window->Lock();
             window->Quit();
-            (new BAlert("", "Not enough memory to operate.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
-                        B_WARNING_ALERT))->Go();
-            if (windowList.IsEmpty())
-                PostMessage(B_QUIT_REQUESTED);
+            (new BAlert("", "Not enough memory to operate.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
+                ->Go();
+            if (windowList.IsEmpty()) PostMessage(B_QUIT_REQUESTED);
         }
         break;
     }
@@ -142,14 +127,12 @@ void HEApplication::MessageReceived(BMessage* message)
         break;
     case kWindowActivated: {
         void* who = nullptr;
-        if (message->FindPointer("who", &who) == B_OK)
-            WindowBecameActive(static_cast<HEWindow*>(who));
+        if (message->FindPointer("who", &who) == B_OK) WindowBecameActive(static_cast<HEWindow*>(who));
         break;
     }
     case kWindowClosed: {
         void* which = nullptr;
-        if (message->FindPointer("which", &which) == B_OK)
-            WindowClosed(static_cast<HEWindow*>(which));
+        if (message->FindPointer("which", &which) == B_OK) WindowClosed(static_cast<HEWindow*>(which));
         break;
     }
     // A panel's command whose target has closed: the front-most document
@@ -174,14 +157,12 @@ void HEApplication::MessageReceived(BMessage* message)
 // Hidden: show it; shown but behind: bring it forward; in front: nothing.
 // Once its thread runs, the panel is locked for this like any window another
 // thread works on; its first Show is what starts that thread.
-void HEApplication::ShowPanel(BWindow* panel)
-{
+void HEApplication::ShowPanel(BWindow* panel) {
     if (!panel->IsRunning()) {
         panel->Show();
         return;
     }
-    if (!panel->Lock())
-        return;
+    if (!panel->Lock()) return;
     if (panel->IsHidden())
         panel->Show();
     else if (!panel->IsActive())
@@ -189,11 +170,9 @@ void HEApplication::ShowPanel(BWindow* panel)
     panel->Unlock();
 }
 
-void HEApplication::WindowBecameActive(HEWindow* window)
-{
+void HEApplication::WindowBecameActive(HEWindow* window) {
     auto known = messengers.find(window);
-    if (known == messengers.end())
-        return;  // already closed
+    if (known == messengers.end()) return;  // already closed
     windowList.RemoveItem(window);
     windowList.AddItem(window, 0);
     findPanel->SetTarget(known->second);
@@ -202,38 +181,31 @@ void HEApplication::WindowBecameActive(HEWindow* window)
 
 // The window list is in activation order; a window that closed without its
 // report handled yet refuses the message and the next one gets it.
-void HEApplication::ForwardToFrontWindow(BMessage* message)
-{
+void HEApplication::ForwardToFrontWindow(BMessage* message) {
     int32 count = windowList.CountItems();
     for (int32 i = 0; i < count; i++) {
         auto known = messengers.find(static_cast<HEWindow*>(windowList.ItemAt(i)));
-        if (known != messengers.end() && known->second.SendMessage(message) == B_OK)
-            return;
+        if (known != messengers.end() && known->second.SendMessage(message) == B_OK) return;
     }
 }
 
-void HEApplication::WindowClosed(HEWindow* window)
-{
+void HEApplication::WindowClosed(HEWindow* window) {
     windowList.RemoveItem(window);
     messengers.erase(window);
-    if (windowList.IsEmpty())
-        PostMessage(B_QUIT_REQUESTED);
+    if (windowList.IsEmpty()) PostMessage(B_QUIT_REQUESTED);
 }
 
-bool HEApplication::QuitRequested()
-{
+bool HEApplication::QuitRequested() {
     // Most recently activated first; one refusal stops the quit, and the
     // windows closed before it stay closed.
     int32 count = windowList.CountItems();
     for (int32 i = 0; i < count; i++) {
         auto* window = static_cast<HEWindow*>(windowList.ItemAt(i));
         auto known = messengers.find(window);
-        if (known == messengers.end())
-            continue;
+        if (known == messengers.end()) continue;
         // Locking through the messenger: a window that closed by itself since
         // its last report is skipped, not touched.
-        if (known->second.LockTarget() == nullptr)
-            continue;
+        if (known->second.LockTarget() == nullptr) continue;
         if (!window->QuitRequested()) {
             window->Unlock();
             return false;
@@ -242,18 +214,14 @@ bool HEApplication::QuitRequested()
     }
 
     if (openPanel != nullptr) {
-        if (openPanel->IsShowing())
-            openPanel->Hide();
+        if (openPanel->IsShowing()) openPanel->Hide();
         delete openPanel;
         openPanel = nullptr;
     }
-    if (aboutWindow != nullptr)
-        aboutMessenger.SendMessage(B_QUIT_REQUESTED);
-    if (findPanel != nullptr && findPanel->Lock())
-        findPanel->Quit();
+    if (aboutWindow != nullptr) aboutMessenger.SendMessage(B_QUIT_REQUESTED);
+    if (findPanel != nullptr && findPanel->Lock()) findPanel->Quit();
     findPanel = nullptr;
-    if (gotoPanel != nullptr && gotoPanel->Lock())
-        gotoPanel->Quit();
+    if (gotoPanel != nullptr && gotoPanel->Lock()) gotoPanel->Quit();
     gotoPanel = nullptr;
     return true;
 }

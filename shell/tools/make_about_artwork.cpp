@@ -19,9 +19,8 @@ namespace {
 constexpr int kWidth = 248;
 constexpr int kHeight = 100;
 
-void DrawText(cairo_t* cr, const char* text, const char* font, double x, double y, double r, double g,
-              double b, double a)
-{
+void DrawText(cairo_t* cr, const char* text, const char* font, double x, double y, double r, double g, double b,
+              double a) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* desc = pango_font_description_from_string(font);
     pango_layout_set_font_description(layout, desc);
@@ -34,8 +33,7 @@ void DrawText(cairo_t* cr, const char* text, const char* font, double x, double 
 }
 
 // The width of a text in pixels, to centre the title.
-int TextWidth(cairo_t* cr, const char* text, const char* font)
-{
+int TextWidth(cairo_t* cr, const char* text, const char* font) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* desc = pango_font_description_from_string(font);
     pango_layout_set_font_description(layout, desc);
@@ -47,8 +45,7 @@ int TextWidth(cairo_t* cr, const char* text, const char* font)
     return width;
 }
 
-void Draw(cairo_t* cr)
-{
+void Draw(cairo_t* cr) {
     // Night-blue background fading to teal, like a terminal at dusk.
     cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, kHeight);
     cairo_pattern_add_color_stop_rgb(sky, 0, 0.04, 0.07, 0.20);
@@ -92,15 +89,13 @@ void Draw(cairo_t* cr)
 
     const char* subtitle = "a hex editor";
     const char* subtitleFont = "DejaVu Sans Mono 11px";
-    DrawText(cr, subtitle, subtitleFont, (kWidth - TextWidth(cr, subtitle, subtitleFont)) / 2, 74, 0.80, 0.92,
-             0.92, 1);
+    DrawText(cr, subtitle, subtitleFont, (kWidth - TextWidth(cr, subtitle, subtitleFont)) / 2, 74, 0.80, 0.92, 0.92, 1);
 }
 
 // The icon: a rounded tile in the artwork's night-blue to teal, faint hex
 // digits behind a yellow initial. Drawn in a 128-unit square scaled to `size`,
 // so every size shows the same picture; corners are transparent.
-void DrawIcon(cairo_t* cr, int size)
-{
+void DrawIcon(cairo_t* cr, int size) {
     cairo_scale(cr, size / 128.0, size / 128.0);
 
     const double inset = 4, radius = 24, side = 128 - 2 * inset;
@@ -151,8 +146,7 @@ void DrawIcon(cairo_t* cr, int size)
     g_object_unref(layout);
 }
 
-int WriteIcon(int size, const char* path)
-{
+int WriteIcon(int size, const char* path) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
     DrawIcon(cr, size);
@@ -168,8 +162,7 @@ int WriteIcon(int size, const char* path)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--icon") == 0) {
         int size = std::atoi(argv[2]);
         if (size < 16 || size > 1024) {
