@@ -10,12 +10,23 @@ public:
 
     constexpr BPoint() = default;
     constexpr BPoint(double x, double y) : x(x), y(y) {}
-    void Set(double nx, double ny) { x = nx; y = ny; }
+    void Set(double nx, double ny) {
+        x = nx;
+        y = ny;
+    }
 
     BPoint operator+(const BPoint& p) const { return BPoint(x + p.x, y + p.y); }
     BPoint operator-(const BPoint& p) const { return BPoint(x - p.x, y - p.y); }
-    BPoint& operator+=(const BPoint& p) { x += p.x; y += p.y; return *this; }
-    BPoint& operator-=(const BPoint& p) { x -= p.x; y -= p.y; return *this; }
+    BPoint& operator+=(const BPoint& p) {
+        x += p.x;
+        y += p.y;
+        return *this;
+    }
+    BPoint& operator-=(const BPoint& p) {
+        x -= p.x;
+        y -= p.y;
+        return *this;
+    }
     bool operator==(const BPoint& p) const { return x == p.x && y == p.y; }
     bool operator!=(const BPoint& p) const { return !(*this == p); }
 };

@@ -6,13 +6,10 @@
 int32_t BRect::IntegerWidth() const { return int32_t(std::ceil(right - left)); }
 int32_t BRect::IntegerHeight() const { return int32_t(std::ceil(bottom - top)); }
 
-bool BRect::Contains(BPoint p) const {
-    return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
-}
+bool BRect::Contains(BPoint p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
 
 bool BRect::Contains(const BRect& r) const {
-    return IsValid() && r.IsValid() && r.left >= left && r.right <= right && r.top >= top &&
-           r.bottom <= bottom;
+    return IsValid() && r.IsValid() && r.left >= left && r.right <= right && r.top >= top && r.bottom <= bottom;
 }
 
 bool BRect::Intersects(const BRect& r) const {
@@ -49,8 +46,7 @@ BRect BRect::OffsetByCopy(double dx, double dy) const { return BRect(*this).Offs
 BRect BRect::OffsetToCopy(double x, double y) const { return BRect(*this).OffsetTo(x, y); }
 
 BRect BRect::operator&(const BRect& r) const {
-    return BRect(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
-                 std::min(bottom, r.bottom));
+    return BRect(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right), std::min(bottom, r.bottom));
 }
 
 // An invalid operand stands for "nothing", so accumulating a union from a
@@ -58,8 +54,7 @@ BRect BRect::operator&(const BRect& r) const {
 BRect BRect::operator|(const BRect& r) const {
     if (!IsValid()) return r;
     if (!r.IsValid()) return *this;
-    return BRect(std::min(left, r.left), std::min(top, r.top), std::max(right, r.right),
-                 std::max(bottom, r.bottom));
+    return BRect(std::min(left, r.left), std::min(top, r.top), std::max(right, r.right), std::max(bottom, r.bottom));
 }
 
 bool BRect::operator==(const BRect& r) const {

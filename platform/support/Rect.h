@@ -18,7 +18,12 @@ public:
     BRect(BPoint leftTop, BPoint rightBottom)
         : left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
 
-    void Set(double l, double t, double r, double b) { left = l; top = t; right = r; bottom = b; }
+    void Set(double l, double t, double r, double b) {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
 
     BPoint LeftTop() const { return BPoint(left, top); }
     BPoint RightBottom() const { return BPoint(right, bottom); }

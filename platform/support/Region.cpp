@@ -25,8 +25,10 @@ BRegion::Box BRegion::ToBox(const BRect& r) {
 // rectangles, which stays small for update regions.
 std::vector<BRegion::Box> BRegion::Combine(const std::vector<Box>& a, const std::vector<Box>& b, Op op) {
     std::vector<int64> ys;
-    for (const Box& r : a) ys.insert(ys.end(), {r.top, r.bottom});
-    for (const Box& r : b) ys.insert(ys.end(), {r.top, r.bottom});
+    for (const Box& r : a)
+        ys.insert(ys.end(), {r.top, r.bottom});
+    for (const Box& r : b)
+        ys.insert(ys.end(), {r.top, r.bottom});
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
@@ -53,7 +55,8 @@ std::vector<BRegion::Box> BRegion::Combine(const std::vector<Box>& a, const std:
         int64 openedAt = 0;
         for (size_t e = 0; e < edges.size();) {
             int64 x = edges[e].x;
-            for (; e < edges.size() && edges[e].x == x; e++) count[edges[e].side] += edges[e].delta;
+            for (; e < edges.size() && edges[e].x == x; e++)
+                count[edges[e].side] += edges[e].delta;
             bool inA = count[0] > 0, inB = count[1] > 0;
             bool now = op == Op::Union ? (inA || inB) : op == Op::Intersection ? (inA && inB) : (inA && !inB);
             if (now && !inside) openedAt = x;
@@ -69,7 +72,8 @@ std::vector<BRegion::Box> BRegion::Combine(const std::vector<Box>& a, const std:
             same = out[previousBandStart + k].left == out[bandStart + k].left &&
                    out[previousBandStart + k].right == out[bandStart + k].right;
         if (same) {
-            for (size_t k = 0; k < bandSize; k++) out[previousBandStart + k].bottom = y1;
+            for (size_t k = 0; k < bandSize; k++)
+                out[previousBandStart + k].bottom = y1;
             out.resize(bandStart);
         } else if (bandSize > 0) {
             previousBandStart = bandStart;
@@ -134,6 +138,7 @@ bool BRegion::Intersects(const BRect& r) const {
 
 BRect BRegion::Frame() const {
     BRect frame;
-    for (int32 i = 0; i < CountRects(); i++) frame = frame | RectAt(i);
+    for (int32 i = 0; i < CountRects(); i++)
+        frame = frame | RectAt(i);
     return frame;
 }
