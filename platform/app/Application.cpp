@@ -124,7 +124,8 @@ entry_ref BApplication::RefForPath(const std::string& path) {
     if (ec) p = fs::path(path).lexically_normal();
     // "dir/" names the directory itself: drop the trailing separator.
     std::string text = p.string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     p = fs::path(text);
     if (p == p.root_path()) return entry_ref(p.string(), "");
     fs::path directory = fs::weakly_canonical(p.parent_path(), ec);
@@ -218,14 +219,24 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler) {
         return;
     }
     switch (message->what) {
-        case B_READY_TO_RUN: ReadyToRun(); break;
-        case B_REFS_RECEIVED: RefsReceived(message); break;
-        case B_ABOUT_REQUESTED: AboutRequested(); break;
-        case B_PULSE: Pulse(); break;
-        case B_QUIT_REQUESTED:
-            if (QuitRequested()) Quit();
-            break;
-        default: BLooper::DispatchMessage(message, handler); break;
+    case B_READY_TO_RUN:
+        ReadyToRun();
+        break;
+    case B_REFS_RECEIVED:
+        RefsReceived(message);
+        break;
+    case B_ABOUT_REQUESTED:
+        AboutRequested();
+        break;
+    case B_PULSE:
+        Pulse();
+        break;
+    case B_QUIT_REQUESTED:
+        if (QuitRequested()) Quit();
+        break;
+    default:
+        BLooper::DispatchMessage(message, handler);
+        break;
     }
 }
 

@@ -15,15 +15,13 @@ struct BClipboard::Impl {
     std::string name;
     std::recursive_mutex mutex;
     std::atomic<std::thread::id> owner{};
-    int32 depth = 0;       // the owner's Lock count
+    int32 depth = 0;  // the owner's Lock count
     BMessage data{B_SIMPLE_DATA};
-    bool fetched = false;  // data holds the system clipboard (or was cleared)
+    bool fetched = false;                                   // data holds the system clipboard (or was cleared)
     size_t textLimit = std::numeric_limits<size_t>::max();  // for this lock; see SetTextLimit
 };
 
-BClipboard::BClipboard(const char* name) : impl(std::make_unique<Impl>()) {
-    impl->name = name != nullptr ? name : "";
-}
+BClipboard::BClipboard(const char* name) : impl(std::make_unique<Impl>()) { impl->name = name != nullptr ? name : ""; }
 
 BClipboard::~BClipboard() = default;
 

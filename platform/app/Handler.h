@@ -30,7 +30,7 @@ private:
     friend class BLooper;
     friend uint64 platform::handler_token(const BHandler* handler);
     std::string name;
-    uint64 token;                      // unique for the process's lifetime; messages address it
-    BLooper* looper = nullptr;         // not owned
-    BHandler* nextHandler = nullptr;   // not owned; gets messages this one passes on
+    uint64 token;                     // unique for the process's lifetime; messages address it
+    BLooper* looper = nullptr;        // not owned
+    BHandler* nextHandler = nullptr;  // not owned; gets messages this one passes on
 };

@@ -112,7 +112,8 @@ BLooper::~BLooper() {
         s->current.reset();
     }
     platform::unregister_looper_state(s.get());
-    for (BHandler* h : handlers) h->looper = nullptr;
+    for (BHandler* h : handlers)
+        h->looper = nullptr;
     if (currentLooper == this) currentLooper = nullptr;
 }
 

@@ -32,7 +32,7 @@ struct Snapshot {
     std::thread::id thread;
     std::thread::id lockOwner;
     LooperState* waitingOnLock;
-    bool selfIdle;  // idle without looking at other loopers
+    bool selfIdle;      // idle without looking at other loopers
     bool inputWaiting;  // a tracking wait has what it waits for queued: busy
     std::string what;
 };
@@ -89,8 +89,7 @@ bool IsIdle(const std::vector<Snapshot>& snaps, size_t i, int depth) {
         std::thread::id holder = snaps[k].lockOwner;
         if (holder == std::thread::id()) return false;  // just released: about to run
         for (size_t h = 0; h < snaps.size(); h++)
-            if (snaps[h].thread == holder && snaps[h].thread != std::thread::id())
-                return IsIdle(snaps, h, depth + 1);
+            if (snaps[h].thread == holder && snaps[h].thread != std::thread::id()) return IsIdle(snaps, h, depth + 1);
         return false;  // held by a thread that is no looper
     }
     return false;
@@ -100,7 +99,8 @@ std::vector<Snapshot> TakeAll() {
     std::lock_guard<std::mutex> g(registryMutex);
     std::vector<Snapshot> snaps;
     snaps.reserve(States().size());
-    for (LooperState* s : States()) snaps.push_back(Take(s));
+    for (LooperState* s : States())
+        snaps.push_back(Take(s));
     return snaps;
 }
 

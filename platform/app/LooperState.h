@@ -33,7 +33,7 @@ BHandler* handler_for_token(uint64 token);
 }  // namespace platform
 
 struct LooperState {
-    std::mutex mutex;  // guards the fields below, except current (the looper thread's own)
+    std::mutex mutex;                      // guards the fields below, except current (the looper thread's own)
     std::condition_variable queueChanged;  // a message, a stop or a wake-up
     std::condition_variable lockReleased;
 
@@ -57,9 +57,9 @@ struct LooperState {
     int32 lockCount = 0;
 
     // What the test driver's idleness check reads.
-    bool waitingForMessage = false;        // blocked on an empty queue
-    std::atomic<LooperState*> waitingOnLock{nullptr};  // blocked acquiring that looper's lock (set under its mutex)
-    int32 idleWaits = 0;                   // inside marked waits not yet woken
+    bool waitingForMessage = false;                        // blocked on an empty queue
+    std::atomic<LooperState*> waitingOnLock{nullptr};      // blocked acquiring that looper's lock (set under its mutex)
+    int32 idleWaits = 0;                                   // inside marked waits not yet woken
     std::function<bool(const BMessage&)> trackingWakesOn;  // set while a tracking loop found nothing
 
     // Takes the lock for the calling thread; false when the looper is quitting

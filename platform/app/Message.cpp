@@ -66,8 +66,7 @@ const BMessage::Field* BMessage::FindField(const char* name) const {
 }
 
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes) {
-    if (name == nullptr || numBytes < 0 || (data == nullptr && numBytes > 0) || type == B_ANY_TYPE)
-        return B_BAD_VALUE;
+    if (name == nullptr || numBytes < 0 || (data == nullptr && numBytes > 0) || type == B_ANY_TYPE) return B_BAD_VALUE;
     // Data from outside (the clipboard, a file) may be too large to hold.
     std::shared_ptr<const std::string> value;
     try {
@@ -111,7 +110,9 @@ status_t BMessage::AddBool(const char* name, bool value) {
     return AddData(name, B_BOOL_TYPE, &b, 1);
 }
 status_t BMessage::AddFloat(const char* name, float value) { return AddData(name, B_FLOAT_TYPE, &value, sizeof value); }
-status_t BMessage::AddDouble(const char* name, double value) { return AddData(name, B_DOUBLE_TYPE, &value, sizeof value); }
+status_t BMessage::AddDouble(const char* name, double value) {
+    return AddData(name, B_DOUBLE_TYPE, &value, sizeof value);
+}
 
 status_t BMessage::AddString(const char* name, const char* value) {
     if (value == nullptr) return B_BAD_VALUE;
@@ -198,13 +199,19 @@ status_t FindFixed(const BMessage& m, const char* name, type_code type, int32 in
 }
 }  // namespace
 
-status_t BMessage::FindInt8(const char* name, int8* value) const { return FindFixed(*this, name, B_INT8_TYPE, 0, value); }
-status_t BMessage::FindInt16(const char* name, int16* value) const { return FindFixed(*this, name, B_INT16_TYPE, 0, value); }
+status_t BMessage::FindInt8(const char* name, int8* value) const {
+    return FindFixed(*this, name, B_INT8_TYPE, 0, value);
+}
+status_t BMessage::FindInt16(const char* name, int16* value) const {
+    return FindFixed(*this, name, B_INT16_TYPE, 0, value);
+}
 status_t BMessage::FindInt32(const char* name, int32* value) const { return FindInt32(name, 0, value); }
 status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const {
     return FindFixed(*this, name, B_INT32_TYPE, index, value);
 }
-status_t BMessage::FindInt64(const char* name, int64* value) const { return FindFixed(*this, name, B_INT64_TYPE, 0, value); }
+status_t BMessage::FindInt64(const char* name, int64* value) const {
+    return FindFixed(*this, name, B_INT64_TYPE, 0, value);
+}
 status_t BMessage::FindBool(const char* name, bool* value) const { return FindBool(name, 0, value); }
 status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
     uint8 b;
@@ -216,7 +223,9 @@ status_t BMessage::FindFloat(const char* name, float* value) const { return Find
 status_t BMessage::FindFloat(const char* name, int32 index, float* value) const {
     return FindFixed(*this, name, B_FLOAT_TYPE, index, value);
 }
-status_t BMessage::FindDouble(const char* name, double* value) const { return FindFixed(*this, name, B_DOUBLE_TYPE, 0, value); }
+status_t BMessage::FindDouble(const char* name, double* value) const {
+    return FindFixed(*this, name, B_DOUBLE_TYPE, 0, value);
+}
 
 status_t BMessage::FindString(const char* name, const char** value) const { return FindString(name, 0, value); }
 
@@ -295,12 +304,16 @@ status_t BMessage::ReplaceData(const char* name, type_code type, int32 index, co
     return B_OK;
 }
 
-status_t BMessage::ReplaceInt32(const char* name, int32 value) { return ReplaceData(name, B_INT32_TYPE, &value, sizeof value); }
+status_t BMessage::ReplaceInt32(const char* name, int32 value) {
+    return ReplaceData(name, B_INT32_TYPE, &value, sizeof value);
+}
 status_t BMessage::ReplaceBool(const char* name, bool value) {
     uint8 b = value ? 1 : 0;
     return ReplaceData(name, B_BOOL_TYPE, &b, 1);
 }
-status_t BMessage::ReplaceFloat(const char* name, float value) { return ReplaceData(name, B_FLOAT_TYPE, &value, sizeof value); }
+status_t BMessage::ReplaceFloat(const char* name, float value) {
+    return ReplaceData(name, B_FLOAT_TYPE, &value, sizeof value);
+}
 status_t BMessage::ReplaceString(const char* name, const char* value) {
     if (value == nullptr) return B_BAD_VALUE;
     std::vector<uint8> bytes = StringBytes(value, strlen(value));

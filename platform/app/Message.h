@@ -86,7 +86,8 @@ public:
     // Type and number of values of a field; B_NAME_NOT_FOUND when missing.
     status_t GetInfo(const char* name, type_code* type, int32* count = nullptr) const;
     // The index-th field of the given type (B_ANY_TYPE for all) in order of addition.
-    status_t GetInfo(type_code type, int32 index, const char** name, type_code* foundType, int32* count = nullptr) const;
+    status_t GetInfo(type_code type, int32 index, const char** name, type_code* foundType,
+                     int32* count = nullptr) const;
     int32 CountNames(type_code type) const;
     bool HasData(const char* name, type_code type = B_ANY_TYPE, int32 index = 0) const;
     bool IsEmpty() const;

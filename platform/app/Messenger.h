@@ -39,7 +39,7 @@ public:
 private:
     std::weak_ptr<LooperState> state;
     const BHandler* handler = nullptr;  // null: preferred handler
-    uint64 handlerToken = 0;           // guards against a reused address
+    uint64 handlerToken = 0;            // guards against a reused address
 };
 
 template <typename F>
