@@ -233,14 +233,17 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
         widest = std::max(widest, w);
     }
     for (float& w : widths) {
-        if (widthStyle == B_WIDTH_FROM_WIDEST) w = std::max(kUsualButtonWidth, widest);
-        else if (widthStyle == B_WIDTH_AS_USUAL) w = std::max(kUsualButtonWidth, w);
+        if (widthStyle == B_WIDTH_FROM_WIDEST)
+            w = std::max(kUsualButtonWidth, widest);
+        else if (widthStyle == B_WIDTH_AS_USUAL)
+            w = std::max(kUsualButtonWidth, w);
     }
     const float buttonHeight = std::ceil(fh.ascent) + std::ceil(fh.descent) + 9;
 
     const float textLeft = type == B_EMPTY_ALERT ? kMargin : kTextLeftWithIcon;
     float buttonsWidth = 0;
-    for (float w : widths) buttonsWidth += w;
+    for (float w : widths)
+        buttonsWidth += w;
     buttonsWidth += kButtonGap * float(widths.size() - 1) + (widths.size() == 3 ? 2 * kButtonGap : 0);
     const float width = std::max(textLeft + kTextWidth + kMargin, textLeft + buttonsWidth + kMargin);
     alertImpl->lines = wrap_text(&measure, alertImpl->text, width - textLeft - kMargin);

@@ -11,8 +11,7 @@
 class BAlert : public BWindow {
 public:
     BAlert(const char* title, const char* text, const char* button0, const char* button1 = nullptr,
-           const char* button2 = nullptr, button_width widthStyle = B_WIDTH_AS_USUAL,
-           alert_type type = B_INFO_ALERT);
+           const char* button2 = nullptr, button_width widthStyle = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
     ~BAlert() override;
 
     // Shows the alert, waits, deletes it, and returns the button index (or -1

@@ -27,7 +27,8 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool /*acceptsViews*/, bool /*
     bits.assign(size_t(bytesPerRow) * size_t(height), 0);
     // Opaque black until SetBits: the unused byte of B_RGB32 is kept at 255
     // so that code reading it as alpha sees an opaque picture.
-    for (size_t i = 3; i < bits.size(); i += 4) bits[i] = 255;
+    for (size_t i = 3; i < bits.size(); i += 4)
+        bits[i] = 255;
 }
 
 BBitmap::~BBitmap() = default;

@@ -7,8 +7,7 @@
 
 #include "ControlLook.h"
 
-BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode,
-                 uint32 flags)
+BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode, uint32 flags)
     : BControl(frame, name, label, message, resizingMode, flags) {}
 
 BButton::~BButton() = default;

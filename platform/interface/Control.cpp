@@ -2,8 +2,7 @@
 
 #include <Window.h>
 
-BControl::BControl(BRect frame, const char* name, const char* text, BMessage* msg, uint32 resizingMode,
-                   uint32 flags)
+BControl::BControl(BRect frame, const char* name, const char* text, BMessage* msg, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags), label(text ? text : ""), invocation(msg) {}
 
 BControl::~BControl() = default;

@@ -13,8 +13,7 @@ enum { B_CONTROL_OFF = 0, B_CONTROL_ON = 1 };
 class BControl : public BView {
 public:
     // The control owns message.
-    BControl(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode,
-             uint32 flags);
+    BControl(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode, uint32 flags);
     ~BControl() override;
 
     virtual void SetLabel(const char* label);

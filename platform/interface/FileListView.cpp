@@ -68,9 +68,7 @@ void FileListView::DeselectAll() {
     }
 }
 
-bool FileListView::IsSelected(int32 index) const {
-    return index >= 0 && index < CountItems() && selected[index];
-}
+bool FileListView::IsSelected(int32 index) const { return index >= 0 && index < CountItems() && selected[index]; }
 
 std::vector<int32> FileListView::Selection() const {
     std::vector<int32> result;
@@ -216,9 +214,7 @@ void FileListView::KeyDown(const char* bytes, int32 numBytes) {
     Notify(kFileListSelectionChanged);
 }
 
-void FileListView::FrameResized(float /*newWidth*/, float /*newHeight*/) {
-    UpdateScrollBar();
-}
+void FileListView::FrameResized(float /*newWidth*/, float /*newHeight*/) { UpdateScrollBar(); }
 
 void FileListView::MessageReceived(BMessage* message) {
     switch (message->what) {
@@ -233,9 +229,7 @@ void FileListView::MessageReceived(BMessage* message) {
     }
 }
 
-void FileListView::InvalidateItem(int32 index) {
-    Invalidate(ItemFrame(index));
-}
+void FileListView::InvalidateItem(int32 index) { Invalidate(ItemFrame(index)); }
 
 void FileListView::UpdateScrollBar() {
     if (scrollBar == nullptr) return;

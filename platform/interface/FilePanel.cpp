@@ -129,10 +129,6 @@ void BFilePanel::GetPanelDirectory(entry_ref* directory) const {
     *directory = platform::ref_for_normalized_path(impl->settings->directory);
 }
 
-file_panel_mode BFilePanel::PanelMode() const {
-    return impl->settings->mode;
-}
+file_panel_mode BFilePanel::PanelMode() const { return impl->settings->mode; }
 
-BWindow* BFilePanel::Window() const {
-    return impl->window;
-}
+BWindow* BFilePanel::Window() const { return impl->window; }

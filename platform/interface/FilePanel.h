@@ -11,8 +11,7 @@
 
 enum file_panel_mode { B_OPEN_PANEL, B_SAVE_PANEL };
 
-enum { B_FILE_NODE = 0x01, B_DIRECTORY_NODE = 0x02, B_SYMLINK_NODE = 0x04,
-       B_ANY_NODE = 0x07 };
+enum { B_FILE_NODE = 0x01, B_DIRECTORY_NODE = 0x02, B_SYMLINK_NODE = 0x04, B_ANY_NODE = 0x07 };
 
 class BRefFilter;
 class BWindow;
@@ -20,10 +19,9 @@ class BWindow;
 class BFilePanel {
 public:
     // messenger null: replies go to be_app. message copied; null: the default.
-    BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = nullptr,
-               const entry_ref* directory = nullptr, uint32 nodeFlavors = 0, bool allowMultipleSelection = true,
-               BMessage* message = nullptr, BRefFilter* filter = nullptr, bool modal = false,
-               bool hideWhenDone = true);
+    BFilePanel(file_panel_mode mode = B_OPEN_PANEL, BMessenger* target = nullptr, const entry_ref* directory = nullptr,
+               uint32 nodeFlavors = 0, bool allowMultipleSelection = true, BMessage* message = nullptr,
+               BRefFilter* filter = nullptr, bool modal = false, bool hideWhenDone = true);
     virtual ~BFilePanel();
 
     void Show();  // brings it to the front when already showing

@@ -138,8 +138,8 @@ void FilePanelWindow::BuildViews(file_panel_mode mode) {
     confirmButton->MakeDefault(true);
 
     if (mode == B_SAVE_PANEL) {
-        nameField = new BTextControl(BRect(8, kHeight - 36, kWidth - 188, kHeight - 16), "name", "Name:", "",
-                                     nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+        nameField = new BTextControl(BRect(8, kHeight - 36, kWidth - 188, kHeight - 16), "name", "Name:", "", nullptr,
+                                     B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
         nameField->SetDivider(be_plain_font->StringWidth("Name:") + 8);
         nameField->TextView()->SetMaxBytes(B_FILE_NAME_LENGTH - 1);
         background->AddChild(nameField);
@@ -149,9 +149,7 @@ void FilePanelWindow::BuildViews(file_panel_mode mode) {
     }
 }
 
-file_panel_mode FilePanelWindow::Mode() const {
-    return nameField != nullptr ? B_SAVE_PANEL : B_OPEN_PANEL;
-}
+file_panel_mode FilePanelWindow::Mode() const { return nameField != nullptr ? B_SAVE_PANEL : B_OPEN_PANEL; }
 
 void FilePanelWindow::MessageReceived(BMessage* message) {
     switch (message->what) {
@@ -364,8 +362,8 @@ void FilePanelWindow::SaveAs(const std::string& directory, const std::string& na
         std::string text = "A file named \"" + name + "\" already exists in this folder.\n" +
                            (target.empty() ? "" : "It is a link to \"" + target + "\".\n") +
                            "Do you want to replace it?";
-        BAlert* alert = new BAlert("Replace", text.c_str(), "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL,
-                                   B_WARNING_ALERT);
+        BAlert* alert =
+            new BAlert("Replace", text.c_str(), "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
         if (alert->Go() != 1) return;
     }
     ReplySave(directory, name);
@@ -386,7 +384,8 @@ BMessage FilePanelWindow::ReplyTemplate(uint32 defaultWhat) {
 
 void FilePanelWindow::ReplyOpen(const std::vector<entry_ref>& refs) {
     BMessage reply = ReplyTemplate(B_REFS_RECEIVED);
-    for (const entry_ref& ref : refs) reply.AddRef("refs", &ref);
+    for (const entry_ref& ref : refs)
+        reply.AddRef("refs", &ref);
     Send(&reply);
     list->DeselectAll();
     Done();

@@ -39,9 +39,9 @@ enum : uint32 {
     kFilePanelParent = 'fppa',
     kFilePanelConfirm = 'fpok',
     kFilePanelCancel = 'fpcn',
-    kFilePanelReload = 'fprl',   // the folder (or the listing) may have changed
-    kFilePanelShown = 'fpsh',    // reload, and ready the field a person types into
-    kFilePanelSaveText = 'fpst', // the name field takes the settings' text
+    kFilePanelReload = 'fprl',    // the folder (or the listing) may have changed
+    kFilePanelShown = 'fpsh',     // reload, and ready the field a person types into
+    kFilePanelSaveText = 'fpst',  // the name field takes the settings' text
 };
 
 class FilePanelWindow : public BWindow {

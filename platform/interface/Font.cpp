@@ -42,7 +42,8 @@ void copy_name(char* out, const std::string& name) {
 
 bool style_has(const std::string& style, const char* word) {
     auto lower = [](std::string s) {
-        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         return s;
     };
     return lower(style).find(word) != std::string::npos;
@@ -50,8 +51,8 @@ bool style_has(const std::string& style, const char* word) {
 
 // fontconfig's generic aliases are not families a user picks.
 bool is_generic_alias(const char* name) {
-    static const char* const aliases[] = {"Sans", "Serif", "Monospace", "System-ui", "Cursive",
-                                          "Fantasy", "Emoji", "Math"};
+    static const char* const aliases[] = {"Sans",    "Serif",   "Monospace", "System-ui",
+                                          "Cursive", "Fantasy", "Emoji",     "Math"};
     for (const char* alias : aliases)
         if (g_ascii_strcasecmp(alias, name) == 0) return true;
     return false;
@@ -64,7 +65,8 @@ bool is_generic_alias(const char* name) {
 std::map<std::string, bool> families_without_text() {
     std::map<std::string, bool> without;
     FcCharSet* ascii = FcCharSetCreate();
-    for (FcChar32 c = 0x20; c <= 0x7E; ++c) FcCharSetAddChar(ascii, c);
+    for (FcChar32 c = 0x20; c <= 0x7E; ++c)
+        FcCharSetAddChar(ascii, c);
     FcPattern* any = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
     if (FcFontSet* fonts = FcFontList(nullptr, any, objects)) {
@@ -167,9 +169,7 @@ void BFont::GetHasGlyphs(const char* chars, int32 numChars, bool* hasArray) cons
 
 float BFont::StringWidth(const char* string) const { return platform::text_width(*this, string, -1); }
 
-float BFont::StringWidth(const char* string, int32 length) const {
-    return platform::text_width(*this, string, length);
-}
+float BFont::StringWidth(const char* string, int32 length) const { return platform::text_width(*this, string, length); }
 
 const std::string& BFont::CacheKey() const { return key; }
 
@@ -177,10 +177,14 @@ std::string BFont::Description() const {
     // "Family, Style words Npx": the comma ends the family so that its own
     // words are never taken for style words.
     std::string description = family + ",";
-    if (style_has(style, "bold")) description += " Bold";
-    else if (style_has(style, "light")) description += " Light";
-    if (style_has(style, "italic")) description += " Italic";
-    else if (style_has(style, "oblique")) description += " Oblique";
+    if (style_has(style, "bold"))
+        description += " Bold";
+    else if (style_has(style, "light"))
+        description += " Light";
+    if (style_has(style, "italic"))
+        description += " Italic";
+    else if (style_has(style, "oblique"))
+        description += " Oblique";
     char sizeText[32];
     std::snprintf(sizeText, sizeof sizeText, " %gpx", double(size));
     description += sizeText;

@@ -7,10 +7,10 @@
 #include <SupportDefs.h>
 
 enum {
-    B_CHAR_SPACING = 0,     // natural advances
+    B_CHAR_SPACING = 0,  // natural advances
     B_STRING_SPACING = 1,
     B_BITMAP_SPACING = 2,
-    B_FIXED_SPACING = 3,    // every glyph advances the width of the family's cell
+    B_FIXED_SPACING = 3,  // every glyph advances the width of the family's cell
 };
 
 enum {

@@ -28,8 +28,8 @@ float layout_width(PangoLayout* layout) {
 struct ResolvedFont {
     PangoFontDescription* description = nullptr;
     FontMetrics metrics;
-    PangoLayout* scratch = nullptr;  // reused for strings not worth caching
-    PangoFontset* fallbacks = nullptr;  // the font and its fallbacks; loaded on first need
+    PangoLayout* scratch = nullptr;             // reused for strings not worth caching
+    PangoFontset* fallbacks = nullptr;          // the font and its fallbacks; loaded on first need
     std::unordered_map<uint32, bool> coverage;  // by code point: some font of fallbacks has it
 };
 
@@ -53,10 +53,10 @@ struct CachedText {
 // bulk of per-cell drawing) are cached; the cache is dropped when it fills.
 struct ThreadFonts {
     PangoContext* context = nullptr;
-    std::unordered_map<std::string, ResolvedFont> fonts;  // by description
+    std::unordered_map<std::string, ResolvedFont> fonts;                   // by description
     std::unordered_map<std::string, std::unique_ptr<CachedText>> layouts;  // description + '\n' + text
-    uint64 generation = 0;  // counts the times the layout cache was dropped
-    std::string lookup;  // reused for the keys of lookups
+    uint64 generation = 0;               // counts the times the layout cache was dropped
+    std::string lookup;                  // reused for the keys of lookups
     std::vector<const GlyphRun*> cells;  // reused by ShowCells
 
     static constexpr size_t kMaxCachedLayouts = 2048;
@@ -109,8 +109,7 @@ struct ThreadFonts {
         pango_layout_get_extents(resolved.scratch, nullptr, &logical);
         resolved.metrics.cellWidth = std::round(logical.width / float(PANGO_SCALE));
         float lineHeight = std::round(logical.height / float(PANGO_SCALE));
-        resolved.metrics.leading =
-            std::max(0.0f, lineHeight - resolved.metrics.ascent - resolved.metrics.descent);
+        resolved.metrics.leading = std::max(0.0f, lineHeight - resolved.metrics.ascent - resolved.metrics.descent);
         resolved.metrics.monospace = IsMonospaceFamily(font);
         return fonts.emplace(key, resolved).first->second;
     }
@@ -184,15 +183,15 @@ struct ThreadFonts {
     // cached glyphs of each character, in one call. False (nothing drawn)
     // when a character's glyphs do not qualify or the cache was dropped
     // meanwhile; Pango then draws the text.
-    bool ShowCells(cairo_t* cr, ResolvedFont& font, const std::string& fontKey, const char* text, int32 length,
-                   float x, float cell, float y, float ascent) {
+    bool ShowCells(cairo_t* cr, ResolvedFont& font, const std::string& fontKey, const char* text, int32 length, float x,
+                   float cell, float y, float ascent) {
         uint64 start = generation;
         cells.clear();
         float baseline = 0;
         for (int32 i = 0; i < length; ++i) {
             CachedText* cached = Cached(font, fontKey, text + i, 1);
-            if (!cached->run.Usable() || (i > 0 && (cached->run.font != cells[0]->font ||
-                                                    cached->baseline != baseline)))
+            if (!cached->run.Usable() ||
+                (i > 0 && (cached->run.font != cells[0]->font || cached->baseline != baseline)))
                 return false;
             baseline = cached->baseline;
             cells.push_back(&cached->run);
@@ -283,9 +282,7 @@ void init_fonts() {
     count_font_families();
 }
 
-FontMetrics font_metrics(const BFont& font) {
-    return thread_fonts().Resolve(font).metrics;
-}
+FontMetrics font_metrics(const BFont& font) { return thread_fonts().Resolve(font).metrics; }
 
 float text_width(const BFont& font, const char* text, int32 length) {
     std::string scratch;
@@ -334,7 +331,8 @@ float draw_text(cairo_t* cr, const BFont& font, const char* text, int32 length, 
     // a proportional family) is placed character by character.
     float cell = resolved.metrics.cellWidth;
     bool ascii = true;
-    for (int32 i = 0; i < valid && ascii; ++i) ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+    for (int32 i = 0; i < valid && ascii; ++i)
+        ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
     if (ascii && resolved.metrics.monospace) {
         if (!fonts.ShowCells(cr, resolved, key, utf8, valid, x, cell, y, ascent)) show(utf8, valid, x);
         return cell * valid;

@@ -17,7 +17,7 @@ struct FontMetrics {
     float ascent = 0;
     float descent = 0;
     float leading = 0;
-    float cellWidth = 0;   // advance of "W": the cell of B_FIXED_SPACING
+    float cellWidth = 0;  // advance of "W": the cell of B_FIXED_SPACING
     bool monospace = false;
 };
 

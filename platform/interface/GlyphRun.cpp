@@ -61,7 +61,8 @@ void show_glyph_runs(cairo_t* cr, const GlyphRun* const* runs, int32 count, doub
     buffer.clear();
     for (int32 i = 0; i < count; ++i) {
         double left = x + i * step;
-        for (const GlyphRun::Glyph& g : runs[i]->glyphs) buffer.push_back({g.index, left + g.x, top + g.y});
+        for (const GlyphRun::Glyph& g : runs[i]->glyphs)
+            buffer.push_back({g.index, left + g.x, top + g.y});
     }
     if (buffer.empty()) return;
     // The run's font is laid out at one unit a pixel. On a scaled target

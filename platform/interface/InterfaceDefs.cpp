@@ -21,12 +21,18 @@ status_t get_scroll_bar_info(scroll_bar_info* info) {
 
 rgb_color ui_color(color_which which) {
     switch (which) {
-        case B_PANEL_BACKGROUND_COLOR: return {216, 216, 216, 255};
-        case B_MENU_BACKGROUND_COLOR: return {216, 216, 216, 255};
-        case B_DOCUMENT_BACKGROUND_COLOR: return {255, 255, 255, 255};
-        case B_CONTROL_TEXT_COLOR: return {0, 0, 0, 255};
-        case B_MENU_SELECTION_BACKGROUND_COLOR: return {115, 120, 184, 255};
-        case B_KEYBOARD_NAVIGATION_COLOR: return {0, 0, 229, 255};
+    case B_PANEL_BACKGROUND_COLOR:
+        return {216, 216, 216, 255};
+    case B_MENU_BACKGROUND_COLOR:
+        return {216, 216, 216, 255};
+    case B_DOCUMENT_BACKGROUND_COLOR:
+        return {255, 255, 255, 255};
+    case B_CONTROL_TEXT_COLOR:
+        return {0, 0, 0, 255};
+    case B_MENU_SELECTION_BACKGROUND_COLOR:
+        return {115, 120, 184, 255};
+    case B_KEYBOARD_NAVIGATION_COLOR:
+        return {0, 0, 229, 255};
     }
     return {216, 216, 216, 255};
 }

@@ -68,6 +68,12 @@ struct scroll_bar_info {
 status_t get_scroll_bar_info(scroll_bar_info* info);
 
 // Standard UI colours.
-enum color_which { B_PANEL_BACKGROUND_COLOR = 1, B_MENU_BACKGROUND_COLOR, B_DOCUMENT_BACKGROUND_COLOR,
-                   B_CONTROL_TEXT_COLOR, B_MENU_SELECTION_BACKGROUND_COLOR, B_KEYBOARD_NAVIGATION_COLOR };
+enum color_which {
+    B_PANEL_BACKGROUND_COLOR = 1,
+    B_MENU_BACKGROUND_COLOR,
+    B_DOCUMENT_BACKGROUND_COLOR,
+    B_CONTROL_TEXT_COLOR,
+    B_MENU_SELECTION_BACKGROUND_COLOR,
+    B_KEYBOARD_NAVIGATION_COLOR
+};
 rgb_color ui_color(color_which which);

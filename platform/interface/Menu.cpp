@@ -172,7 +172,8 @@ menu_layout BMenu::Layout() const { return layout; }
 
 BWindow* BMenu::OwnerWindow() const {
     const BMenu* root = this;
-    while (root->Supermenu()) root = root->Supermenu();
+    while (root->Supermenu())
+        root = root->Supermenu();
     if (root->ownerView) return root->ownerView->Window();
     if (root->trackingOwner) return root->trackingOwner;
     return root->Window();

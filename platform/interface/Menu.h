@@ -21,7 +21,7 @@ public:
 
     bool AddItem(BMenuItem* item);  // takes ownership
     bool AddItem(BMenuItem* item, int32 index);
-    bool AddItem(BMenu* submenu);   // wraps it in an item; takes ownership
+    bool AddItem(BMenu* submenu);  // wraps it in an item; takes ownership
     bool AddSeparatorItem();
     BMenuItem* RemoveItem(int32 index);  // gives ownership back
     bool RemoveItem(BMenuItem* item);
@@ -81,7 +81,7 @@ protected:
     // For a menu bar: a menu that is a view of its own in a window.
     BMenu(BRect frame, const char* name, uint32 resizingMode, uint32 flags, menu_layout layout);
 
-    std::vector<BMenuItem*> items;  // owned
+    std::vector<BMenuItem*> items;   // owned
     BMenuItem* superitem = nullptr;  // not owned
     menu_layout layout;
     bool radioMode = false;
@@ -93,9 +93,9 @@ protected:
     void ItemMarked(BMenuItem* item);  // radio mode: unmarks the others; label from marked
     void ItemChanged(bool relayout);   // an item's state or size changed: redraw
 
-    BView* ownerView = nullptr;        // not owned: the menu field showing this menu
-    BWindow* trackingOwner = nullptr;  // not owned: the window tracking this menu while open
-    float maxColumnHeight = 1e6f;      // a column taller than this wraps into the next
+    BView* ownerView = nullptr;                     // not owned: the menu field showing this menu
+    BWindow* trackingOwner = nullptr;               // not owned: the window tracking this menu while open
+    float maxColumnHeight = 1e6f;                   // a column taller than this wraps into the next
     float preferredWidth = 0, preferredHeight = 0;  // of the last layout, in pixels
     bool layoutValid = false;
 

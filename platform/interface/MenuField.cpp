@@ -17,8 +17,7 @@ constexpr float kTextPad = 6;
 
 }  // namespace
 
-BMenuField::BMenuField(BRect frame, const char* name, const char* text, BMenu* shown, uint32 resizingMode,
-                       uint32 flags)
+BMenuField::BMenuField(BRect frame, const char* name, const char* text, BMenu* shown, uint32 resizingMode, uint32 flags)
     : BView(frame, name, resizingMode, flags), menu(shown), label(text ? text : "") {
     divider = label.empty() ? 0 : std::ceil(StringWidth(label.c_str())) + 5;
     if (menu) menu->SetOwnerView({}, this);

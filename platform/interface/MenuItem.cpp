@@ -18,9 +18,7 @@ BMenuItem::BMenuItem(BMenu* sub, BMessage* msg) : invocation(msg), submenu(sub) 
 
 BMenuItem::BMenuItem(bool isSeparator) : invocation(nullptr), enabled(!isSeparator), separator(isSeparator) {}
 
-BMenuItem::~BMenuItem() {
-    delete submenu;
-}
+BMenuItem::~BMenuItem() { delete submenu; }
 
 const char* BMenuItem::Label() const { return label.c_str(); }
 
@@ -71,17 +69,39 @@ std::string BMenuItem::ShortcutText() const {
     if (modifiers & B_SHIFT_KEY) text += "Shift+";
     if (modifiers & B_OPTION_KEY) text += "Alt+";
     switch (uint8(shortcut)) {
-    case B_UP_ARROW: text += "Up"; break;
-    case B_DOWN_ARROW: text += "Down"; break;
-    case B_LEFT_ARROW: text += "Left"; break;
-    case B_RIGHT_ARROW: text += "Right"; break;
-    case B_DELETE: text += "Del"; break;
-    case B_BACKSPACE: text += "Backspace"; break;
-    case B_ENTER: text += "Enter"; break;
-    case B_TAB: text += "Tab"; break;
-    case B_ESCAPE: text += "Esc"; break;
-    case B_SPACE: text += "Space"; break;
-    default: text += char(std::toupper(uint8(shortcut))); break;
+    case B_UP_ARROW:
+        text += "Up";
+        break;
+    case B_DOWN_ARROW:
+        text += "Down";
+        break;
+    case B_LEFT_ARROW:
+        text += "Left";
+        break;
+    case B_RIGHT_ARROW:
+        text += "Right";
+        break;
+    case B_DELETE:
+        text += "Del";
+        break;
+    case B_BACKSPACE:
+        text += "Backspace";
+        break;
+    case B_ENTER:
+        text += "Enter";
+        break;
+    case B_TAB:
+        text += "Tab";
+        break;
+    case B_ESCAPE:
+        text += "Esc";
+        break;
+    case B_SPACE:
+        text += "Space";
+        break;
+    default:
+        text += char(std::toupper(uint8(shortcut)));
+        break;
     }
     return text;
 }

@@ -32,7 +32,7 @@ public:
     std::string ShortcutText() const;
 
     BMessage* Message() const;
-    uint32 Command() const;  // the message's code, 0 without one
+    uint32 Command() const;              // the message's code, 0 without one
     void SetMessage(BMessage* message);  // takes ownership
     status_t SetTarget(const BHandler* handler, const BLooper* looper = nullptr);
     status_t SetTarget(const BMessenger& messenger);
@@ -60,8 +60,8 @@ protected:
 private:
     std::string label;
     Invocation invocation;
-    BMenu* submenu = nullptr;     // owned
-    BMenu* menu = nullptr;        // not owned: the menu this item is in
+    BMenu* submenu = nullptr;  // owned
+    BMenu* menu = nullptr;     // not owned: the menu this item is in
     char shortcut = 0;
     uint32 modifiers = 0;
     bool enabled = true;

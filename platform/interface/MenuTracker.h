@@ -65,10 +65,10 @@ private:
     BWindow* owner;  // not owned
     BMenuBar* bar = nullptr;
     std::vector<Level> levels;
-    BRect pressArea;          // screen coordinates of the opening press
+    BRect pressArea;  // screen coordinates of the opening press
     bool leftPressArea = false;
-    bool buttonHeld = false;  // the opening press has not been released yet
-    bool swallowUp = false;   // a click outside closed the menus: drop its release
+    bool buttonHeld = false;             // the opening press has not been released yet
+    bool swallowUp = false;              // a click outside closed the menus: drop its release
     BPoint lastMenuPoint{-1e6f, -1e6f};  // where the last input from a menu window was, in its coordinates
     bool done = false;
     BMenuItem* chosen = nullptr;

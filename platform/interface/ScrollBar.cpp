@@ -27,10 +27,10 @@ constexpr bigtime_t kRepeatInterval = 50000;
 // Where the parts lie along the bar's axis, in view coordinates: the two
 // arrows are squares at the ends, the trough between them holds the knob.
 struct ScrollBarGeometry {
-    double start, end;            // the bar's extent along its axis
-    double arrow;                 // length of one arrow
+    double start, end;  // the bar's extent along its axis
+    double arrow;       // length of one arrow
     double troughStart, troughEnd;
-    double knobStart, knobEnd;    // knobEnd < knobStart: no knob (nothing to scroll)
+    double knobStart, knobEnd;  // knobEnd < knobStart: no knob (nothing to scroll)
 };
 
 static ScrollBarGeometry geometry_of(const BScrollBar& bar, double value, double min, double max, double proportion) {
@@ -210,11 +210,20 @@ int32 BScrollBar::PartAt(BPoint where) const {
 void BScrollBar::StepPressedPart() {
     if (PartAt(pointer) != pressedPart) return;
     switch (pressedPart) {
-    case kArrowBack: SetValue(value - smallStep); break;
-    case kArrowForward: SetValue(value + smallStep); break;
-    case kTroughBack: SetValue(value - bigStep); break;
-    case kTroughForward: SetValue(value + bigStep); break;
-    default: break;
+    case kArrowBack:
+        SetValue(value - smallStep);
+        break;
+    case kArrowForward:
+        SetValue(value + smallStep);
+        break;
+    case kTroughBack:
+        SetValue(value - bigStep);
+        break;
+    case kTroughForward:
+        SetValue(value + bigStep);
+        break;
+    default:
+        break;
     }
 }
 

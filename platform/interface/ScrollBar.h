@@ -35,7 +35,7 @@ public:
     void TargetDeleted(Badge<BView>) { target = nullptr; }
 
 private:
-    void Register();    // becomes the target's ScrollBar() for its orientation
+    void Register();  // becomes the target's ScrollBar() for its orientation
     void Unregister();
 
     BView* target;  // not owned

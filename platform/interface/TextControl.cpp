@@ -33,8 +33,8 @@ private:
 
 }  // namespace
 
-BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* initialText,
-                           BMessage* message, uint32 resizingMode, uint32 flags)
+BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* initialText, BMessage* message,
+                           uint32 resizingMode, uint32 flags)
     : BControl(frame, name, label, message, resizingMode, (flags & ~B_NAVIGABLE) | B_FRAME_EVENTS) {
     // Tab stops at the field, not at the control around it.
     textView = new TextControlField(this, B_WILL_DRAW | (flags & B_NAVIGABLE));

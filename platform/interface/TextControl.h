@@ -38,5 +38,5 @@ private:
     BTextView* textView;  // child, owned by the view tree
     float divider;
     BMessage* modificationMessage = nullptr;  // owned
-    uint32 fieldNavigable = 0;  // the field's B_NAVIGABLE, kept while disabled
+    uint32 fieldNavigable = 0;                // the field's B_NAVIGABLE, kept while disabled
 };

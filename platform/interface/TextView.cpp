@@ -20,21 +20,24 @@ using platform::utf8_is_continuation;
 int32 next_char(const std::string& s, int32 at) {
     if (at >= int32(s.size())) return int32(s.size());
     ++at;
-    while (at < int32(s.size()) && utf8_is_continuation(s[size_t(at)])) ++at;
+    while (at < int32(s.size()) && utf8_is_continuation(s[size_t(at)]))
+        ++at;
     return at;
 }
 
 int32 previous_char(const std::string& s, int32 at) {
     if (at <= 0) return 0;
     --at;
-    while (at > 0 && utf8_is_continuation(s[size_t(at)])) --at;
+    while (at > 0 && utf8_is_continuation(s[size_t(at)]))
+        --at;
     return at;
 }
 
 // The largest character boundary of s at or below at.
 int32 boundary_at_most(const std::string& s, int32 at) {
     at = std::clamp(at, 0, int32(s.size()));
-    while (at > 0 && at < int32(s.size()) && utf8_is_continuation(s[size_t(at)])) --at;
+    while (at > 0 && at < int32(s.size()) && utf8_is_continuation(s[size_t(at)]))
+        --at;
     return at;
 }
 
@@ -341,8 +344,10 @@ void BTextView::MouseDown(BPoint where) {
         SelectAll();
     } else if (clicks == 2) {
         int32 start = at, end = at;
-        while (start > 0 && is_word_char(text[size_t(start - 1)])) --start;
-        while (end < TextLength() && is_word_char(text[size_t(end)])) ++end;
+        while (start > 0 && is_word_char(text[size_t(start - 1)]))
+            --start;
+        while (end < TextLength() && is_word_char(text[size_t(end)]))
+            ++end;
         SetSelection(start, end);
     } else {
         MoveCaret(at, (CurrentModifiers() & B_SHIFT_KEY) != 0);
@@ -365,8 +370,7 @@ void BTextView::MakeFocus(bool focus) {
     BView::MakeFocus(focus);
     caretOn = true;
     // Arriving by Tab selects the whole text, ready to be typed over.
-    if (!was && IsFocus() && Window() && Window()->CurrentMessage() &&
-        Window()->CurrentMessage()->what == B_KEY_DOWN)
+    if (!was && IsFocus() && Window() && Window()->CurrentMessage() && Window()->CurrentMessage()->what == B_KEY_DOWN)
         SelectAll();
     tracking = false;
     Invalidate();

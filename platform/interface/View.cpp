@@ -110,11 +110,13 @@ void BView::AttachTo(BWindow* newWindow) {
     window->AddHandler(this);
     AttachedToWindow();
     // A hook may have changed the children; take them as they are now.
-    for (size_t i = 0; i < children.size(); ++i) children[i]->AttachTo(newWindow);
+    for (size_t i = 0; i < children.size(); ++i)
+        children[i]->AttachTo(newWindow);
 }
 
 void BView::DetachFrom() {
-    for (BView* child : children) child->DetachFrom();
+    for (BView* child : children)
+        child->DetachFrom();
     if (window == nullptr) return;
     DetachedFromWindow();
     window->Impl()->ForgetView(this);
@@ -126,9 +128,7 @@ void BView::DetachFrom() {
 
 BRect BView::Frame() const { return frame; }
 
-BRect BView::Bounds() const {
-    return BRect(scroll.x, scroll.y, scroll.x + frame.Width(), scroll.y + frame.Height());
-}
+BRect BView::Bounds() const { return BRect(scroll.x, scroll.y, scroll.x + frame.Width(), scroll.y + frame.Height()); }
 
 void BView::MoveTo(BPoint where) { SetFrame(frame.OffsetToCopy(where.x, where.y)); }
 void BView::MoveTo(double x, double y) { MoveTo(BPoint(x, y)); }
@@ -169,7 +169,8 @@ void BView::SetFrame(BRect newFrame) {
     bool resized = dw != 0 || dh != 0;
     bool moved = frame.left != old.left || frame.top != old.top;
     if (resized) {
-        for (size_t i = 0; i < children.size(); ++i) children[i]->ParentResized(dw, dh);
+        for (size_t i = 0; i < children.size(); ++i)
+            children[i]->ParentResized(dw, dh);
     }
     if (window && (flags & B_FRAME_EVENTS)) {
         if (moved) FrameMoved(frame.LeftTop());
@@ -180,16 +181,30 @@ void BView::SetFrame(BRect newFrame) {
 void BView::ParentResized(double dw, double dh) {
     BRect next = frame;
     switch (resizingMode & 0x0F) {
-        case B_FOLLOW_RIGHT & 0x0F: next.OffsetBy(dw, 0); break;
-        case B_FOLLOW_LEFT_RIGHT & 0x0F: next.right += dw; break;
-        case B_FOLLOW_H_CENTER & 0x0F: next.OffsetBy(dw / 2, 0); break;
-        default: break;  // B_FOLLOW_LEFT, B_FOLLOW_NONE
+    case B_FOLLOW_RIGHT & 0x0F:
+        next.OffsetBy(dw, 0);
+        break;
+    case B_FOLLOW_LEFT_RIGHT & 0x0F:
+        next.right += dw;
+        break;
+    case B_FOLLOW_H_CENTER & 0x0F:
+        next.OffsetBy(dw / 2, 0);
+        break;
+    default:
+        break;  // B_FOLLOW_LEFT, B_FOLLOW_NONE
     }
     switch (resizingMode & 0xF0) {
-        case B_FOLLOW_BOTTOM: next.OffsetBy(0, dh); break;
-        case B_FOLLOW_TOP_BOTTOM: next.bottom += dh; break;
-        case B_FOLLOW_V_CENTER: next.OffsetBy(0, dh / 2); break;
-        default: break;  // B_FOLLOW_TOP, B_FOLLOW_NONE
+    case B_FOLLOW_BOTTOM:
+        next.OffsetBy(0, dh);
+        break;
+    case B_FOLLOW_TOP_BOTTOM:
+        next.bottom += dh;
+        break;
+    case B_FOLLOW_V_CENTER:
+        next.OffsetBy(0, dh / 2);
+        break;
+    default:
+        break;  // B_FOLLOW_TOP, B_FOLLOW_NONE
     }
     SetFrame(next);
 }
@@ -372,7 +387,8 @@ void BView::Invalidate(BRect rect) {
 
 void BView::Invalidate(const BRegion* region) {
     if (region == nullptr) return;
-    for (int32 i = 0; i < region->CountRects(); ++i) Invalidate(region->RectAt(i));
+    for (int32 i = 0; i < region->CountRects(); ++i)
+        Invalidate(region->RectAt(i));
 }
 
 void BView::Flush() const {
@@ -381,9 +397,7 @@ void BView::Flush() const {
 
 void BView::Sync() const { Flush(); }
 
-BScrollBar* BView::ScrollBar(orientation posture) const {
-    return scrollBars[posture == B_VERTICAL ? 1 : 0];
-}
+BScrollBar* BView::ScrollBar(orientation posture) const { return scrollBars[posture == B_VERTICAL ? 1 : 0]; }
 
 // ---- Mouse ----
 

@@ -169,7 +169,7 @@ public:
     bool IsVisibleInWindow() const;  // attached, and neither it nor an ancestor is hidden
 
     // Each for the one class that does it.
-    void AttachTo(Badge<BWindow>, BWindow* window) { AttachTo(window); }  // the top view
+    void AttachTo(Badge<BWindow>, BWindow* window) { AttachTo(window); }      // the top view
     void SetFrame(Badge<WindowImpl>, BRect newFrame) { SetFrame(newFrame); }  // the top view follows the window
     void SetDrawContext(Badge<WindowImpl>, DrawContext* context) { drawContext = context; }  // a draw pass
     DrawContext* CurrentDrawContext(Badge<Painter>) const { return drawContext; }
@@ -180,11 +180,11 @@ public:
     }
 
 private:
-    BWindow* window = nullptr;  // not owned
-    BView* parent = nullptr;    // not owned
+    BWindow* window = nullptr;     // not owned
+    BView* parent = nullptr;       // not owned
     std::vector<BView*> children;  // owned
-    BRect frame;       // in parent coordinates
-    BPoint scroll;     // left-top of the bounds
+    BRect frame;                   // in parent coordinates
+    BPoint scroll;                 // left-top of the bounds
     uint32 resizingMode;
     uint32 flags;
     bool hidden = false;
@@ -196,8 +196,8 @@ private:
     BPoint pen;
     BFont font;
     DrawContext* drawContext = nullptr;  // set during a draw pass; not owned
-    bool clipConstrained = false;  // ConstrainClippingRegion's limit is in force
-    BRegion constrainedClip;       // that limit, view coordinates
+    bool clipConstrained = false;        // ConstrainClippingRegion's limit is in force
+    BRegion constrainedClip;             // that limit, view coordinates
     bool mouseInside = false;
     BScrollBar* scrollBars[2] = {nullptr, nullptr};  // not owned; horizontal, vertical
 

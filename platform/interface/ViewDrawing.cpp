@@ -134,8 +134,10 @@ void Painter::Touch(const BRect& windowRect) {
 
 void BView::ConstrainClippingRegion(BRegion* region) {
     clipConstrained = region != nullptr;
-    if (region != nullptr) constrainedClip = *region;
-    else constrainedClip.MakeEmpty();
+    if (region != nullptr)
+        constrainedClip = *region;
+    else
+        constrainedClip.MakeEmpty();
 }
 
 // ---- Drawing modes and patterns ----
@@ -167,7 +169,8 @@ cairo_pattern_t* make_tile(const pattern& p, rgb_color on, double onAlpha, rgb_c
     uint32 onPixel = premultiplied(on, onAlpha), offPixel = premultiplied(off, offAlpha);
     for (int y = 0; y < 8; ++y) {
         auto* row = reinterpret_cast<uint32*>(data + y * stride);
-        for (int x = 0; x < 8; ++x) row[x] = (p.data[y] & (0x80 >> x)) ? onPixel : offPixel;
+        for (int x = 0; x < 8; ++x)
+            row[x] = (p.data[y] & (0x80 >> x)) ? onPixel : offPixel;
     }
     cairo_surface_mark_dirty(tile);
     cairo_pattern_t* source = cairo_pattern_create_for_surface(tile);
@@ -188,38 +191,38 @@ bool set_source(cairo_t* cr, drawing_mode mode, const pattern& p, rgb_color high
     rgb_color on = high, off = low;
     double onAlpha = 1, offAlpha = 1;
     switch (mode) {
-        case B_OP_COPY:
-        case B_OP_SELECT:
-        case B_OP_SUBTRACT:
-            break;
-        case B_OP_OVER:
-            offAlpha = 0;
-            break;
-        case B_OP_ERASE:
-            on = low;
-            offAlpha = 0;
-            break;
-        case B_OP_INVERT:
-            op = CAIRO_OPERATOR_DIFFERENCE;
-            on = white;
-            offAlpha = 0;
-            break;
-        case B_OP_MIN:
-            op = CAIRO_OPERATOR_DARKEN;
-            break;
-        case B_OP_MAX:
-            op = CAIRO_OPERATOR_LIGHTEN;
-            break;
-        case B_OP_ADD:
-            op = CAIRO_OPERATOR_ADD;
-            break;
-        case B_OP_BLEND:
-            onAlpha = offAlpha = 0.5;
-            break;
-        case B_OP_ALPHA:
-            onAlpha = high.alpha / 255.0;
-            offAlpha = low.alpha / 255.0;
-            break;
+    case B_OP_COPY:
+    case B_OP_SELECT:
+    case B_OP_SUBTRACT:
+        break;
+    case B_OP_OVER:
+        offAlpha = 0;
+        break;
+    case B_OP_ERASE:
+        on = low;
+        offAlpha = 0;
+        break;
+    case B_OP_INVERT:
+        op = CAIRO_OPERATOR_DIFFERENCE;
+        on = white;
+        offAlpha = 0;
+        break;
+    case B_OP_MIN:
+        op = CAIRO_OPERATOR_DARKEN;
+        break;
+    case B_OP_MAX:
+        op = CAIRO_OPERATOR_LIGHTEN;
+        break;
+    case B_OP_ADD:
+        op = CAIRO_OPERATOR_ADD;
+        break;
+    case B_OP_BLEND:
+        onAlpha = offAlpha = 0.5;
+        break;
+    case B_OP_ALPHA:
+        onAlpha = high.alpha / 255.0;
+        offAlpha = low.alpha / 255.0;
+        break;
     }
     if (solidLow && offAlpha == 0) return false;
     cairo_set_operator(cr, op);
@@ -285,8 +288,7 @@ void BView::DrawString(const char* string, int32 length) {
     }
     // Glyphs may overhang their advance a little on either side.
     painter.Touch(BRect(std::floor(painter.X(pen.x)) - 2, std::floor(painter.Y(pen.y) - metrics.ascent) - 1,
-                        std::ceil(painter.X(pen.x) + width) + 2,
-                        std::ceil(painter.Y(pen.y) + metrics.descent) + 1));
+                        std::ceil(painter.X(pen.x) + width) + 2, std::ceil(painter.Y(pen.y) + metrics.descent) + 1));
     pen.x += width;
 }
 
@@ -367,8 +369,7 @@ void BView::StrokeLine(BPoint start, BPoint end, const pattern& p) {
     double before = std::floor((thickness - 1) / 2);
     if (start.x == end.x || start.y == end.y) {
         // Axis-aligned: exactly the pixels from start to end, widened by the pen.
-        BRect r(std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, end.x),
-                std::max(start.y, end.y));
+        BRect r(std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, end.x), std::max(start.y, end.y));
         double x, y, w, h;
         if (!painter.PixelRect(r, &x, &y, &w, &h)) return;
         if (start.x == end.x) {

@@ -72,43 +72,62 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
         return;
     }
     switch (message->what) {
-        case B_MOUSE_DOWN: impl->MouseDown(message); break;
-        case B_MOUSE_UP: impl->MouseUp(message); break;
-        case B_MOUSE_MOVED: impl->MouseMoved(message); break;
-        case B_MOUSE_WHEEL_CHANGED: impl->Wheel(message); break;
-        case B_KEY_DOWN: impl->KeyDown(message); break;
-        case B_KEY_UP: impl->KeyUp(message); break;
-        case B_WINDOW_ACTIVATED: {
-            bool active = false;
-            message->FindBool("active", &active);
-            impl->Activated(active);
-            break;
+    case B_MOUSE_DOWN:
+        impl->MouseDown(message);
+        break;
+    case B_MOUSE_UP:
+        impl->MouseUp(message);
+        break;
+    case B_MOUSE_MOVED:
+        impl->MouseMoved(message);
+        break;
+    case B_MOUSE_WHEEL_CHANGED:
+        impl->Wheel(message);
+        break;
+    case B_KEY_DOWN:
+        impl->KeyDown(message);
+        break;
+    case B_KEY_UP:
+        impl->KeyUp(message);
+        break;
+    case B_WINDOW_ACTIVATED: {
+        bool active = false;
+        message->FindBool("active", &active);
+        impl->Activated(active);
+        break;
+    }
+    case B_PULSE:
+        impl->pulsePosted = false;
+        impl->Pulse();
+        break;
+    case B_WINDOW_RESIZED: {
+        float width = Bounds().Width(), height = Bounds().Height();
+        message->FindFloat("width", &width);
+        message->FindFloat("height", &height);
+        impl->ApplySize(width, height, true);
+        break;
+    }
+    case B_WINDOW_MOVED: {
+        BPoint where;
+        if (message->FindPoint("where", &where) != B_OK) break;
+        {
+            std::lock_guard lock(impl->attributesMutex);
+            impl->frame.OffsetTo(where);
         }
-        case B_PULSE:
-            impl->pulsePosted = false;
-            impl->Pulse();
-            break;
-        case B_WINDOW_RESIZED: {
-            float width = Bounds().Width(), height = Bounds().Height();
-            message->FindFloat("width", &width);
-            message->FindFloat("height", &height);
-            impl->ApplySize(width, height, true);
-            break;
-        }
-        case B_WINDOW_MOVED: {
-            BPoint where;
-            if (message->FindPoint("where", &where) != B_OK) break;
-            {
-                std::lock_guard lock(impl->attributesMutex);
-                impl->frame.OffsetTo(where);
-            }
-            FrameMoved(where);
-            break;
-        }
-        case TW_WINDOW_EXPOSED: impl->Invalidate(BRegion(Bounds())); break;
-        case TW_BRING_FORWARD: Activate(); break;
-        case TW_MODAL_ANSWERED: break;  // came after the wait had ended
-        default: BLooper::DispatchMessage(message, handler); break;
+        FrameMoved(where);
+        break;
+    }
+    case TW_WINDOW_EXPOSED:
+        impl->Invalidate(BRegion(Bounds()));
+        break;
+    case TW_BRING_FORWARD:
+        Activate();
+        break;
+    case TW_MODAL_ANSWERED:
+        break;  // came after the wait had ended
+    default:
+        BLooper::DispatchMessage(message, handler);
+        break;
     }
 }
 
@@ -304,8 +323,7 @@ bigtime_t BWindow::PulseRate() const { return impl->pulseRate; }
 bigtime_t BWindow::NextWakeup() {
     // Timers on the manual clock are fired by whoever moves it.
     const bigtime_t timer = platform::automatic_pulses() ? impl->NextTimer() : B_INFINITE_TIMEOUT;
-    if (!platform::automatic_pulses() || impl->pulsePosted || impl->pulseRate <= 0 || impl->showLevel > 0)
-        return timer;
+    if (!platform::automatic_pulses() || impl->pulsePosted || impl->pulseRate <= 0 || impl->showLevel > 0) return timer;
     std::vector<BView*> views;
     platform::collect_views(topView, &views);
     bool wanted = std::any_of(views.begin(), views.end(), [](BView* v) { return v->Flags() & B_PULSE_NEEDED; });

@@ -45,8 +45,7 @@ enum : uint32 {
 
 class BWindow : public BLooper {
 public:
-    BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-            uint32 workspace = B_CURRENT_WORKSPACE);
+    BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace = B_CURRENT_WORKSPACE);
     ~BWindow() override;  // deletes its views
 
     // Hooks.

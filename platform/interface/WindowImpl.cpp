@@ -46,51 +46,59 @@ public:
             message.AddInt64("when", e.when);
         };
         switch (e.kind) {
-            case BackendEvent::MouseDown:
-                addMouse(B_MOUSE_DOWN);
-                message.AddInt32("clicks", e.clicks);
-                break;
-            case BackendEvent::MouseUp: addMouse(B_MOUSE_UP); break;
-            case BackendEvent::MouseMoved: addMouse(B_MOUSE_MOVED); break;
-            case BackendEvent::MouseExited:
-                addMouse(B_MOUSE_MOVED);
-                message.AddBool("tw:exited", true);
-                break;
-            case BackendEvent::Wheel:
-                message.what = B_MOUSE_WHEEL_CHANGED;
-                message.AddFloat("be:wheel_delta_x", e.wheelX);
-                message.AddFloat("be:wheel_delta_y", e.wheelY);
-                message.AddPoint("where", BPoint(e.x, e.y));
-                message.AddInt32("modifiers", int32(e.modifiers));
-                message.AddInt64("when", e.when);
-                break;
-            case BackendEvent::KeyDown:
-            case BackendEvent::KeyUp:
-                message.what = e.kind == BackendEvent::KeyDown ? B_KEY_DOWN : B_KEY_UP;
-                message.AddString("bytes", e.bytes);
-                message.AddInt32("key", e.key);
-                message.AddInt32("modifiers", int32(e.modifiers));
-                message.AddInt64("when", e.when);
-                break;
-            case BackendEvent::Activated:
-                *frontStamp = platform::next_front_stamp();
-                [[fallthrough]];
-            case BackendEvent::Deactivated:
-                *displayActive = e.kind == BackendEvent::Activated;
-                message.what = B_WINDOW_ACTIVATED;
-                message.AddBool("active", e.kind == BackendEvent::Activated);
-                break;
-            case BackendEvent::CloseRequested: message.what = B_QUIT_REQUESTED; break;
-            case BackendEvent::Moved:
-                message.what = B_WINDOW_MOVED;
-                message.AddPoint("where", BPoint(e.x, e.y));
-                break;
-            case BackendEvent::Resized:
-                message.what = B_WINDOW_RESIZED;
-                message.AddFloat("width", e.x);
-                message.AddFloat("height", e.y);
-                break;
-            case BackendEvent::Exposed: message.what = TW_WINDOW_EXPOSED; break;
+        case BackendEvent::MouseDown:
+            addMouse(B_MOUSE_DOWN);
+            message.AddInt32("clicks", e.clicks);
+            break;
+        case BackendEvent::MouseUp:
+            addMouse(B_MOUSE_UP);
+            break;
+        case BackendEvent::MouseMoved:
+            addMouse(B_MOUSE_MOVED);
+            break;
+        case BackendEvent::MouseExited:
+            addMouse(B_MOUSE_MOVED);
+            message.AddBool("tw:exited", true);
+            break;
+        case BackendEvent::Wheel:
+            message.what = B_MOUSE_WHEEL_CHANGED;
+            message.AddFloat("be:wheel_delta_x", e.wheelX);
+            message.AddFloat("be:wheel_delta_y", e.wheelY);
+            message.AddPoint("where", BPoint(e.x, e.y));
+            message.AddInt32("modifiers", int32(e.modifiers));
+            message.AddInt64("when", e.when);
+            break;
+        case BackendEvent::KeyDown:
+        case BackendEvent::KeyUp:
+            message.what = e.kind == BackendEvent::KeyDown ? B_KEY_DOWN : B_KEY_UP;
+            message.AddString("bytes", e.bytes);
+            message.AddInt32("key", e.key);
+            message.AddInt32("modifiers", int32(e.modifiers));
+            message.AddInt64("when", e.when);
+            break;
+        case BackendEvent::Activated:
+            *frontStamp = platform::next_front_stamp();
+            [[fallthrough]];
+        case BackendEvent::Deactivated:
+            *displayActive = e.kind == BackendEvent::Activated;
+            message.what = B_WINDOW_ACTIVATED;
+            message.AddBool("active", e.kind == BackendEvent::Activated);
+            break;
+        case BackendEvent::CloseRequested:
+            message.what = B_QUIT_REQUESTED;
+            break;
+        case BackendEvent::Moved:
+            message.what = B_WINDOW_MOVED;
+            message.AddPoint("where", BPoint(e.x, e.y));
+            break;
+        case BackendEvent::Resized:
+            message.what = B_WINDOW_RESIZED;
+            message.AddFloat("width", e.x);
+            message.AddFloat("height", e.y);
+            break;
+        case BackendEvent::Exposed:
+            message.what = TW_WINDOW_EXPOSED;
+            break;
         }
         target.SendMessage(&message);
     }
@@ -128,7 +136,8 @@ void remove_window(WindowImpl* impl) {
 
 void collect_views(BView* view, std::vector<BView*>* out) {
     out->push_back(view);
-    for (int32 i = 0; i < view->CountChildren(); ++i) collect_views(view->ChildAt(i), out);
+    for (int32 i = 0; i < view->CountChildren(); ++i)
+        collect_views(view->ChildAt(i), out);
 }
 
 void for_each_window(const std::function<void(BWindow*, WindowImpl*)>& f) {
@@ -136,7 +145,8 @@ void for_each_window(const std::function<void(BWindow*, WindowImpl*)>& f) {
     std::vector<WindowImpl*> ordered = windowList;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](WindowImpl* a, WindowImpl* b) { return *a->frontStamp > *b->frontStamp; });
-    for (WindowImpl* impl : ordered) f(impl->window, impl);
+    for (WindowImpl* impl : ordered)
+        f(impl->window, impl);
 }
 
 }  // namespace platform
@@ -286,7 +296,8 @@ void WindowImpl::StopTimer(BHandler* target, uint32 what) {
 
 bigtime_t WindowImpl::NextTimer() const {
     bigtime_t next = B_INFINITE_TIMEOUT;
-    for (const Timer& t : timers) next = std::min(next, t.due);
+    for (const Timer& t : timers)
+        next = std::min(next, t.due);
     return next;
 }
 
@@ -301,7 +312,8 @@ void WindowImpl::FireTimers(bigtime_t now) {
         }
     }
     std::stable_sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
-    for (const Timer& t : due) window->PostMessage(t.what, t.target);
+    for (const Timer& t : due)
+        window->PostMessage(t.what, t.target);
 }
 
 BView* WindowImpl::ViewAt(BPoint where) const {
@@ -377,9 +389,9 @@ void WindowImpl::UpdateNativeLimits() {
     bool h = !(flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE));
     bool v = !(flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE));
     // A window the user may not widen keeps its width: its limits pin it.
-    native->SetSizeLimits(h ? std::max(1, int32(minWidth) + 1) : width, h ? std::min(32768, int32(maxWidth) + 1) : width,
-                          v ? std::max(1, int32(minHeight) + 1) : height,
-                          v ? std::min(32768, int32(maxHeight) + 1) : height);
+    native->SetSizeLimits(
+        h ? std::max(1, int32(minWidth) + 1) : width, h ? std::min(32768, int32(maxWidth) + 1) : width,
+        v ? std::max(1, int32(minHeight) + 1) : height, v ? std::min(32768, int32(maxHeight) + 1) : height);
 }
 
 void WindowImpl::ApplySize(float width, float height, bool fromDisplay) {

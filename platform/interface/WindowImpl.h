@@ -78,8 +78,8 @@ struct WindowImpl {
     int32 scale = 1;
 
     // Touched with the window locked.
-    BRegion dirty;               // window coordinates, waiting for the update pass
-    BRect changed;               // drawn but not yet presented; invalid when none
+    BRegion dirty;  // window coordinates, waiting for the update pass
+    BRect changed;  // drawn but not yet presented; invalid when none
     int32 updatesDisabled = 0;
     // Busy marks for the test driver: an update asked for from another thread
     // until the window's thread takes it up, and a quit until the window is gone.
@@ -90,13 +90,13 @@ struct WindowImpl {
 
     std::unique_ptr<platform::BackendWindow> native;
     platform::BackendWindowListener* sink = nullptr;  // not owned; see WindowImpl.cpp
-    int32 showLevel = 1;  // shown when <= 0
+    int32 showLevel = 1;                              // shown when <= 0
     bool everShown = false;
 
     // Input state, on the window's thread.
-    BPoint mouse{-1, -1};        // last known position, window coordinates
+    BPoint mouse{-1, -1};  // last known position, window coordinates
     uint32 buttons = 0;
-    BView* mouseView = nullptr;  // the view under the mouse at the last move
+    BView* mouseView = nullptr;    // the view under the mouse at the last move
     BView* captureView = nullptr;  // keeps the mouse until all buttons are up
     BView* focus = nullptr;
     BButton* defaultButton = nullptr;
@@ -114,7 +114,7 @@ struct WindowImpl {
     std::vector<Timer> timers;
     void StartTimer(BHandler* target, uint32 what, bigtime_t delay);  // replaces target's timer for what
     void StopTimer(BHandler* target, uint32 what);
-    bigtime_t NextTimer() const;  // the earliest due, or B_INFINITE_TIMEOUT
+    bigtime_t NextTimer() const;     // the earliest due, or B_INFINITE_TIMEOUT
     void FireTimers(bigtime_t now);  // posts and forgets those due by now
 
     bigtime_t pulseRate = 500000;
@@ -177,8 +177,7 @@ struct WindowImpl {
     // every other message waits in the queue. Runs on the window's thread or
     // on a thread that holds the window locked. When the window is told to
     // stop meanwhile, block() waits for the answer instead.
-    void WaitUnderModal(const std::function<bool()>& done, const std::function<void()>& block,
-                        const BMessenger& modal);
+    void WaitUnderModal(const std::function<bool()>& done, const std::function<void()>& block, const BMessenger& modal);
 };
 
 // Private message codes between the display link and the window.

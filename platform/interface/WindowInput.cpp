@@ -110,11 +110,20 @@ void WindowImpl::SendShortcut(uint32 key, uint32 mods) {
     if (relevant == 0 && focus) {
         uint32 command = 0;
         switch (key) {
-            case 'x': command = B_CUT; break;
-            case 'c': command = B_COPY; break;
-            case 'v': command = B_PASTE; break;
-            case 'a': command = B_SELECT_ALL; break;
-            default: break;
+        case 'x':
+            command = B_CUT;
+            break;
+        case 'c':
+            command = B_COPY;
+            break;
+        case 'v':
+            command = B_PASTE;
+            break;
+        case 'a':
+            command = B_SELECT_ALL;
+            break;
+        default:
+            break;
         }
         if (command) window->PostMessage(command, focus);
     }
@@ -174,13 +183,15 @@ namespace {
 
 bool is_user_input(uint32 what) {
     switch (what) {
-        case B_MOUSE_DOWN:
-        case B_MOUSE_UP:
-        case B_MOUSE_MOVED:
-        case B_MOUSE_WHEEL_CHANGED:
-        case B_KEY_DOWN:
-        case B_KEY_UP: return true;
-        default: return false;
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+    case B_MOUSE_MOVED:
+    case B_MOUSE_WHEEL_CHANGED:
+    case B_KEY_DOWN:
+    case B_KEY_UP:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -188,11 +199,13 @@ bool is_user_input(uint32 what) {
 // it), what keeps it laid out and painted, and the modal window's answer.
 bool taken_under_modal(const BMessage& m) {
     switch (m.what) {
-        case B_WINDOW_RESIZED:
-        case B_WINDOW_MOVED:
-        case TW_WINDOW_EXPOSED:
-        case TW_MODAL_ANSWERED: return true;
-        default: return is_user_input(m.what);
+    case B_WINDOW_RESIZED:
+    case B_WINDOW_MOVED:
+    case TW_WINDOW_EXPOSED:
+    case TW_MODAL_ANSWERED:
+        return true;
+    default:
+        return is_user_input(m.what);
     }
 }
 
