@@ -13,13 +13,9 @@ using namespace platform;
 
 BDirectory::BDirectory() = default;
 
-BDirectory::BDirectory(const entry_ref* ref) {
-    SetTo(ref);
-}
+BDirectory::BDirectory(const entry_ref* ref) { SetTo(ref); }
 
-BDirectory::BDirectory(const char* newPath) {
-    SetTo(newPath);
-}
+BDirectory::BDirectory(const char* newPath) { SetTo(newPath); }
 
 BDirectory::BDirectory(const BDirectory& other) : path(other.path), status(other.status) {}
 
@@ -60,9 +56,7 @@ status_t BDirectory::SetTo(const char* newPath) {
     return status = B_OK;
 }
 
-status_t BDirectory::InitCheck() const {
-    return status;
-}
+status_t BDirectory::InitCheck() const { return status; }
 
 status_t BDirectory::GetEntry(BEntry* entry) const {
     if (entry == nullptr) return B_BAD_VALUE;
@@ -101,9 +95,7 @@ status_t BDirectory::CreateFile(const char* relative, BFile* file, bool failIfEx
     return scratch.InitCheck();
 }
 
-const char* BDirectory::Path() const {
-    return path.c_str();
-}
+const char* BDirectory::Path() const { return path.c_str(); }
 
 status_t BDirectory::NextName(std::string* name) {
     if (status != B_OK) return status;

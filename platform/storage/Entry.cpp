@@ -47,17 +47,11 @@ status_t check_parent(const std::string& path) {
 
 BEntry::BEntry() = default;
 
-BEntry::BEntry(const entry_ref* ref, bool traverse) {
-    SetTo(ref, traverse);
-}
+BEntry::BEntry(const entry_ref* ref, bool traverse) { SetTo(ref, traverse); }
 
-BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse) {
-    SetTo(dir, path, traverse);
-}
+BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse) { SetTo(dir, path, traverse); }
 
-BEntry::BEntry(const char* path, bool traverse) {
-    SetTo(path, traverse);
-}
+BEntry::BEntry(const char* path, bool traverse) { SetTo(path, traverse); }
 
 BEntry::~BEntry() = default;
 
@@ -103,9 +97,7 @@ void BEntry::Unset() {
     status = B_NO_INIT;
 }
 
-status_t BEntry::InitCheck() const {
-    return status;
-}
+status_t BEntry::InitCheck() const { return status; }
 
 bool BEntry::Exists() const {
     struct stat st;
@@ -182,9 +174,7 @@ status_t BEntry::Remove() {
     return B_OK;
 }
 
-const char* BEntry::Path() const {
-    return path.c_str();
-}
+const char* BEntry::Path() const { return path.c_str(); }
 
 status_t get_ref_for_path(const char* path, entry_ref* ref) {
     if (path == nullptr || path[0] == '\0' || ref == nullptr) return B_BAD_VALUE;

@@ -60,21 +60,13 @@ status_t open_regular_file(const std::string& path, uint32 mode, int* fd) {
 
 BFile::BFile() = default;
 
-BFile::BFile(const entry_ref* ref, uint32 openMode) {
-    SetTo(ref, openMode);
-}
+BFile::BFile(const entry_ref* ref, uint32 openMode) { SetTo(ref, openMode); }
 
-BFile::BFile(const BEntry* entry, uint32 openMode) {
-    SetTo(entry, openMode);
-}
+BFile::BFile(const BEntry* entry, uint32 openMode) { SetTo(entry, openMode); }
 
-BFile::BFile(const char* path, uint32 openMode) {
-    SetTo(path, openMode);
-}
+BFile::BFile(const char* path, uint32 openMode) { SetTo(path, openMode); }
 
-BFile::BFile(const BDirectory* dir, const char* path, uint32 openMode) {
-    SetTo(dir, path, openMode);
-}
+BFile::BFile(const BDirectory* dir, const char* path, uint32 openMode) { SetTo(dir, path, openMode); }
 
 BFile::BFile(const BFile& other) : mode(other.mode), status(other.status) {
     if (other.fd >= 0) {
@@ -95,9 +87,7 @@ BFile& BFile::operator=(const BFile& other) {
     return *this;
 }
 
-BFile::~BFile() {
-    Unset();
-}
+BFile::~BFile() { Unset(); }
 
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode) {
     Unset();
@@ -139,9 +129,7 @@ void BFile::Unset() {
     status = B_NO_INIT;
 }
 
-status_t BFile::InitCheck() const {
-    return status;
-}
+status_t BFile::InitCheck() const { return status; }
 
 status_t BFile::GetSize(off_t* size) const {
     if (size == nullptr) return B_BAD_VALUE;

@@ -37,7 +37,8 @@ std::string normalize_path(const std::string& path, const std::string& base) {
     }
     if (parts.empty()) return "/";
     std::string result;
-    for (const std::string& part : parts) result += "/" + part;
+    for (const std::string& part : parts)
+        result += "/" + part;
     return result;
 }
 
