@@ -16,16 +16,27 @@ namespace platform {
 // in the application's units.
 struct BackendEvent {
     enum Kind {
-        MouseDown, MouseUp, MouseMoved, MouseExited, Wheel, KeyDown, KeyUp,
-        Activated, Deactivated, CloseRequested, Moved, Resized, Exposed,
+        MouseDown,
+        MouseUp,
+        MouseMoved,
+        MouseExited,
+        Wheel,
+        KeyDown,
+        KeyUp,
+        Activated,
+        Deactivated,
+        CloseRequested,
+        Moved,
+        Resized,
+        Exposed,
     } kind;
-    float x = 0, y = 0;          // mouse position; Moved: new left-top; Resized: width-1, height-1
-    uint32 buttons = 0;          // B_PRIMARY_MOUSE_BUTTON ... (InputDefs.h)
+    float x = 0, y = 0;  // mouse position; Moved: new left-top; Resized: width-1, height-1
+    uint32 buttons = 0;  // B_PRIMARY_MOUSE_BUTTON ... (InputDefs.h)
     int32 clicks = 1;
-    uint32 modifiers = 0;        // B_SHIFT_KEY, B_COMMAND_KEY ...
+    uint32 modifiers = 0;          // B_SHIFT_KEY, B_COMMAND_KEY ...
     float wheelX = 0, wheelY = 0;  // positive y scrolls down
-    std::string bytes;           // KeyDown: UTF-8 text or one key byte (B_LEFT_ARROW ...)
-    int32 key = 0;               // raw key code for KeyDown/KeyUp
+    std::string bytes;             // KeyDown: UTF-8 text or one key byte (B_LEFT_ARROW ...)
+    int32 key = 0;                 // raw key code for KeyDown/KeyUp
     bigtime_t when = 0;
 };
 
@@ -40,7 +51,7 @@ public:
 struct BackendWindowOptions {
     std::string title;
     int32 x = 0, y = 0, width = 1, height = 1;  // client area; width, height in pixels
-    bool popup = false;        // menus: no decoration, never takes focus
+    bool popup = false;                         // menus: no decoration, never takes focus
     bool resizable = true;
     bool hResizable = true;
     bool vResizable = true;

@@ -17,7 +17,8 @@ int32 parse_factor(const char* text) {
     if (text == nullptr || *text == '\0') return 0;
     char* end = nullptr;
     double value = std::strtod(text, &end);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
+    while (end && (*end == ' ' || *end == '\t'))
+        ++end;
     if (end == text || (end && *end != '\0') || !std::isfinite(value) || value <= 0) return 0;
     return int32(std::clamp(std::lround(value), 1L, long(kMaxScaleFactor)));
 }
@@ -28,8 +29,10 @@ int32 factor_of_dpi(double dpi) {
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -47,7 +50,8 @@ float xft_dpi(const char* resources) {
         if (colon == std::string_view::npos) continue;
         // "Xft.dpi", or a loosely bound "*Xft.dpi" / "*.Xft.dpi".
         std::string_view key = trim(line.substr(0, colon));
-        while (!key.empty() && (key.front() == '*' || key.front() == '.')) key.remove_prefix(1);
+        while (!key.empty() && (key.front() == '*' || key.front() == '.'))
+            key.remove_prefix(1);
         if (key != "Xft.dpi") continue;
         std::string value(trim(line.substr(colon + 1)));
         char* end = nullptr;

@@ -10,11 +10,11 @@ namespace platform {
 // What the desktop tells of its density, most binding first. Null or zero
 // where it says nothing.
 struct ScaleHints {
-    const char* forced = nullptr;     // TARNWICKET_SCALE: the user's own choice
-    const char* gdkScale = nullptr;   // GDK_SCALE
-    const char* qtScale = nullptr;    // QT_SCALE_FACTOR
-    const char* xResources = nullptr; // the display's resource database (Xft.dpi)
-    float displayDpi = 0;             // what the display reports of itself
+    const char* forced = nullptr;      // TARNWICKET_SCALE: the user's own choice
+    const char* gdkScale = nullptr;    // GDK_SCALE
+    const char* qtScale = nullptr;     // QT_SCALE_FACTOR
+    const char* xResources = nullptr;  // the display's resource database (Xft.dpi)
+    float displayDpi = 0;              // what the display reports of itself
 };
 
 // Larger factors would only cost memory (a backing store grows with its

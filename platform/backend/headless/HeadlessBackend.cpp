@@ -93,7 +93,8 @@ public:
     int32 frameWidth = 0, frameHeight = 0;  // device pixels of the last frame
 
     void Clamp() {
-        options.width = std::clamp(options.width, std::max(1, options.minWidth), std::max(options.minWidth, options.maxWidth));
+        options.width =
+            std::clamp(options.width, std::max(1, options.minWidth), std::max(options.minWidth, options.maxWidth));
         options.height =
             std::clamp(options.height, std::max(1, options.minHeight), std::max(options.minHeight, options.maxHeight));
     }
@@ -205,8 +206,17 @@ bool HeadlessBackend::GetWindowState(const BackendWindow* window, WindowState* s
     HeadlessWindow* target = Find(window);
     if (target == nullptr) return false;
     const BackendWindowOptions& s = target->options;
-    *state = {s.title, s.x, s.y, s.width, s.height, target->shown, active == target, s.popup, target->presents,
-              target->frameWidth, target->frameHeight};
+    *state = {s.title,
+              s.x,
+              s.y,
+              s.width,
+              s.height,
+              target->shown,
+              active == target,
+              s.popup,
+              target->presents,
+              target->frameWidth,
+              target->frameHeight};
     return true;
 }
 

@@ -24,10 +24,7 @@
 
 namespace platform {
 
-std::unique_ptr<Backend> create_default_backend()
-{
-    return std::make_unique<sdl::SdlBackend>();
-}
+std::unique_ptr<Backend> create_default_backend() { return std::make_unique<sdl::SdlBackend>(); }
 
 }  // namespace platform
 
@@ -43,8 +40,7 @@ constexpr uint32 kPlacementWindowMs = 3000;
 
 SdlBackend::SdlBackend() = default;
 
-SdlBackend::~SdlBackend()
-{
+SdlBackend::~SdlBackend() {
     x11Clipboard.reset();
     waylandClipboard.reset();
     if (initialised && OnMainThread()) {
@@ -54,8 +50,10 @@ SdlBackend::~SdlBackend()
         // Windows still open go here, while errors about ones another client
         // destroyed are still ignored.
         std::vector<std::shared_ptr<NativeWindow>> open;
-        for (auto& [id, w] : windows) open.push_back(w);
-        for (auto& w : open) DestroyNative(*w);
+        for (auto& [id, w] : windows)
+            open.push_back(w);
+        for (auto& w : open)
+            DestroyNative(*w);
         windows.clear();
         // SDL_Quit puts back the handler that was there before SDL_Init (ours)
         // before it closes its connections, which reads their errors still
@@ -65,8 +63,7 @@ SdlBackend::~SdlBackend()
     }
 }
 
-status_t SdlBackend::Init(std::string* errorText)
-{
+status_t SdlBackend::Init(std::string* errorText) {
     tasks.Open();
     stopRequested = false;
     if (initialised) return B_OK;
@@ -74,8 +71,10 @@ status_t SdlBackend::Init(std::string* errorText)
     const char* program = program_invocation_short_name;
     auto fail = [&](const std::string& why) {
         if (errorText) {
-            *errorText = std::string(program) + ": cannot open the display; set DISPLAY to a running X server or WAYLAND_DISPLAY to a running Wayland compositor (" +
-                         why + ")";
+            *errorText =
+                std::string(program) +
+                ": cannot open the display; set DISPLAY to a running X server or WAYLAND_DISPLAY to a running Wayland compositor (" +
+                why + ")";
         }
         return B_ERROR;
     };
@@ -161,20 +160,19 @@ status_t SdlBackend::Init(std::string* errorText)
 
 // Before Init the main thread is the process's first thread: the application
 // object is built there, and may ask for the screen before Run.
-bool SdlBackend::OnMainThread() const
-{
+bool SdlBackend::OnMainThread() const {
     if (initialised) return std::this_thread::get_id() == mainThread;
     return gettid() == getpid();
 }
 
-void SdlBackend::Run()
-{
+void SdlBackend::Run() {
     while (!stopRequested) {
         SDL_Event event;
         // The timeout is only a safety net; posted tasks wake the wait.
         if (SDL_WaitEventTimeout(&event, 250)) {
             Dispatch(event);
-            while (!stopRequested && SDL_PollEvent(&event)) Dispatch(event);
+            while (!stopRequested && SDL_PollEvent(&event))
+                Dispatch(event);
         }
         tasks.RunAll();
         modifierState = be_modifiers(uint16(SDL_GetModState()));
@@ -185,19 +183,14 @@ void SdlBackend::Run()
     tasks.RunAll();
 }
 
-void SdlBackend::Stop()
-{
+void SdlBackend::Stop() {
     stopRequested = true;
     Post([] {});
 }
 
-void SdlBackend::Post(std::function<void()> task)
-{
-    tasks.Post(std::move(task));
-}
+void SdlBackend::Post(std::function<void()> task) { tasks.Post(std::move(task)); }
 
-bool SdlBackend::Call(const std::function<void()>& task)
-{
+bool SdlBackend::Call(const std::function<void()>& task) {
     if (OnMainThread()) {
         if (!initialised && Init(nullptr) != B_OK) return false;
         task();
@@ -206,8 +199,7 @@ bool SdlBackend::Call(const std::function<void()>& task)
     return tasks.PostAndWait(task);
 }
 
-void SdlBackend::Dispatch(const SDL_Event& event)
-{
+void SdlBackend::Dispatch(const SDL_Event& event) {
     if (event.type == tasks.WakeEvent()) {
         tasks.RunAll();
         return;
@@ -216,8 +208,7 @@ void SdlBackend::Dispatch(const SDL_Event& event)
 }
 
 std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptions& options,
-                                                        BackendWindowListener* listener)
-{
+                                                        BackendWindowListener* listener) {
     auto native = std::make_shared<NativeWindow>();
     native->listener = listener;
     native->popup = options.popup;
@@ -245,8 +236,8 @@ std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptio
         }
         if (wayland) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         const float scale = UnitScale();
-        w.window = SDL_CreateWindow(options.title.c_str(), int(w.x * scale), int(w.y * scale),
-                                    int(w.width * scale), int(w.height * scale), flags);
+        w.window = SDL_CreateWindow(options.title.c_str(), int(w.x * scale), int(w.y * scale), int(w.width * scale),
+                                    int(w.height * scale), flags);
         if (!w.window) return;
         w.id = SDL_GetWindowID(w.window);
         windows[w.id] = native;
@@ -268,14 +259,12 @@ std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptio
     return std::make_unique<SdlWindow>(this, std::move(native));
 }
 
-void SdlBackend::ClampSize(const NativeWindow& w, int32* width, int32* height) const
-{
+void SdlBackend::ClampSize(const NativeWindow& w, int32* width, int32* height) const {
     if (!w.fixedWidth) *width = std::clamp(*width, w.minWidth, w.maxWidth);
     if (!w.fixedHeight) *height = std::clamp(*height, w.minHeight, w.maxHeight);
 }
 
-void SdlBackend::ShowNative(NativeWindow& w)
-{
+void SdlBackend::ShowNative(NativeWindow& w) {
     if (!w.window) return;
     w.shown = true;
     w.shownOrder = ++showCount;
@@ -290,24 +279,21 @@ void SdlBackend::ShowNative(NativeWindow& w)
     PresentNative(w, true);
 }
 
-void SdlBackend::HideNative(NativeWindow& w)
-{
+void SdlBackend::HideNative(NativeWindow& w) {
     if (!w.window) return;
     // Unmapping reports a move to wherever the frame was; not the user's.
     w.shown = false;
     SDL_HideWindow(w.window);
 }
 
-void SdlBackend::MoveNative(NativeWindow& w, int32 x, int32 y)
-{
+void SdlBackend::MoveNative(NativeWindow& w, int32 x, int32 y) {
     w.x = x;
     w.y = y;
     const float scale = UnitScale();
     if (w.window) SDL_SetWindowPosition(w.window, int(x * scale), int(y * scale));
 }
 
-void SdlBackend::ResizeNative(NativeWindow& w, int32 width, int32 height)
-{
+void SdlBackend::ResizeNative(NativeWindow& w, int32 width, int32 height) {
     width = std::max(1, width);
     height = std::max(1, height);
     ClampSize(w, &width, &height);
@@ -322,8 +308,7 @@ void SdlBackend::ResizeNative(NativeWindow& w, int32 width, int32 height)
     SDL_SetWindowSize(w.window, int(width * scale), int(height * scale));
 }
 
-void SdlBackend::LimitNative(NativeWindow& w, int32 minW, int32 maxW, int32 minH, int32 maxH)
-{
+void SdlBackend::LimitNative(NativeWindow& w, int32 minW, int32 maxW, int32 minH, int32 maxH) {
     w.minWidth = std::max(1, minW);
     w.maxWidth = std::max(w.minWidth, maxW);
     w.minHeight = std::max(1, minH);
@@ -341,8 +326,7 @@ void SdlBackend::LimitNative(NativeWindow& w, int32 minW, int32 maxW, int32 minH
     if (width != w.width || height != w.height) ResizeNative(w, width, height);
 }
 
-void SdlBackend::ActivateNative(NativeWindow& w)
-{
+void SdlBackend::ActivateNative(NativeWindow& w) {
     // Focus cannot go to a window that is not mapped (X answers BadMatch).
     if (!w.window || w.popup || !w.shown) return;
     if (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w.window);
@@ -350,8 +334,7 @@ void SdlBackend::ActivateNative(NativeWindow& w)
     SDL_SetWindowInputFocus(w.window);
 }
 
-void SdlBackend::DestroyNative(NativeWindow& w)
-{
+void SdlBackend::DestroyNative(NativeWindow& w) {
     if (!w.window) return;
     events.Forget(w.id);
     windows.erase(w.id);  // from now on its events are dropped
@@ -361,21 +344,18 @@ void SdlBackend::DestroyNative(NativeWindow& w)
     w.window = nullptr;
 }
 
-void SdlBackend::CursorNative(NativeWindow& w, int32 cursor)
-{
+void SdlBackend::CursorNative(NativeWindow& w, int32 cursor) {
     w.cursor = cursor;
     if (w.id == events.MouseWindow()) ApplyCursorOf(w);
 }
 
-bool SdlBackend::PopupShown() const
-{
+bool SdlBackend::PopupShown() const {
     return std::any_of(windows.begin(), windows.end(), [](const auto& entry) {
         return entry.second->popup && entry.second->shown && entry.second->window;
     });
 }
 
-NativeWindow* SdlBackend::PopupUnderPointer()
-{
+NativeWindow* SdlBackend::PopupUnderPointer() {
     SDL_Window* anyPopup = nullptr;  // names the display to ask
     for (auto& [id, w] : windows) {
         if (w->popup && w->shown && w->window) anyPopup = w->window;
@@ -394,19 +374,14 @@ NativeWindow* SdlBackend::PopupUnderPointer()
     return top;
 }
 
-void SdlBackend::ApplyCursorOf(const NativeWindow& w)
-{
-    ApplyCursor(w.cursor >= 0 ? w.cursor : appCursor);
-}
+void SdlBackend::ApplyCursorOf(const NativeWindow& w) { ApplyCursor(w.cursor >= 0 ? w.cursor : appCursor); }
 
-void SdlBackend::ApplyCursor(int32 cursor)
-{
+void SdlBackend::ApplyCursor(int32 cursor) {
     if (cursor < 0 || cursor > 2) cursor = 0;
     if (cursors[cursor]) SDL_SetCursor(cursors[cursor]);
 }
 
-void SdlBackend::PresentNative(NativeWindow& w, bool whole)
-{
+void SdlBackend::PresentNative(NativeWindow& w, bool whole) {
     if (!w.window) return;
     if (wayland && scaleFactor > 1 && present_scaled(w)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
@@ -437,21 +412,18 @@ void SdlBackend::PresentNative(NativeWindow& w, bool whole)
                 std::memcpy(dst + size_t(row) * surface->pitch, src + size_t(row) * srcPitch, size_t(rect.w) * 4);
             }
         } else {
-            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, src, srcPitch, format, dst,
-                              surface->pitch);
+            SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, src, srcPitch, format, dst, surface->pitch);
         }
     }
     SDL_UpdateWindowSurfaceRects(w.window, &rect, 1);
 }
 
-NativeWindow* SdlBackend::Find(uint32 windowId)
-{
+NativeWindow* SdlBackend::Find(uint32 windowId) {
     auto it = windows.find(windowId);
     return it == windows.end() ? nullptr : it->second.get();
 }
 
-void SdlBackend::Beep()
-{
+void SdlBackend::Beep() {
     Post([this] {
         SDL_Window* target = SDL_GetKeyboardFocus();
         if (!target && !windows.empty()) target = windows.begin()->second->window;
@@ -459,24 +431,16 @@ void SdlBackend::Beep()
     });
 }
 
-uint32 SdlBackend::Modifiers()
-{
-    return modifierState;
-}
+uint32 SdlBackend::Modifiers() { return modifierState; }
 
-void SdlBackend::NoteModifiers(uint32 beModifiers)
-{
-    modifierState = beModifiers;
-}
+void SdlBackend::NoteModifiers(uint32 beModifiers) { modifierState = beModifiers; }
 
-std::string SdlBackend::ShiftedCharacter(const NativeWindow& w, SDL_Scancode scancode)
-{
+std::string SdlBackend::ShiftedCharacter(const NativeWindow& w, SDL_Scancode scancode) {
     if (waylandClipboard) return waylandClipboard->ShiftedCharacter(evdev_code(scancode));
     return x11_shifted_character(w.window, scancode);
 }
 
-void SdlBackend::SetCursor(int32 cursor)
-{
+void SdlBackend::SetCursor(int32 cursor) {
     Post([this, cursor] {
         appCursor = cursor;
         NativeWindow* w = Find(events.MouseWindow());
@@ -488,8 +452,7 @@ void SdlBackend::SetCursor(int32 cursor)
 // queue and thread; both are used from the calling thread. Elsewhere SDL's
 // clipboard runs on the main thread, where a silent owner stalls the event
 // loop for about a second.
-std::string SdlBackend::ClipboardText()
-{
+std::string SdlBackend::ClipboardText() {
     if (x11Clipboard) return x11Clipboard->Text();
     if (waylandClipboard) return waylandClipboard->Text();
     std::string text;
@@ -502,8 +465,7 @@ std::string SdlBackend::ClipboardText()
     return text;
 }
 
-void SdlBackend::SetClipboardText(const std::string& text)
-{
+void SdlBackend::SetClipboardText(const std::string& text) {
     if (x11Clipboard) {
         x11Clipboard->SetText(text);
         return;
@@ -515,8 +477,7 @@ void SdlBackend::SetClipboardText(const std::string& text)
     Call([&] { SDL_SetClipboardText(text.c_str()); });
 }
 
-void SdlBackend::ShareClipboardText(std::shared_ptr<const std::string> text)
-{
+void SdlBackend::ShareClipboardText(std::shared_ptr<const std::string> text) {
     if (x11Clipboard && text) {
         x11Clipboard->SetText(std::move(text));
         return;
@@ -528,15 +489,13 @@ void SdlBackend::ShareClipboardText(std::shared_ptr<const std::string> text)
     Backend::ShareClipboardText(std::move(text));
 }
 
-std::shared_ptr<const std::string> SdlBackend::SharedClipboardText(size_t limit)
-{
+std::shared_ptr<const std::string> SdlBackend::SharedClipboardText(size_t limit) {
     if (x11Clipboard) return x11Clipboard->SharedText(limit);
     if (waylandClipboard) return waylandClipboard->SharedText(limit);
     return Backend::SharedClipboardText(limit);
 }
 
-void SdlBackend::ScreenSize(int32* width, int32* height)
-{
+void SdlBackend::ScreenSize(int32* width, int32* height) {
     int32 w = screenWidth, h = screenHeight;  // kept when the loop has ended
     Call([&] {
         SDL_Rect bounds;
@@ -551,14 +510,8 @@ void SdlBackend::ScreenSize(int32* width, int32* height)
     if (height) *height = h / scale;
 }
 
-float SdlBackend::ScaleFactor()
-{
-    return float(scaleFactor.load());
-}
+float SdlBackend::ScaleFactor() { return float(scaleFactor.load()); }
 
-float SdlBackend::UnitScale()
-{
-    return float(unitScale.load());
-}
+float SdlBackend::UnitScale() { return float(unitScale.load()); }
 
 }  // namespace platform::sdl

@@ -101,9 +101,9 @@ private:
     std::atomic<bool> stopRequested{false};
     std::atomic<uint32> modifierState{0};
     std::atomic<int32> screenWidth{1280}, screenHeight{1024};  // device pixels, as last asked
-    std::atomic<int32> scaleFactor{1};  // found at Init; fixed for the process
-    std::atomic<int32> unitScale{1};    // likewise
-    bool wayland = false;               // SDL runs on Wayland; set at Init
+    std::atomic<int32> scaleFactor{1};                         // found at Init; fixed for the process
+    std::atomic<int32> unitScale{1};                           // likewise
+    bool wayland = false;                                      // SDL runs on Wayland; set at Init
 
     SdlTaskQueue tasks;
 };

@@ -14,12 +14,20 @@ namespace platform::sdl {
 
 namespace {
 
-bool is_modifier_key(SDL_Keycode key)
-{
+bool is_modifier_key(SDL_Keycode key) {
     switch (key) {
-    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
-    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
-    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
         return true;
     default:
         return false;
@@ -28,15 +36,13 @@ bool is_modifier_key(SDL_Keycode key)
 
 // Event modifiers leave out the lock keys: a shortcut must match whether or
 // not Num Lock happens to be on.
-uint32 event_modifiers(uint16 sdlMod)
-{
+uint32 event_modifiers(uint16 sdlMod) {
     return be_modifiers(sdlMod) & ~uint32(B_CAPS_LOCK | B_NUM_LOCK | B_SCROLL_LOCK);
 }
 
 }  // namespace
 
-void SdlEventTranslator::Deliver(NativeWindow& w, const BackendEvent& event)
-{
+void SdlEventTranslator::Deliver(NativeWindow& w, const BackendEvent& event) {
     std::lock_guard lock(w.listenerLock);
     if (w.listener) w.listener->HandleBackendEvent(event);
 }
@@ -47,8 +53,7 @@ void SdlEventTranslator::Deliver(NativeWindow& w, const BackendEvent& event)
 // so with the last position it knew, which belongs to the window the pointer
 // is in. When that moves its mouse there it reports a leave, an enter and a
 // move with the other window's coordinates, all without the pointer moving.
-bool SdlEventTranslator::IsRefocusMove(const SDL_Event& event)
-{
+bool SdlEventTranslator::IsRefocusMove(const SDL_Event& event) {
     const RefocusStep step = refocus;
     refocus = RefocusStep::Idle;
     switch (event.type) {
@@ -81,15 +86,13 @@ bool SdlEventTranslator::IsRefocusMove(const SDL_Event& event)
 // grab reports the pointer over a menu to the menu's owner as well, moves
 // its mouse between them on a click, and reports the pointer leaving a menu
 // as a move to the menu's edge; none of that is where the pointer is.
-bool SdlEventTranslator::PointerElsewhere(const NativeWindow& w)
-{
+bool SdlEventTranslator::PointerElsewhere(const NativeWindow& w) {
     if (!backend.PopupShown()) return false;
     const NativeWindow* popup = backend.PopupUnderPointer();
     return popup ? popup != &w : w.popup;
 }
 
-void SdlEventTranslator::Dispatch(const SDL_Event& event)
-{
+void SdlEventTranslator::Dispatch(const SDL_Event& event) {
     const bool refocusMove = IsRefocusMove(event);
     const float scale = backend.UnitScale();
     BackendEvent out{};
@@ -160,8 +163,7 @@ void SdlEventTranslator::Dispatch(const SDL_Event& event)
     }
 }
 
-void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event)
-{
+void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event) {
     const float scale = backend.UnitScale();
     BackendEvent out{};
     out.when = system_time();
@@ -256,8 +258,7 @@ void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEven
 
 // Characters come from text input, everything else from key presses: every
 // printable key produces both, and taking both would type it twice.
-void SdlEventTranslator::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event)
-{
+void SdlEventTranslator::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event) {
     const SDL_Keycode key = event.keysym.sym;
     const uint16 mod = event.keysym.mod;
     backend.NoteModifiers(be_modifiers(mod));
@@ -294,8 +295,7 @@ void SdlEventTranslator::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& eve
     Deliver(w, out);
 }
 
-void SdlEventTranslator::HandleText(NativeWindow& w, const SDL_TextInputEvent& event)
-{
+void SdlEventTranslator::HandleText(NativeWindow& w, const SDL_TextInputEvent& event) {
     if (textIsShortcut) return;
     const uint32 mods = event_modifiers(uint16(SDL_GetModState()));
     const bigtime_t when = system_time();

@@ -23,8 +23,7 @@ public:
     // The window under the mouse; 0 for none.
     uint32 MouseWindow() const { return mouseWindow; }
     // A window being destroyed: no events are delivered for it any more.
-    void Forget(uint32 windowId)
-    {
+    void Forget(uint32 windowId) {
         if (mouseWindow == windowId) mouseWindow = 0;
     }
 
@@ -36,9 +35,9 @@ private:
     bool IsRefocusMove(const SDL_Event& event);  // to be called for every event, in order
     bool PointerElsewhere(const NativeWindow& w);
 
-    SdlBackend& backend;  // owns this
-    uint32 mouseWindow = 0;        // id of the window under the mouse
-    bool textIsShortcut = false;   // the last key press was a chord: drop its text
+    SdlBackend& backend;          // owns this
+    uint32 mouseWindow = 0;       // id of the window under the mouse
+    bool textIsShortcut = false;  // the last key press was a chord: drop its text
     int32 lastScancode = 0;
 
     // How far the events seen last follow SDL's refocus after a release:

@@ -42,8 +42,7 @@ std::string shortcut_character(SDL_Keycode key, SDL_Scancode scancode);
 // one character), so several characters in one text event become one key
 // press each.
 template <typename F>
-void for_each_character(const char* text, F&& f)
-{
+void for_each_character(const char* text, F&& f) {
     const size_t length = std::strlen(text);
     for (size_t at = 0; at < length;) {
         const size_t n = size_t(utf8_decode(text + at, length - at).length);

@@ -4,8 +4,7 @@
 
 namespace platform::sdl {
 
-void pointer_position(SDL_Window* window, int* x, int* y)
-{
+void pointer_position(SDL_Window* window, int* x, int* y) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -10,8 +10,7 @@
 
 namespace platform::sdl {
 
-int32 detect_scale_factor(const char* driver)
-{
+int32 detect_scale_factor(const char* driver) {
     ScaleHints hints;
     hints.forced = std::getenv("TARNWICKET_SCALE");
     // Under Wayland the compositor's scale is the factor (SdlBackend asks it

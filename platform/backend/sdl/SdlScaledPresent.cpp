@@ -8,8 +8,7 @@
 
 namespace platform::sdl {
 
-bool present_scaled(NativeWindow& w)
-{
+bool present_scaled(NativeWindow& w) {
     if (!w.window || w.noRenderer) return false;
     if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_ACCELERATED);
     if (!w.renderer) {
@@ -44,8 +43,7 @@ bool present_scaled(NativeWindow& w)
     return true;
 }
 
-void release_scaled(NativeWindow& w)
-{
+void release_scaled(NativeWindow& w) {
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
     w.texture = nullptr;

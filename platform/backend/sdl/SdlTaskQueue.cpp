@@ -6,8 +6,7 @@
 
 namespace platform::sdl {
 
-bool SdlTaskQueue::Post(std::function<void()> task)
-{
+bool SdlTaskQueue::Post(std::function<void()> task) {
     bool wake = false;
     {
         std::lock_guard guard(lock);
@@ -22,8 +21,7 @@ bool SdlTaskQueue::Post(std::function<void()> task)
     return true;
 }
 
-bool SdlTaskQueue::PostAndWait(const std::function<void()>& task)
-{
+bool SdlTaskQueue::PostAndWait(const std::function<void()>& task) {
     struct Completion {
         std::mutex lock;
         std::condition_variable changed;
@@ -46,8 +44,7 @@ bool SdlTaskQueue::PostAndWait(const std::function<void()>& task)
     return true;
 }
 
-void SdlTaskQueue::Wake()
-{
+void SdlTaskQueue::Wake() {
     if (const uint32 type = wakeEvent; type != 0) {
         SDL_Event event{};
         event.type = type;
@@ -55,25 +52,23 @@ void SdlTaskQueue::Wake()
     }
 }
 
-void SdlTaskQueue::RunAll()
-{
+void SdlTaskQueue::RunAll() {
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard guard(lock);
         batch.swap(tasks);
         wakeQueued = false;
     }
-    for (auto& task : batch) task();
+    for (auto& task : batch)
+        task();
 }
 
-void SdlTaskQueue::Close()
-{
+void SdlTaskQueue::Close() {
     std::lock_guard guard(lock);
     closed = true;
 }
 
-void SdlTaskQueue::Open()
-{
+void SdlTaskQueue::Open() {
     std::lock_guard guard(lock);
     closed = false;
 }

@@ -35,7 +35,7 @@ private:
     void Wake();
 
     std::atomic<uint32> wakeEvent{0};  // read by posting threads
-    std::mutex lock;  // guards the three below
+    std::mutex lock;                   // guards the three below
     std::vector<std::function<void()>> tasks;
     bool wakeQueued = false;  // a wake-up event is on its way
     bool closed = false;

@@ -11,8 +11,7 @@ namespace platform::sdl {
 
 // A hidden window that is never mapped: SDL gives a high-density window the
 // largest scale of the outputs when it is made, before the compositor shows it.
-WaylandProbe probe_wayland()
-{
+WaylandProbe probe_wayland() {
     WaylandProbe probe;
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);

@@ -8,64 +8,48 @@
 namespace platform::sdl {
 
 SdlWindow::SdlWindow(SdlBackend* backend, std::shared_ptr<NativeWindow> native)
-    : backend(backend), native(std::move(native))
-{
-}
+    : backend(backend), native(std::move(native)) {}
 
-SdlWindow::~SdlWindow()
-{
-    Destroy();
-}
+SdlWindow::~SdlWindow() { Destroy(); }
 
-void SdlWindow::Show()
-{
+void SdlWindow::Show() {
     backend->Post([b = backend, w = native] { b->ShowNative(*w); });
 }
 
-void SdlWindow::Hide()
-{
+void SdlWindow::Hide() {
     backend->Post([b = backend, w = native] { b->HideNative(*w); });
 }
 
-void SdlWindow::SetTitle(const std::string& title)
-{
+void SdlWindow::SetTitle(const std::string& title) {
     backend->Post([w = native, title] {
         if (w->window) SDL_SetWindowTitle(w->window, title.c_str());
     });
 }
 
-void SdlWindow::MoveTo(int32 x, int32 y)
-{
+void SdlWindow::MoveTo(int32 x, int32 y) {
     backend->Post([b = backend, w = native, x, y] { b->MoveNative(*w, x, y); });
 }
 
-void SdlWindow::ResizeTo(int32 width, int32 height)
-{
+void SdlWindow::ResizeTo(int32 width, int32 height) {
     backend->Post([b = backend, w = native, width, height] { b->ResizeNative(*w, width, height); });
 }
 
-void SdlWindow::SetSizeLimits(int32 minW, int32 maxW, int32 minH, int32 maxH)
-{
-    backend->Post([b = backend, w = native, minW, maxW, minH, maxH] {
-        b->LimitNative(*w, minW, maxW, minH, maxH);
-    });
+void SdlWindow::SetSizeLimits(int32 minW, int32 maxW, int32 minH, int32 maxH) {
+    backend->Post([b = backend, w = native, minW, maxW, minH, maxH] { b->LimitNative(*w, minW, maxW, minH, maxH); });
 }
 
-void SdlWindow::Activate()
-{
+void SdlWindow::Activate() {
     backend->Post([b = backend, w = native] { b->ActivateNative(*w); });
 }
 
-void SdlWindow::SetCursor(int32 cursor)
-{
+void SdlWindow::SetCursor(int32 cursor) {
     backend->Post([b = backend, w = native, cursor] { b->CursorNative(*w, cursor); });
 }
 
 // Runs on the window's thread: the frame is copied into the shared slot and
 // the main thread is told once; frames arriving before it presents merge
 // their dirty areas, so a fast window never floods the event queue.
-void SdlWindow::Present(const BackendFrame& frame, int32 dirtyX, int32 dirtyY, int32 dirtyW, int32 dirtyH)
-{
+void SdlWindow::Present(const BackendFrame& frame, int32 dirtyX, int32 dirtyY, int32 dirtyW, int32 dirtyH) {
     if (destroyed || !frame.pixels || frame.width <= 0 || frame.height <= 0) return;
     const float scale = backend->ScaleFactor();
     bool notify = false;
@@ -97,8 +81,8 @@ void SdlWindow::Present(const BackendFrame& frame, int32 dirtyX, int32 dirtyY, i
         const size_t stride = size_t(w.frameWidth) * 4;
         const size_t rowBytes = size_t(right - left) * 4;
         for (int32 row = top; row < bottom; row++) {
-            std::memcpy(w.pixels.data() + row * stride + left * 4,
-                        frame.pixels + size_t(row) * frame.stride + left * 4, rowBytes);
+            std::memcpy(w.pixels.data() + row * stride + left * 4, frame.pixels + size_t(row) * frame.stride + left * 4,
+                        rowBytes);
         }
         if (w.dirtyLeft >= w.dirtyRight || w.dirtyTop >= w.dirtyBottom) {
             w.dirtyLeft = left;
@@ -119,8 +103,7 @@ void SdlWindow::Present(const BackendFrame& frame, int32 dirtyX, int32 dirtyY, i
     if (notify) backend->Post([b = backend, w = native] { b->PresentNative(*w, false); });
 }
 
-void SdlWindow::Destroy()
-{
+void SdlWindow::Destroy() {
     if (destroyed) return;
     destroyed = true;
     {

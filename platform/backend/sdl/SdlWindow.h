@@ -20,22 +20,22 @@ class SdlBackend;
 struct NativeWindow {
     // Main thread only.
     SDL_Window* window = nullptr;
-    uint32 id = 0;               // SDL window id; events name windows by it
+    uint32 id = 0;  // SDL window id; events name windows by it
     bool popup = false;
     bool shown = false;
-    bool mouseInside = false;    // a MouseExited is owed when the mouse leaves
+    bool mouseInside = false;      // a MouseExited is owed when the mouse leaves
     float mouseX = 0, mouseY = 0;  // last pointer position reported to it
-    uint32 shownOrder = 0;       // later shown windows lie above earlier ones
-    int32 x = 0, y = 0;          // client area as last asked for or reported
+    uint32 shownOrder = 0;         // later shown windows lie above earlier ones
+    int32 x = 0, y = 0;            // client area as last asked for or reported
     int32 width = 1, height = 1;
     int32 minWidth = 1, maxWidth = 32768, minHeight = 1, maxHeight = 32768;
-    bool fixedWidth = false;     // not horizontally resizable: min = max = width
+    bool fixedWidth = false;  // not horizontally resizable: min = max = width
     bool fixedHeight = false;
-    bool zoomable = true;        // what the window manager may do to it
+    bool zoomable = true;  // what the window manager may do to it
     bool minimizable = true;
-    uint32 parentId = 0;         // a dialog's parent window, by SDL id
-    uint32 placeDeadline = 0;    // SDL ticks until which a window-manager move is corrected
-    int32 cursor = -1;           // -1: the application's cursor
+    uint32 parentId = 0;       // a dialog's parent window, by SDL id
+    uint32 placeDeadline = 0;  // SDL ticks until which a window-manager move is corrected
+    int32 cursor = -1;         // -1: the application's cursor
     // Where frames go through a renderer (SdlScaledPresent.h); null elsewhere.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;  // the frame's size, in pixels
@@ -51,7 +51,7 @@ struct NativeWindow {
     // thread without asking the window. Pixels are cairo ARGB32.
     std::mutex frameLock;
     std::vector<uint8> pixels;
-    int32 frameWidth = 0, frameHeight = 0;  // pixels; stride is frameWidth * 4
+    int32 frameWidth = 0, frameHeight = 0;                               // pixels; stride is frameWidth * 4
     int32 dirtyLeft = 0, dirtyTop = 0, dirtyRight = 0, dirtyBottom = 0;  // pixels, right/bottom exclusive
     bool presentQueued = false;  // a present task is on its way to the main thread
 };

@@ -62,15 +62,14 @@ void set_motif_hints(const X11Window& x, const WindowManagerHints& hints) {
     // flags, functions, decorations, input mode, status
     long data[5] = {long(kMwmHintsFunctions | kMwmHintsDecorations), long(functions), long(decorations), 0, 0};
     Atom motif = XInternAtom(x.display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(x.display, x.window, motif, motif, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(data), 5);
+    XChangeProperty(x.display, x.window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(data), 5);
 }
 
 void set_dialog(const X11Window& x, bool modal) {
     Atom type = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE", False);
     Atom dialog = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(x.display, x.window, type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&dialog), 1);
+    XChangeProperty(x.display, x.window, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog),
+                    1);
     if (!modal) return;
     // Before mapping the state is the property itself; SDL may have put
     // states of its own there already.
@@ -82,7 +81,8 @@ void set_dialog(const X11Window& x, bool modal) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(x.display, x.window, state, 0, 64, False, XA_ATOM, &actualType, &actualFormat, &count,
-                           &after, &data) == Success && data) {
+                           &after, &data) == Success &&
+        data) {
         if (actualFormat == 32) {
             const Atom* atoms = reinterpret_cast<const Atom*>(data);
             for (unsigned long i = 0; i < count; i++)

@@ -36,8 +36,7 @@ constexpr size_t kChunk = 1 << 16;
 // all UTF-8 (X11's Latin-1 STRING is left to the X11 side of the desktop).
 constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT"};
 
-bool is_text_type(const std::string& type)
-{
+bool is_text_type(const std::string& type) {
     return std::any_of(std::begin(kTextTypes), std::end(kTextTypes), [&](const char* t) { return type == t; });
 }
 
@@ -65,9 +64,9 @@ struct WaylandClipboard::Impl {
 
     std::mutex lock;  // guards everything below; held while our queue dispatches
     bool stop = false;
-    uint32_t serial = 0;         // the newest input serial the compositor gave us
-    Offer* selection = nullptr;  // what the seat's clipboard holds now; null for nothing
-    Offer* dragged = nullptr;    // a drag over our windows: not ours to take
+    uint32_t serial = 0;                     // the newest input serial the compositor gave us
+    Offer* selection = nullptr;              // what the seat's clipboard holds now; null for nothing
+    Offer* dragged = nullptr;                // a drag over our windows: not ours to take
     wl_data_source* source = nullptr;        // ours while we own the clipboard
     std::shared_ptr<const std::string> own;  // its text
 
@@ -84,8 +83,7 @@ struct WaylandClipboard::Impl {
 
     XkbKeymap keymap;  // the keyboard's, for what keys make with Shift; locks itself
 
-    void Wake()
-    {
+    void Wake() {
         const char c = 1;
         [[maybe_unused]] ssize_t n = write(wake[1], &c, 1);
     }
@@ -128,8 +126,10 @@ const wl_seat_listener WaylandClipboard::Impl::seatListener = {
             s->keyboard = wl_seat_get_keyboard(seat);
             wl_keyboard_add_listener(s->keyboard, &keyboardListener, s);
         } else if (!has && s->keyboard) {
-            if (s->seatVersion >= 3) wl_keyboard_release(s->keyboard);
-            else wl_keyboard_destroy(s->keyboard);
+            if (s->seatVersion >= 3)
+                wl_keyboard_release(s->keyboard);
+            else
+                wl_keyboard_destroy(s->keyboard);
             s->keyboard = nullptr;
         }
     },
@@ -152,7 +152,9 @@ const wl_keyboard_listener WaylandClipboard::Impl::keyboardListener = {
         }
         close(fd);
     },
-    [](void* data, wl_keyboard*, uint32_t serial, wl_surface*, wl_array*) { static_cast<Impl*>(data)->serial = serial; },
+    [](void* data, wl_keyboard*, uint32_t serial, wl_surface*, wl_array*) {
+        static_cast<Impl*>(data)->serial = serial;
+    },
     [](void*, wl_keyboard*, uint32_t, wl_surface*) {},
     [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t) {
         static_cast<Impl*>(data)->serial = serial;
@@ -182,9 +184,15 @@ const wl_data_device_listener WaylandClipboard::Impl::deviceListener = {
         s->DropOffer(s->dragged);
         if (proxy) s->dragged = static_cast<Offer*>(wl_data_offer_get_user_data(proxy));
     },
-    [](void* data, wl_data_device*) { auto* s = static_cast<Impl*>(data); s->DropOffer(s->dragged); },
+    [](void* data, wl_data_device*) {
+        auto* s = static_cast<Impl*>(data);
+        s->DropOffer(s->dragged);
+    },
     [](void*, wl_data_device*, uint32_t, wl_fixed_t, wl_fixed_t) {},
-    [](void* data, wl_data_device*) { auto* s = static_cast<Impl*>(data); s->DropOffer(s->dragged); },
+    [](void* data, wl_data_device*) {
+        auto* s = static_cast<Impl*>(data);
+        s->DropOffer(s->dragged);
+    },
     [](void* data, wl_data_device*, wl_data_offer* proxy) {
         auto* s = static_cast<Impl*>(data);
         s->DropOffer(s->selection);
@@ -218,8 +226,7 @@ const wl_data_source_listener WaylandClipboard::Impl::sourceListener = {
     [](void*, wl_data_source*, uint32_t) {},
 };
 
-void WaylandClipboard::Impl::DropOffer(Offer*& offer)
-{
+void WaylandClipboard::Impl::DropOffer(Offer*& offer) {
     if (!offer) return;
     wl_data_offer_destroy(offer->proxy);
     delete offer;
@@ -228,8 +235,7 @@ void WaylandClipboard::Impl::DropOffer(Offer*& offer)
 
 // ---- Opening and closing ----
 
-std::unique_ptr<WaylandClipboard> WaylandClipboard::Open(wl_display* display)
-{
+std::unique_ptr<WaylandClipboard> WaylandClipboard::Open(wl_display* display) {
     if (!display) return nullptr;
     auto impl = std::make_unique<Impl>();
     Impl& s = *impl;
@@ -257,8 +263,7 @@ std::unique_ptr<WaylandClipboard> WaylandClipboard::Open(wl_display* display)
 
 WaylandClipboard::WaylandClipboard(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
 
-WaylandClipboard::~WaylandClipboard()
-{
+WaylandClipboard::~WaylandClipboard() {
     {
         std::lock_guard guard(impl->lock);
         impl->stop = true;
@@ -268,9 +273,9 @@ WaylandClipboard::~WaylandClipboard()
     impl->Destroy();
 }
 
-void WaylandClipboard::Impl::Destroy()
-{
-    for (Outgoing& t : outgoing) close(t.fd);
+void WaylandClipboard::Impl::Destroy() {
+    for (Outgoing& t : outgoing)
+        close(t.fd);
     outgoing.clear();
     DropOffer(selection);
     DropOffer(dragged);
@@ -293,8 +298,7 @@ void WaylandClipboard::Impl::Destroy()
 
 // Reads from the display together with SDL (libwayland lets several threads
 // read, each dispatching its own queue), and feeds the readers of our text.
-void WaylandClipboard::Impl::Loop()
-{
+void WaylandClipboard::Impl::Loop() {
     // A reader that goes away mid-transfer must cost a failed write (EPIPE),
     // not the process: the signal stays blocked, and pending, on this thread.
     sigset_t pipeSignal;
@@ -312,7 +316,8 @@ void WaylandClipboard::Impl::Loop()
         if (failed) break;
         wl_display_flush(display);
         std::vector<pollfd> fds = {{wl_display_get_fd(display), POLLIN, 0}, {wake[0], POLLIN, 0}};
-        for (const Outgoing& t : outgoing) fds.push_back({t.fd, POLLOUT, 0});
+        for (const Outgoing& t : outgoing)
+            fds.push_back({t.fd, POLLOUT, 0});
         guard.unlock();
         poll(fds.data(), fds.size(), 1000);
         if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
@@ -331,8 +336,7 @@ void WaylandClipboard::Impl::Loop()
 
 // fds are the poll results of the transfers that were there before the
 // dispatch (new ones come after them).
-void WaylandClipboard::Impl::WriteOutgoing(const pollfd* fds, size_t count)
-{
+void WaylandClipboard::Impl::WriteOutgoing(const pollfd* fds, size_t count) {
     const auto now = Clock::now();
     for (size_t i = 0; i < outgoing.size(); i++) {
         Outgoing& t = outgoing[i];
@@ -358,14 +362,12 @@ void WaylandClipboard::Impl::WriteOutgoing(const pollfd* fds, size_t count)
 
 // ---- Reading and writing ----
 
-std::string WaylandClipboard::Text()
-{
+std::string WaylandClipboard::Text() {
     std::shared_ptr<const std::string> text = SharedText(std::numeric_limits<size_t>::max());
     return text ? *text : std::string();
 }
 
-std::shared_ptr<const std::string> WaylandClipboard::SharedText(size_t limit)
-{
+std::shared_ptr<const std::string> WaylandClipboard::SharedText(size_t limit) {
     std::lock_guard reading(impl->readLock);
     Impl& s = *impl;
     int pipe[2];
@@ -393,7 +395,8 @@ std::shared_ptr<const std::string> WaylandClipboard::SharedText(size_t limit)
     auto progress = Clock::now();
     for (;;) {
         pollfd fd = {pipe[0], POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(progress + kAnswerTimeout - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(progress + kAnswerTimeout - Clock::now());
         if (left.count() <= 0 || poll(&fd, 1, int(left.count())) == 0) {
             ok = false;  // the owner is silent: give up
             break;
@@ -422,18 +425,11 @@ std::shared_ptr<const std::string> WaylandClipboard::SharedText(size_t limit)
     return text;
 }
 
-std::string WaylandClipboard::ShiftedCharacter(int evdevCode)
-{
-    return impl->keymap.ShiftedCharacter(evdevCode);
-}
+std::string WaylandClipboard::ShiftedCharacter(int evdevCode) { return impl->keymap.ShiftedCharacter(evdevCode); }
 
-void WaylandClipboard::SetText(const std::string& text)
-{
-    SetText(std::make_shared<const std::string>(text));
-}
+void WaylandClipboard::SetText(const std::string& text) { SetText(std::make_shared<const std::string>(text)); }
 
-void WaylandClipboard::SetText(std::shared_ptr<const std::string> text)
-{
+void WaylandClipboard::SetText(std::shared_ptr<const std::string> text) {
     Impl& s = *impl;
     {
         std::lock_guard guard(s.lock);
@@ -441,7 +437,8 @@ void WaylandClipboard::SetText(std::shared_ptr<const std::string> text)
         s.own = std::move(text);
         s.source = wl_data_device_manager_create_data_source(s.manager);
         wl_data_source_add_listener(s.source, &Impl::sourceListener, &s);
-        for (const char* type : kTextTypes) wl_data_source_offer(s.source, type);
+        for (const char* type : kTextTypes)
+            wl_data_source_offer(s.source, type);
         wl_data_device_set_selection(s.device, s.source, s.serial);
         // After the new selection, so that the clipboard is never empty between.
         if (previous) wl_data_source_destroy(previous);

@@ -34,8 +34,7 @@ constexpr auto kTransferTimeout = std::chrono::seconds(10);
 
 // UTF-8 to Latin-1 for readers that ask for STRING; what Latin-1 lacks
 // becomes '?'.
-std::string to_latin1(const std::string& utf8)
-{
+std::string to_latin1(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
@@ -46,11 +45,11 @@ std::string to_latin1(const std::string& utf8)
     return out;
 }
 
-std::string from_latin1(const std::string& latin1)
-{
+std::string from_latin1(const std::string& latin1) {
     std::string out;
     out.reserve(latin1.size());
-    for (unsigned char c : latin1) out += utf8_encode(c);
+    for (unsigned char c : latin1)
+        out += utf8_encode(c);
     return out;
 }
 
@@ -61,8 +60,8 @@ struct X11Clipboard::Impl {
     Window window = 0;
     Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, textPlain = 0, textPlainUtf8 = 0, incr = 0;
     Atom manager = 0, saveTargets = 0;  // the desktop's clipboard manager and its request
-    Atom property = 0;  // where readers' answers land on our window
-    size_t chunk = 0;   // largest piece put into one property
+    Atom property = 0;                  // where readers' answers land on our window
+    size_t chunk = 0;                   // largest piece put into one property
     int wake[2] = {-1, -1};
     std::thread thread;
 
@@ -92,8 +91,7 @@ struct X11Clipboard::Impl {
     bool readRefused = false;  // too long or too large to hold: not asked for again in another form
     Clock::time_point readProgress;
 
-    void Wake()
-    {
+    void Wake() {
         const char c = 1;
         [[maybe_unused]] ssize_t n = write(wake[1], &c, 1);
     }
@@ -106,8 +104,7 @@ struct X11Clipboard::Impl {
     void Receive(bool incremental);
 };
 
-std::unique_ptr<X11Clipboard> X11Clipboard::Open()
-{
+std::unique_ptr<X11Clipboard> X11Clipboard::Open() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -123,8 +120,8 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open()
 
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
-    impl->window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent,
-                                 InputOnly, CopyFromParent, CWEventMask, &attributes);
+    impl->window = XCreateWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                 CopyFromParent, CWEventMask, &attributes);
     impl->clipboard = XInternAtom(display, "CLIPBOARD", False);
     impl->targets = XInternAtom(display, "TARGETS", False);
     impl->utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -148,8 +145,7 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open()
 
 X11Clipboard::X11Clipboard(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
 
-X11Clipboard::~X11Clipboard()
-{
+X11Clipboard::~X11Clipboard() {
     {
         std::unique_lock guard(impl->lock);
         impl->HandOver(guard);
@@ -166,8 +162,7 @@ X11Clipboard::~X11Clipboard()
 
 // What we own would go with the process. A clipboard manager, if the desktop
 // runs one, is asked to keep it (it reads the text from us while we wait).
-void X11Clipboard::Impl::HandOver(std::unique_lock<std::mutex>& guard)
-{
+void X11Clipboard::Impl::HandOver(std::unique_lock<std::mutex>& guard) {
     if (!own || XGetSelectionOwner(display, clipboard) != window) return;
     if (XGetSelectionOwner(display, manager) == 0) return;
     handedOver = false;
@@ -177,8 +172,7 @@ void X11Clipboard::Impl::HandOver(std::unique_lock<std::mutex>& guard)
     changed.wait_for(guard, kAnswerTimeout, [&] { return handedOver; });
 }
 
-void X11Clipboard::Impl::Loop()
-{
+void X11Clipboard::Impl::Loop() {
     std::unique_lock guard(lock);
     while (!stop) {
         if (XEventsQueued(display, QueuedAfterReading) == 0) {
@@ -202,8 +196,7 @@ void X11Clipboard::Impl::Loop()
     }
 }
 
-void X11Clipboard::Impl::Handle(const XEvent& event)
-{
+void X11Clipboard::Impl::Handle(const XEvent& event) {
     switch (event.type) {
     case SelectionRequest:
         Answer(event.xselectionrequest);
@@ -247,8 +240,7 @@ void X11Clipboard::Impl::Handle(const XEvent& event)
     }
 }
 
-void X11Clipboard::Impl::Answer(const XSelectionRequestEvent& request)
-{
+void X11Clipboard::Impl::Answer(const XSelectionRequestEvent& request) {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.display = display;
@@ -293,8 +285,7 @@ void X11Clipboard::Impl::Answer(const XSelectionRequestEvent& request)
 
 // Sends the next piece of an incremental transfer; the empty piece after the
 // last one ends it (data is then cleared).
-void X11Clipboard::Impl::Continue(Outgoing& transfer)
-{
+void X11Clipboard::Impl::Continue(Outgoing& transfer) {
     const size_t remaining = transfer.data->size() - transfer.offset;
     const size_t n = std::min(remaining, chunk);
     XChangeProperty(display, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
@@ -303,24 +294,22 @@ void X11Clipboard::Impl::Continue(Outgoing& transfer)
     transfer.deadline = Clock::now() + kTransferTimeout;
     if (n == 0) {
         transfer.data = nullptr;
-        const bool more = std::any_of(outgoing.begin(), outgoing.end(), [&](const Outgoing& t) {
-            return t.data && t.requestor == transfer.requestor;
-        });
+        const bool more = std::any_of(outgoing.begin(), outgoing.end(),
+                                      [&](const Outgoing& t) { return t.data && t.requestor == transfer.requestor; });
         if (!more) XSelectInput(display, transfer.requestor, NoEventMask);
     }
     XFlush(display);
 }
 
 // Reads the answer (or, incrementally, the next piece) from our window.
-void X11Clipboard::Impl::Receive(bool incremental)
-{
+void X11Clipboard::Impl::Receive(bool incremental) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     // The length is in 32-bit units; this asks for everything there is.
-    if (XGetWindowProperty(display, window, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success) {
+    if (XGetWindowProperty(display, window, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success) {
         readState = Failed;
         changed.notify_all();
         return;
@@ -361,14 +350,12 @@ void X11Clipboard::Impl::Receive(bool incremental)
     changed.notify_all();
 }
 
-std::string X11Clipboard::Text()
-{
+std::string X11Clipboard::Text() {
     std::shared_ptr<const std::string> text = SharedText(std::numeric_limits<size_t>::max());
     return text ? *text : std::string();
 }
 
-std::shared_ptr<const std::string> X11Clipboard::SharedText(size_t limit)
-{
+std::shared_ptr<const std::string> X11Clipboard::SharedText(size_t limit) {
     std::lock_guard reading(impl->readLock);
     std::unique_lock guard(impl->lock);
     Impl& s = *impl;
@@ -410,13 +397,9 @@ std::shared_ptr<const std::string> X11Clipboard::SharedText(size_t limit)
     return {};
 }
 
-void X11Clipboard::SetText(const std::string& text)
-{
-    SetText(std::make_shared<const std::string>(text));
-}
+void X11Clipboard::SetText(const std::string& text) { SetText(std::make_shared<const std::string>(text)); }
 
-void X11Clipboard::SetText(std::shared_ptr<const std::string> text)
-{
+void X11Clipboard::SetText(std::shared_ptr<const std::string> text) {
     {
         std::lock_guard guard(impl->lock);
         impl->own = std::move(text);
