@@ -92,8 +92,7 @@ struct TestDriver::Impl {
     }
 };
 
-TestDriver::TestDriver(std::function<BApplication*()> makeApp, std::vector<std::string> launchPaths,
-                       int32 scaleFactor)
+TestDriver::TestDriver(std::function<BApplication*()> makeApp, std::vector<std::string> launchPaths, int32 scaleFactor)
     : impl(std::make_unique<Impl>()) {
     if (driverAlive.exchange(true)) {
         std::fprintf(stderr, "TestDriver: another driver's application is still running; one at a time\n");
@@ -328,8 +327,7 @@ void TestDriver::Key(BWindow* w, uint32 key, uint32 modifiers) {
     WaitForIdle();
 }
 
-void TestDriver::LayoutChord(BWindow* w, const std::string& unshifted, const std::string& shifted,
-                             uint32 modifiers) {
+void TestDriver::LayoutChord(BWindow* w, const std::string& unshifted, const std::string& shifted, uint32 modifiers) {
     const BackendWindow* native = impl->Native(w);
     if (native == nullptr) return;
     const platform::ChordKey chord = platform::chord_key(unshifted, shifted, keyboard_modifiers(modifiers));

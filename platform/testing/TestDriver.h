@@ -22,7 +22,7 @@ namespace platform {
 struct WindowInfo {
     BWindow* window;  // valid while the window lives; compare, lock to use
     std::string title;
-    BRect frame;       // screen coordinates of the client area
+    BRect frame;  // screen coordinates of the client area
     bool hidden;
     bool active;
     bool isAlert;

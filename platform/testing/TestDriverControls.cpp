@@ -64,7 +64,8 @@ std::vector<std::string> TestDriver::AlertLines() const {
     BAlert* alert = alert_window(*this);
     if (alert == nullptr) return lines;
     const_cast<TestDriver*>(this)->WithLocked(alert, [&] {
-        for (int32 i = 0; i < alert->CountTextLines(); ++i) lines.push_back(alert->TextLineAt(i));
+        for (int32 i = 0; i < alert->CountTextLines(); ++i)
+            lines.push_back(alert->TextLineAt(i));
     });
     return lines;
 }
@@ -74,7 +75,8 @@ std::vector<std::string> TestDriver::AlertButtons() const {
     BAlert* alert = alert_window(*this);
     if (alert == nullptr) return labels;
     const_cast<TestDriver*>(this)->WithLocked(alert, [&] {
-        for (int32 i = 0; i < alert->CountButtons(); ++i) labels.push_back(alert->ButtonAt(i)->Label());
+        for (int32 i = 0; i < alert->CountButtons(); ++i)
+            labels.push_back(alert->ButtonAt(i)->Label());
     });
     return labels;
 }
