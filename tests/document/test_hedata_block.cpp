@@ -9,24 +9,20 @@
 
 namespace {
 
-Bytes Sequence(int32_t n)
-{
+Bytes Sequence(int32_t n) {
     Bytes b(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; i++)
         b[size_t(i)] = static_cast<unsigned char>(i * 7 + 3);
     return b;
 }
 
-std::unique_ptr<HEData> Adopting(const Bytes& bytes)
-{
+std::unique_ptr<HEData> Adopting(const Bytes& bytes) {
     HEData::Block block = HEData::NewBlock(int32_t(bytes.size()));
-    if (!bytes.empty())
-        memcpy(block.get(), bytes.data(), bytes.size());
+    if (!bytes.empty()) memcpy(block.get(), bytes.data(), bytes.size());
     return std::make_unique<HEData>(std::move(block), int32_t(bytes.size()));
 }
 
-TEST(HEDataBlock, AdoptedBlockGivesTheDocumentACopyWouldGive)
-{
+TEST(HEDataBlock, AdoptedBlockGivesTheDocumentACopyWouldGive) {
     for (int32_t n : {0, 1, 255, 256, 1000}) {
         SCOPED_TRACE(testing::Message() << n << " bytes");
         Bytes bytes = Sequence(n);
@@ -50,8 +46,7 @@ TEST(HEDataBlock, AdoptedBlockGivesTheDocumentACopyWouldGive)
     }
 }
 
-TEST(HEDataBlock, AdoptingABlockAllocatesNothing)
-{
+TEST(HEDataBlock, AdoptingABlockAllocatesNothing) {
     Bytes bytes = Sequence(10);
     HEData::Block block = HEData::NewBlock(10);
     memcpy(block.get(), bytes.data(), 10);

@@ -7,15 +7,13 @@
 
 namespace {
 
-Bytes Sequence(int32_t count, unsigned char first = 0)
-{
+Bytes Sequence(int32_t count, unsigned char first = 0) {
     Bytes b(count);
     std::iota(b.begin(), b.end(), first);
     return b;
 }
 
-TEST(HEDataBuffer, UntitledDocument)
-{
+TEST(HEDataBuffer, UntitledDocument) {
     HEData doc(nullptr, 0);
     EXPECT_EQ(doc.length, 0);
     EXPECT_EQ(doc.spare, 256);
@@ -24,8 +22,7 @@ TEST(HEDataBuffer, UntitledDocument)
     EXPECT_EQ(doc.spacing, 2);
 }
 
-TEST(HEDataBuffer, ConstructorCopiesBytesAndTakesSnapshot)
-{
+TEST(HEDataBuffer, ConstructorCopiesBytesAndTakesSnapshot) {
     Bytes file = Sequence(10, 0x30);
     HEData doc(file.data(), 10);
     file[0] = 0xEE;  // the caller keeps its buffer
@@ -35,19 +32,18 @@ TEST(HEDataBuffer, ConstructorCopiesBytesAndTakesSnapshot)
     EXPECT_EQ(doc.backupSpare, 256);
 }
 
-TEST(HEDataBuffer, GrowthRule)
-{
+TEST(HEDataBuffer, GrowthRule) {
     struct Case {
-        int32_t initial;      // document length before
-        int32_t inserted;     // bytes inserted in one call
-        int64_t capacity;     // capacity after
+        int32_t initial;   // document length before
+        int32_t inserted;  // bytes inserted in one call
+        int64_t capacity;  // capacity after
     } cases[] = {
-        {0, 0, 256},      // nothing inserted, nothing grown
-        {0, 255, 256},    // fits, leaving spare 1
-        {0, 256, 512},    // spare would reach 0: one step
-        {0, 1000, 1024},  // three steps, spare 24
-        {10, 511, 522},   // 256 + 256 > 511
-        {10, 512, 778},   // two steps: 256 + 512 > 512
+        {0, 0, 256},        // nothing inserted, nothing grown
+        {0, 255, 256},      // fits, leaving spare 1
+        {0, 256, 512},      // spare would reach 0: one step
+        {0, 1000, 1024},    // three steps, spare 24
+        {10, 511, 522},     // 256 + 256 > 511
+        {10, 512, 778},     // two steps: 256 + 512 > 512
         {100, 5000, 5220},  // nineteen steps at once
     };
     for (const Case& c : cases) {
@@ -68,8 +64,7 @@ TEST(HEDataBuffer, GrowthRule)
     }
 }
 
-TEST(HEDataBuffer, OneByteInsertsGrowWhenSpareWouldRunOut)
-{
+TEST(HEDataBuffer, OneByteInsertsGrowWhenSpareWouldRunOut) {
     HEData doc(nullptr, 0);
     unsigned char b = 7;
     for (int i = 0; i < 255; i++)
@@ -81,8 +76,7 @@ TEST(HEDataBuffer, OneByteInsertsGrowWhenSpareWouldRunOut)
     EXPECT_EQ(Capacity(doc), 512);
 }
 
-TEST(HEDataBuffer, ExpandArrayAddsOneStepToBothBlocks)
-{
+TEST(HEDataBuffer, ExpandArrayAddsOneStepToBothBlocks) {
     auto doc = MakeDocument(Sequence(40));
     doc->Delete(0, 30);  // snapshot longer than the document
     ASSERT_EQ(doc->ExpandArray(), 0);
@@ -93,8 +87,7 @@ TEST(HEDataBuffer, ExpandArrayAddsOneStepToBothBlocks)
     EXPECT_EQ(SnapshotBytes(*doc), Sequence(40));
 }
 
-TEST(HEDataBuffer, InsertMovesTailAndKeepsSnapshot)
-{
+TEST(HEDataBuffer, InsertMovesTailAndKeepsSnapshot) {
     auto doc = MakeDocument(std::string("abcdef"));
     const unsigned char xy[] = {'X', 'Y'};
     struct Case {
@@ -111,8 +104,7 @@ TEST(HEDataBuffer, InsertMovesTailAndKeepsSnapshot)
     }
 }
 
-TEST(HEDataBuffer, InsertRefusesPositionsOutsideTheDocument)
-{
+TEST(HEDataBuffer, InsertRefusesPositionsOutsideTheDocument) {
     auto doc = MakeDocument(std::string("abc"));
     const unsigned char x = 'x';
     EXPECT_EQ(doc->Insert(4, &x, 1), -1);
@@ -122,8 +114,7 @@ TEST(HEDataBuffer, InsertRefusesPositionsOutsideTheDocument)
     EXPECT_EQ(doc->spare, 256);
 }
 
-TEST(HEDataBuffer, InsertOfTheDocumentsOwnBytes)
-{
+TEST(HEDataBuffer, InsertOfTheDocumentsOwnBytes) {
     // The source lies in the block that growth replaces and the move shifts.
     auto doc = MakeDocument(Sequence(400));
     ASSERT_EQ(doc->Insert(0, doc->data + 50, 300), 0);
@@ -134,22 +125,19 @@ TEST(HEDataBuffer, InsertOfTheDocumentsOwnBytes)
     EXPECT_EQ(Capacity(*doc), 912);
 }
 
-TEST(HEDataBuffer, DeleteAndGetBytesBounds)
-{
+TEST(HEDataBuffer, DeleteAndGetBytesBounds) {
     struct Case {
         int32_t pos;
         int32_t count;
         int32_t status;
     } cases[] = {
-        {7, 3, 0},    // the tail, ending exactly at length
-        {7, 4, -1},   // one byte past the end
-        {0, 10, 0},   // everything
-        {3, 0, 0},    // nothing
-        {10, 0, 0},   // nothing, at the end
-        {11, 0, -1},  // starts past the end
-        {-1, 2, -1},
-        {2, -1, -1},
-        {5, std::numeric_limits<int32_t>::max(), -1},  // pos + count overflows 32 bits
+        {7, 3, 0},                                                               // the tail, ending exactly at length
+        {7, 4, -1},                                                              // one byte past the end
+        {0, 10, 0},                                                              // everything
+        {3, 0, 0},                                                               // nothing
+        {10, 0, 0},                                                              // nothing, at the end
+        {11, 0, -1},                                                             // starts past the end
+        {-1, 2, -1}, {2, -1, -1}, {5, std::numeric_limits<int32_t>::max(), -1},  // pos + count overflows 32 bits
     };
     const Bytes original = Sequence(10);
     for (const Case& c : cases) {
@@ -166,15 +154,13 @@ TEST(HEDataBuffer, DeleteAndGetBytesBounds)
 
         EXPECT_EQ(doc->Delete(c.pos, c.count), c.status);
         Bytes expected = original;
-        if (c.status == 0)
-            expected.erase(expected.begin() + c.pos, expected.begin() + c.pos + c.count);
+        if (c.status == 0) expected.erase(expected.begin() + c.pos, expected.begin() + c.pos + c.count);
         EXPECT_EQ(DocumentBytes(*doc), expected);
         EXPECT_EQ(Capacity(*doc), 266);  // deletion never shrinks
     }
 }
 
-TEST(HEDataBuffer, GetDataCopiesTheWholeDocument)
-{
+TEST(HEDataBuffer, GetDataCopiesTheWholeDocument) {
     auto doc = MakeDocument(Sequence(5, 1));
     Bytes out(5);
     int32_t count = -1;
@@ -183,8 +169,7 @@ TEST(HEDataBuffer, GetDataCopiesTheWholeDocument)
     EXPECT_EQ(out, Sequence(5, 1));
 }
 
-TEST(HEDataBuffer, SnapshotRewindAndSetData)
-{
+TEST(HEDataBuffer, SnapshotRewindAndSetData) {
     const Bytes a = {'a', 'b', 'c', 'd'};
     const Bytes replaced = {'n', 'e', 'w'};
     struct Case {
@@ -206,7 +191,8 @@ TEST(HEDataBuffer, SnapshotRewindAndSetData)
              d.MakeBackup();
              d.Delete(0, 6);
          },
-         {'a', 'b', 'c', 'd', 'X', 'Y'}, 254},
+         {'a', 'b', 'c', 'd', 'X', 'Y'},
+         254},
         {"growth between snapshot and rewind",
          [](HEData& d) {
              Bytes big(600, 1);
@@ -234,8 +220,7 @@ TEST(HEDataBuffer, SnapshotRewindAndSetData)
     }
 }
 
-TEST(HEDataBuffer, SetDataRestartsCapacityAndKeepsSpacing)
-{
+TEST(HEDataBuffer, SetDataRestartsCapacityAndKeepsSpacing) {
     auto doc = MakeDocument(Bytes(1000, 3));
     doc->spacing = 4;
     const unsigned char bytes[] = {9, 8, 7};
@@ -256,16 +241,17 @@ struct State {
     Bytes bytes, snapshot;
     int32_t length, spare, backupLength, backupSpare;
     explicit State(const HEData& d)
-        : data(d.data), bytes(DocumentBytes(d)),
-          snapshot(SnapshotBytes(d)), length(d.length), spare(d.spare),
-          backupLength(d.backupLength), backupSpare(d.backupSpare)
-    {
-    }
+        : data(d.data),
+          bytes(DocumentBytes(d)),
+          snapshot(SnapshotBytes(d)),
+          length(d.length),
+          spare(d.spare),
+          backupLength(d.backupLength),
+          backupSpare(d.backupSpare) {}
     bool operator==(const State&) const = default;
 };
 
-TEST(HEDataBuffer, FailedAllocationLeavesTheDocumentAsItWas)
-{
+TEST(HEDataBuffer, FailedAllocationLeavesTheDocumentAsItWas) {
     // Each operation at a fresh checkpoint, so that it must save the
     // snapshot's bytes it alters and (but Delete) grow the block as well:
     // either allocation may be the one that fails.
@@ -274,20 +260,26 @@ TEST(HEDataBuffer, FailedAllocationLeavesTheDocumentAsItWas)
         int32_t (*operation)(HEData&);
         int allocations;
     } cases[] = {
-        {"Insert", [](HEData& d) {
+        {"Insert",
+         [](HEData& d) {
              Bytes big(300, 5);
              return d.Insert(2, big.data(), 300);
-         }, 2},
+         },
+         2},
         {"Delete", [](HEData& d) { return d.Delete(3, 4); }, 1},
         {"ExpandArray", [](HEData& d) { return d.ExpandArray(); }, 1},
-        {"SetData", [](HEData& d) {
+        {"SetData",
+         [](HEData& d) {
              Bytes other(3, 5);
              return d.SetData(other.data(), 3);
-         }, 1},
-        {"InsertHexString", [](HEData& d) {
+         },
+         1},
+        {"InsertHexString",
+         [](HEData& d) {
              std::string hex(600, 'A');
              return d.InsertHexString(1, hex.c_str()) == 300 ? 0 : -1;
-         }, 2},
+         },
+         2},
     };
     for (const Case& c : cases) {
         for (int succeeding = 0; succeeding < c.allocations; succeeding++) {
@@ -314,8 +306,7 @@ TEST(HEDataBuffer, FailedAllocationLeavesTheDocumentAsItWas)
 
 // Taking a checkpoint copies nothing, and what a change saves for Undo is
 // saved once: later changes to bytes already saved allocate nothing.
-TEST(HEDataBuffer, SnapshotCostsOnlyWhatTheChangesTouch)
-{
+TEST(HEDataBuffer, SnapshotCostsOnlyWhatTheChangesTouch) {
     auto doc = MakeDocument(Sequence(200));
     {
         AllocationFailure failure(0);
@@ -336,8 +327,7 @@ TEST(HEDataBuffer, SnapshotCostsOnlyWhatTheChangesTouch)
     EXPECT_EQ(SnapshotBytes(*doc), Sequence(200));
 }
 
-TEST(HEDataBuffer, InsertBeyondThe32BitCapacityIsRefused)
-{
+TEST(HEDataBuffer, InsertBeyondThe32BitCapacityIsRefused) {
     auto doc = MakeDocument(Sequence(10));
     const State before(*doc);
     // Refused before a byte of the source is read, so a dummy source will do.
@@ -346,8 +336,7 @@ TEST(HEDataBuffer, InsertBeyondThe32BitCapacityIsRefused)
     EXPECT_TRUE(State(*doc) == before);
 }
 
-TEST(HEDataBuffer, ConstructorThrowsRatherThanStartEmpty)
-{
+TEST(HEDataBuffer, ConstructorThrowsRatherThanStartEmpty) {
     AllocationFailure failure(0);
     const unsigned char b = 1;
     EXPECT_THROW({ HEData doc(&b, 1); }, std::bad_alloc);

@@ -7,15 +7,13 @@
 
 namespace {
 
-std::string HexString(const HEData& doc, int32_t pos, int32_t count)
-{
+std::string HexString(const HEData& doc, int32_t pos, int32_t count) {
     std::string out(3 * std::max(count, 0) + 1, '\xEE');
     doc.GetHexString(pos, count, reinterpret_cast<unsigned char*>(out.data()));
     return out.substr(0, strlen(out.c_str()));
 }
 
-TEST(HEDataHex, GetHexString)
-{
+TEST(HEDataHex, GetHexString) {
     Bytes sixteen(16);
     std::iota(sixteen.begin(), sixteen.end(), 0);
     struct Case {
@@ -37,8 +35,8 @@ TEST(HEDataHex, GetHexString)
         {{0xAB, 0xCD, 0xEF, 0xFA}, 4, 0, 4, "ABCDEFFA "},  // upper case only
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "spacing " << c.spacing << " pos " << c.pos
-                                        << " count " << c.count << " expected '" << c.expected << "'");
+        SCOPED_TRACE(testing::Message() << "spacing " << c.spacing << " pos " << c.pos << " count " << c.count
+                                        << " expected '" << c.expected << "'");
         auto doc = MakeDocument(c.doc);
         doc->spacing = c.spacing;
         EXPECT_EQ(HexString(*doc, c.pos, c.count), c.expected);
@@ -46,8 +44,7 @@ TEST(HEDataHex, GetHexString)
     }
 }
 
-TEST(HEDataHex, ReadingHexText)
-{
+TEST(HEDataHex, ReadingHexText) {
     struct Case {
         const char* text;
         Bytes bytes;
@@ -89,8 +86,7 @@ TEST(HEDataHex, ReadingHexText)
     EXPECT_EQ(DocumentBytes(*doc), (Bytes{0xAA, 0x04, 0x14, 0x24, 0x34}));
 }
 
-TEST(HEDataHex, DigitHelpers)
-{
+TEST(HEDataHex, DigitHelpers) {
     for (unsigned v = 0; v < 16; v++) {
         char digit = HEData::FourBitToHex(static_cast<unsigned char>(v));
         EXPECT_EQ(digit, "0123456789ABCDEF"[v]);
@@ -114,8 +110,7 @@ TEST(HEDataHex, DigitHelpers)
         EXPECT_FALSE(HEData::IsHexDigit(c)) << c;
 }
 
-TEST(HEDataHex, InsertHexString)
-{
+TEST(HEDataHex, InsertHexString) {
     struct Case {
         const char* text;
         int32_t pos;
@@ -144,8 +139,7 @@ TEST(HEDataHex, InsertHexString)
     EXPECT_EQ(BackupCapacity(doc), 1024);
 }
 
-TEST(HEDataHex, CharacterForm)
-{
+TEST(HEDataHex, CharacterForm) {
     Bytes cutLead(20, 'a');
     cutLead[15] = 0xC3;
     cutLead[16] = 0xA9;
@@ -162,8 +156,7 @@ TEST(HEDataHex, CharacterForm)
         {"following bytes are copied as they are", {0xC3, 0x0A, 0x0A}, 0, 3, {0xC3, 0x0A, 0x2E}},
         {"sequence reaching past the range", cutLead, 0, 16,
          Bytes{'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a', 0xC3, 0xA9}},
-        {"three-byte lead one before the range end", {0x41, 0xE3, 0x81, 0x82, 0x43}, 0, 2,
-         {0x41, 0xE3, 0x81, 0x82}},
+        {"three-byte lead one before the range end", {0x41, 0xE3, 0x81, 0x82, 0x43}, 0, 2, {0x41, 0xE3, 0x81, 0x82}},
         {"two-byte lead at the document's end", {0x41, 0xC3}, 0, 2, {0x41, 0xC3}},
         {"three-byte lead cut by the end", {0x41, 0xE3, 0x81}, 0, 3, {0x41, 0xE3, 0x81}},
         {"range cut at the end", {0x41, 0x42, 0x43}, 1, 16, {0x42, 0x43}},

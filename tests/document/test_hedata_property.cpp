@@ -23,22 +23,15 @@ struct Model {
     int64_t Spare() const { return capacity - int64_t(doc.size()); }
     // The allocations inserting `count` bytes at `pos` takes: saving for
     // Undo, then a growth step.
-    int Allocations(int32_t pos, int32_t count) const
-    {
-        return (count > 0 && pos < unchanged) + (count >= Spare());
+    int Allocations(int32_t pos, int32_t count) const { return (count > 0 && pos < unchanged) + (count >= Spare()); }
+    void Changed(int32_t pos, int32_t count) {
+        if (count > 0) unchanged = std::min(unchanged, int64_t(pos));
     }
-    void Changed(int32_t pos, int32_t count)
-    {
-        if (count > 0)
-            unchanged = std::min(unchanged, int64_t(pos));
-    }
-    void Checkpoint()
-    {
+    void Checkpoint() {
         snapshot = doc;
         unchanged = int64_t(doc.size());
     }
-    void Insert(int32_t pos, const Bytes& bytes)
-    {
+    void Insert(int32_t pos, const Bytes& bytes) {
         while (int64_t(bytes.size()) >= Spare())
             capacity += 256;
         doc.insert(doc.begin() + pos, bytes.begin(), bytes.end());
@@ -46,8 +39,7 @@ struct Model {
     }
 };
 
-void ExpectMatches(const HEData& d, const Model& m)
-{
+void ExpectMatches(const HEData& d, const Model& m) {
     ASSERT_EQ(DocumentBytes(d), m.doc);
     ASSERT_EQ(SnapshotBytes(d), m.snapshot);
     ASSERT_EQ(d.spare, m.Spare());
@@ -56,16 +48,14 @@ void ExpectMatches(const HEData& d, const Model& m)
     ASSERT_GE(d.spare, 1);
 }
 
-Bytes RandomBytes(std::mt19937& rng, int32_t count)
-{
+Bytes RandomBytes(std::mt19937& rng, int32_t count) {
     Bytes b(count);
     for (auto& x : b)
         x = static_cast<unsigned char>(rng());
     return b;
 }
 
-TEST(HEDataProperty, RandomEditsFollowTheModel)
-{
+TEST(HEDataProperty, RandomEditsFollowTheModel) {
     std::mt19937 rng(20240611);
     auto below = [&](int32_t n) { return static_cast<int32_t>(rng() % uint32_t(n)); };
     // Mostly small edits, now and then one that takes several growth steps.
@@ -80,8 +70,8 @@ TEST(HEDataProperty, RandomEditsFollowTheModel)
             // Now and then memory runs out during the step.
             bool failing = below(20) == 0;
             int succeeding = below(2);
-            SCOPED_TRACE(testing::Message() << "sequence " << sequence << " step " << step << " op "
-                                            << op << (failing ? " with failing allocation" : ""));
+            SCOPED_TRACE(testing::Message() << "sequence " << sequence << " step " << step << " op " << op
+                                            << (failing ? " with failing allocation" : ""));
             if (op < 40) {
                 int32_t pos = below(length + 1);
                 Bytes bytes = RandomBytes(rng, editSize());
@@ -89,13 +79,11 @@ TEST(HEDataProperty, RandomEditsFollowTheModel)
                 int32_t status;
                 {
                     std::unique_ptr<AllocationFailure> failure;
-                    if (failing)
-                        failure = std::make_unique<AllocationFailure>(succeeding);
+                    if (failing) failure = std::make_unique<AllocationFailure>(succeeding);
                     status = doc.Insert(pos, bytes.data(), int32_t(bytes.size()));
                 }
                 ASSERT_EQ(status, refused ? -1 : 0);
-                if (!refused)
-                    model.Insert(pos, bytes);
+                if (!refused) model.Insert(pos, bytes);
             } else if (op < 75) {
                 // Ranges sometimes run past the end and must be refused.
                 int32_t pos = below(length + 2);
@@ -105,8 +93,7 @@ TEST(HEDataProperty, RandomEditsFollowTheModel)
                 int32_t status;
                 {
                     std::unique_ptr<AllocationFailure> failure;
-                    if (failing)
-                        failure = std::make_unique<AllocationFailure>(succeeding);
+                    if (failing) failure = std::make_unique<AllocationFailure>(succeeding);
                     status = doc.Delete(pos, count);
                 }
                 refused = refused || (failing && saves && succeeding == 0);
@@ -127,23 +114,20 @@ TEST(HEDataProperty, RandomEditsFollowTheModel)
                 int32_t status;
                 {
                     std::unique_ptr<AllocationFailure> failure;
-                    if (failing)
-                        failure = std::make_unique<AllocationFailure>(succeeding);
+                    if (failing) failure = std::make_unique<AllocationFailure>(succeeding);
                     status = doc.SetData(bytes.data(), int32_t(bytes.size()));
                 }
                 // One allocation: the new block (the snapshot is the document).
                 bool refused = failing && succeeding == 0;
                 ASSERT_EQ(status, refused ? -1 : 0);
-                if (!refused)
-                    model = Model(bytes);
+                if (!refused) model = Model(bytes);
             }
             ExpectMatches(doc, model);
         }
     }
 }
 
-TEST(HEDataProperty, HexTextReadsBackAsTheSameBytes)
-{
+TEST(HEDataProperty, HexTextReadsBackAsTheSameBytes) {
     std::mt19937 rng(7);
     auto below = [&](int32_t n) { return static_cast<int32_t>(rng() % uint32_t(n)); };
     for (int32_t spacing : {1, 2, 4}) {

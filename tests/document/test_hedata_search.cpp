@@ -9,8 +9,7 @@ namespace {
 
 enum Mode { String, Hex };
 
-TEST(HEDataSearch, FindsTheLowestMatchThenWraps)
-{
+TEST(HEDataSearch, FindsTheLowestMatchThenWraps) {
     const std::string straddle = "xxABCxx";
     struct Case {
         const char* name;
@@ -54,8 +53,8 @@ TEST(HEDataSearch, FindsTheLowestMatchThenWraps)
         auto doc = MakeDocument(c.doc);
         int32_t foundStart = -7, foundEnd = -7;
         int32_t status = c.mode == String
-            ? doc->FindString(c.start, c.pattern.c_str(), c.wrap, &foundStart, &foundEnd)
-            : doc->FindHexString(c.start, c.pattern.c_str(), c.wrap, &foundStart, &foundEnd);
+                             ? doc->FindString(c.start, c.pattern.c_str(), c.wrap, &foundStart, &foundEnd)
+                             : doc->FindHexString(c.start, c.pattern.c_str(), c.wrap, &foundStart, &foundEnd);
         if (c.foundStart < 0) {
             EXPECT_EQ(status, -1);
             EXPECT_EQ(foundStart, -7);  // a miss writes nothing
@@ -74,8 +73,7 @@ TEST(HEDataSearch, FindsTheLowestMatchThenWraps)
     }
 }
 
-TEST(HEDataSearch, BytesLeftAfterTheEndAreNeverMatched)
-{
+TEST(HEDataSearch, BytesLeftAfterTheEndAreNeverMatched) {
     // Deleting the tail leaves its old bytes in the spare space.
     auto doc = MakeDocument(std::string("xxabc"));
     doc->Delete(4, 1);
@@ -86,8 +84,7 @@ TEST(HEDataSearch, BytesLeftAfterTheEndAreNeverMatched)
     EXPECT_EQ(foundStart, -7);
 }
 
-TEST(HEDataSearch, LongHexPattern)
-{
+TEST(HEDataSearch, LongHexPattern) {
     // Longer than any pattern typed by hand: decoded outside the fast path.
     Bytes doc(5000, 0x11);
     for (int i = 0; i < 1000; i++)
@@ -108,21 +105,15 @@ TEST(HEDataSearch, LongHexPattern)
 
 // Counting follows the search's own succession of matches: none overlap,
 // and the count stops at its limit.
-TEST(HEDataSearch, CountBytesCountsTheMatchesOneAfterTheOther)
-{
+TEST(HEDataSearch, CountBytesCountsTheMatchesOneAfterTheOther) {
     struct Row {
         std::string text, pattern;
         int64_t limit, count;
     };
     const Row rows[] = {
-        {"abcabcab", "abc", 100, 2},
-        {"aaaaa", "aa", 100, 2},     // not 4: the next search starts after a match
-        {"aaaaa", "a", 100, 5},
-        {"aaaaa", "a", 3, 3},        // stops at the limit
-        {"xaxaxa", "a", 100, 3},
-        {"ab", "abc", 100, 0},
-        {"abc", "", 100, 0},
-        {"abcabc", "abc", 0, 0},
+        {"abcabcab", "abc", 100, 2}, {"aaaaa", "aa", 100, 2},  // not 4: the next search starts after a match
+        {"aaaaa", "a", 100, 5},      {"aaaaa", "a", 3, 3},     // stops at the limit
+        {"xaxaxa", "a", 100, 3},     {"ab", "abc", 100, 0},   {"abc", "", 100, 0}, {"abcabc", "abc", 0, 0},
     };
     for (const Row& row : rows) {
         auto doc = MakeDocument(row.text);
@@ -134,8 +125,7 @@ TEST(HEDataSearch, CountBytesCountsTheMatchesOneAfterTheOther)
 
 // One-byte patterns are counted eight bytes at a time: every byte value,
 // lanes filled past 255 words, and a tail that is no whole word.
-TEST(HEDataSearch, CountBytesOfOneByteSeesEveryValue)
-{
+TEST(HEDataSearch, CountBytesOfOneByteSeesEveryValue) {
     Bytes bytes(5003);
     for (size_t i = 0; i < bytes.size(); i++)
         bytes[i] = static_cast<unsigned char>(i * 7 % 256 == 0 ? 0x80 : i * 7 % 256);
