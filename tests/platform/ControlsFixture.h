@@ -35,15 +35,16 @@ public:
     std::vector<BMessage> messages;
     // Read without the lock: while a menu is open the window's thread holds it.
     std::atomic<int> menusBeginning{0};
-    std::function<void()> onMenusBeginning;      // set before the window shows
-    std::function<void(BMessage*)> onMessage;    // likewise
+    std::function<void()> onMenusBeginning;    // set before the window shows
+    std::function<void(BMessage*)> onMessage;  // likewise
 };
 
 // The codes the window received, in order.
 inline std::vector<uint32> received(Scene& scene) {
     std::vector<uint32> codes;
     scene.Locked([&] {
-        for (const BMessage& m : static_cast<RecordingWindow*>(scene.window)->messages) codes.push_back(m.what);
+        for (const BMessage& m : static_cast<RecordingWindow*>(scene.window)->messages)
+            codes.push_back(m.what);
     });
     return codes;
 }
@@ -57,6 +58,7 @@ inline int count_menu_windows(platform::TestDriver& driver) {
 
 inline std::string code_text(uint32 code) {
     std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s += char((code >> shift) & 0xFF);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += char((code >> shift) & 0xFF);
     return s;
 }

@@ -93,7 +93,8 @@ inline std::string run_in_child(const std::function<void(const ChildReport&)>& b
     std::string output;
     char buffer[512];
     ssize_t count;
-    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, count);
+    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, count);
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -30,8 +30,7 @@ struct Scene {
     platform::TestDriver driver;
     BWindow* window = nullptr;
 
-    explicit Scene(std::function<BWindow*()> make)
-        : driver([make] { return new FixtureApp(make); }) {
+    explicit Scene(std::function<BWindow*()> make) : driver([make] { return new FixtureApp(make); }) {
         auto windows = driver.Windows();
         if (!windows.empty()) window = windows.front().window;
     }
@@ -41,9 +40,7 @@ struct Scene {
     void Locked(const std::function<void()>& f) { driver.WithLocked(window, f); }
 };
 
-inline bool same_rgb(rgb_color a, rgb_color b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
+inline bool same_rgb(rgb_color a, rgb_color b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 inline std::string rgb_text(rgb_color c) {
     char text[16];

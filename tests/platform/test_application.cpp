@@ -72,7 +72,8 @@ public:
     RecordingApp() : BApplication("application/x-vnd.test") {}
     void ReadyToRun() override {
         events.push_back("ready");
-        for (int i = 0; i < quitAttempts; i++) PostMessage(B_QUIT_REQUESTED);
+        for (int i = 0; i < quitAttempts; i++)
+            PostMessage(B_QUIT_REQUESTED);
     }
     void RefsReceived(BMessage* m) override {
         int32 count = 0;
@@ -187,10 +188,11 @@ TEST_F(Application, RefForPath) {
         {"/a/b/../c.bin", entry_ref("/a", "c.bin")},
         {"name", entry_ref(Cwd(), "name")},
         {"/", entry_ref("/", "")},
-        {(base / "real/").string(), entry_ref(canonicalBase, "real")},     // a directory with a slash
+        {(base / "real/").string(), entry_ref(canonicalBase, "real")},          // a directory with a slash
         {(base / "link/f").string(), entry_ref(canonicalBase + "/real", "f")},  // links resolved
     };
-    for (const Row& row : rows) EXPECT_EQ(BApplication::RefForPath(row.path), row.ref) << row.path;
+    for (const Row& row : rows)
+        EXPECT_EQ(BApplication::RefForPath(row.path), row.ref) << row.path;
     fs::remove_all(base);
 }
 

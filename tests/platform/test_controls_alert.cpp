@@ -20,7 +20,8 @@ constexpr int32 kNoAnswer = -100;
 BMessage ask(std::vector<const char*> buttons, const char* text = "Save changes to the file \"a\"?") {
     BMessage m('ask ');
     m.AddString("text", text);
-    for (const char* b : buttons) m.AddString("button", b);
+    for (const char* b : buttons)
+        m.AddString("button", b);
     return m;
 }
 
@@ -29,7 +30,8 @@ int32 run_alert(BMessage* m) {
     const char* text = "";
     const char* b[3] = {nullptr, nullptr, nullptr};
     m->FindString("text", &text);
-    for (int32 i = 0; i < 3; ++i) m->FindString("button", i, &b[i]);
+    for (int32 i = 0; i < 3; ++i)
+        m->FindString("button", i, &b[i]);
     return (new BAlert("", text, b[0], b[1], b[2], B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 
@@ -86,9 +88,15 @@ TEST(Alert, AnswersByEnterEscapeAndButtonLabel) {
         std::vector<std::string> labels(row.buttons.begin(), row.buttons.end());
         EXPECT_EQ(scene.driver.AlertButtons(), labels);
         switch (row.action) {
-        case Enter: scene.driver.Key(scene.Alert(), B_ENTER); break;
-        case Escape: scene.driver.Key(scene.Alert(), B_ESCAPE); break;
-        case Click: EXPECT_TRUE(scene.driver.AnswerAlert(row.label)); break;
+        case Enter:
+            scene.driver.Key(scene.Alert(), B_ENTER);
+            break;
+        case Escape:
+            scene.driver.Key(scene.Alert(), B_ESCAPE);
+            break;
+        case Click:
+            EXPECT_TRUE(scene.driver.AnswerAlert(row.label));
+            break;
         }
         EXPECT_EQ(scene.answer, row.expected) << labels.back();
         if (row.expected == kNoAnswer) {
@@ -105,8 +113,8 @@ TEST(Alert, AnswersByEnterEscapeAndButtonLabel) {
 // The ring marks the button Enter presses, whatever the number of buttons.
 TEST(Alert, TheDefaultRingIsOnTheButtonEnterPresses) {
     AlertScene scene;
-    for (std::vector<const char*> buttons : {std::vector<const char*>{"OK"}, {"Revert", "Cancel"},
-                                             {"Don't Save", "Cancel", "Save"}}) {
+    for (std::vector<const char*> buttons :
+         {std::vector<const char*>{"OK"}, {"Revert", "Cancel"}, {"Don't Save", "Cancel", "Save"}}) {
         scene.answer = kNoAnswer;
         BMessage m = ask(buttons);
         scene.window->PostMessage(&m);
@@ -130,8 +138,9 @@ TEST(Alert, TheDefaultRingIsOnTheButtonEnterPresses) {
 TEST(Alert, AWindowWaitingInGoStillDrawsAndTheAlertIsCentredOverIt) {
     AlertScene scene;
     EXPECT_TRUE(same_rgb(scene.At(50, 50), kRed));
-    BMessage m = ask({"OK"}, "A longer text that does not fit on one line of the alert and so is wrapped "
-                             "onto the next.\nAnd a line of its own.");
+    BMessage m = ask({"OK"},
+                     "A longer text that does not fit on one line of the alert and so is wrapped "
+                     "onto the next.\nAnd a line of its own.");
     scene.window->PostMessage(&m);
     scene.driver.WaitForIdle();
     ASSERT_NE(scene.Alert(), nullptr);

@@ -43,7 +43,8 @@ TEST(Bitmap, SetBitsTakesCompactAndFourBytePixels) {
 
 class BitmapView : public BView {
 public:
-    BitmapView(BRect frame, const BBitmap* bitmap) : BView(frame, "picture", B_FOLLOW_NONE, B_WILL_DRAW), bitmap(bitmap) {}
+    BitmapView(BRect frame, const BBitmap* bitmap)
+        : BView(frame, "picture", B_FOLLOW_NONE, B_WILL_DRAW), bitmap(bitmap) {}
     void Draw(BRect) override { DrawBitmap(bitmap, BPoint(0, 0)); }
 
 private:
@@ -70,7 +71,8 @@ TEST(Bitmap, APictureOfCompactPixelsDrawsInItsColours) {
     });
     for (BPoint p : {BPoint(0, 0), BPoint(247, 0), BPoint(10, 99), BPoint(123, 45)}) {
         const rgb_color c = scene.At(p.x, p.y);
-        EXPECT_TRUE(same_rgb(c, rgb_color{200, uint8(p.y), uint8(p.x), 255})) << p.x << "," << p.y << " " << rgb_text(c);
+        EXPECT_TRUE(same_rgb(c, rgb_color{200, uint8(p.y), uint8(p.x), 255}))
+            << p.x << "," << p.y << " " << rgb_text(c);
     }
 }
 
@@ -80,8 +82,8 @@ TEST(Box, EachBorderStyleDrawsItsEdges) {
         auto* w = new BWindow(BRect(100, 100, 399, 199), "boxes", B_TITLED_WINDOW, 0);
         const border_style styles[] = {B_FANCY_BORDER, B_PLAIN_BORDER, B_NO_BORDER};
         for (int i = 0; i < 3; ++i) {
-            auto* box = new BBox(BRect(10 + 100 * i, 10, 89 + 100 * i, 49), "box", B_FOLLOW_NONE,
-                                 B_WILL_DRAW, styles[i]);
+            auto* box =
+                new BBox(BRect(10 + 100 * i, 10, 89 + 100 * i, 49), "box", B_FOLLOW_NONE, B_WILL_DRAW, styles[i]);
             box->SetViewColor(face);
             w->AddChild(box);
         }

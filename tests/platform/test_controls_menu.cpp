@@ -223,10 +223,10 @@ TEST(Menus, ShortcutsInvokeEnabledItemsAfterMenusBeginning) {
         uint32 code;  // 0: nothing happens
     } rows[] = {
         {'n', 0, 'newd'},
-        {'N', 0, 'newd'},        // letters compare without case
+        {'N', 0, 'newd'},  // letters compare without case
         {'s', B_SHIFT_KEY, 'svas'},
-        {'s', 0, 0},             // "Save" is disabled
-        {'q', B_SHIFT_KEY, 0},   // extra modifiers must match
+        {'s', 0, 0},            // "Save" is disabled
+        {'q', B_SHIFT_KEY, 0},  // extra modifiers must match
         {'z', 0, 0},
     };
     int beginnings = scene.MenusBeginningCount();

@@ -33,10 +33,8 @@ TEST(ScrollBar, SetValueAndSetRangeKeepTheValueInsideAndReportOnlyChanges) {
         double value;
         size_t changes;  // ValueChanged calls so far
     } rows[] = {
-        {Value, 50, 0, 50, 1},
-        {Value, 50, 0, 50, 1},      // the same value: no call
-        {Value, -5, 0, 0, 2},
-        {Value, 5000, 0, 1000, 3},
+        {Value, 50, 0, 50, 1},     {Value, 50, 0, 50, 1},  // the same value: no call
+        {Value, -5, 0, 0, 2},      {Value, 5000, 0, 1000, 3},
         {Range, 0, 400, 400, 4},    // the range shrinks under the value
         {Range, 0, 800, 400, 4},    // grows: the value stays
         {Range, 500, 300, 500, 5},  // max below min collapses to min
@@ -168,7 +166,8 @@ TEST(ScrollBar, AHeldArrowOrTroughRepeatsAfterADelay) {
 TEST(ScrollBar, WithNothingToScrollClicksDoNothing) {
     BarScene scene;
     scene.Locked([&] { scene.bar->SetRange(0, 0); });
-    for (BPoint p : {BPoint(207, 5), BPoint(207, 100), BPoint(207, 194)}) scene.driver.Click(scene.window, p);
+    for (BPoint p : {BPoint(207, 5), BPoint(207, 100), BPoint(207, 194)})
+        scene.driver.Click(scene.window, p);
     scene.Locked([&] {
         EXPECT_EQ(scene.bar->Value(), 0);
         EXPECT_TRUE(scene.bar->changes.empty());

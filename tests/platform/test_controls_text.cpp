@@ -13,12 +13,15 @@ namespace {
 constexpr const char* kHexDigits = "0123456789ABCDEFabcdef ";
 
 void restrict_to_hex(BTextView* view) {
-    for (uint32 c = 1; c < 256; ++c) view->DisallowChar(c);
-    for (const char* p = kHexDigits; *p; ++p) view->AllowChar(uint32(*p));
+    for (uint32 c = 1; c < 256; ++c)
+        view->DisallowChar(c);
+    for (const char* p = kHexDigits; *p; ++p)
+        view->AllowChar(uint32(*p));
 }
 
 void allow_all(BTextView* view) {
-    for (uint32 c = 1; c < 256; ++c) view->AllowChar(c);
+    for (uint32 c = 1; c < 256; ++c)
+        view->AllowChar(c);
 }
 
 TEST(TextView, TextIsCopiedOutAndCutToTheByteLimitAtCharacterBoundaries) {
@@ -90,9 +93,13 @@ TEST(TextControl, TypingKeepsToTheAllowedCharactersAndTheByteLimit) {
         const char* expected;
     } rows[] = {
         {true, 255, "4g1 Gx-bF", "41 bF"},
-        {true, 255, "\xC3\xA9\xE4\xB8\xAD", ""},          // é 中: nothing beyond the hex digits
+        {true, 255, "\xC3\xA9\xE4\xB8\xAD", ""},  // é 中: nothing beyond the hex digits
         {false, 255, "Gx-\xC3\xA9", "Gx-\xC3\xA9"},
-        {false, 4, "a\xC3\xA9\xE2\x82\xAC" "b", "a\xC3\xA9" "b"},  // € would pass 4 bytes: refused whole
+        {false, 4,
+         "a\xC3\xA9\xE2\x82\xAC"
+         "b",
+         "a\xC3\xA9"
+         "b"},  // € would pass 4 bytes: refused whole
         {true, 8, "123456789", "12345678"},
     };
     for (const Row& row : rows) {
@@ -137,7 +144,8 @@ TEST(TextControl, EditingKeysMoveSelectAndDeleteByCharacters) {
     };
     for (const Row& row : rows) {
         scene.Locked([&] { scene.first->SetText(row.initial); });
-        for (const Press& p : row.keys) scene.Key(p.key, p.modifiers);
+        for (const Press& p : row.keys)
+            scene.Key(p.key, p.modifiers);
         scene.driver.Type(scene.window, row.typed);
         EXPECT_EQ(scene.Text(scene.first), row.expected) << row.initial << " -> " << row.expected;
         EXPECT_EQ(scene.Selection(scene.first), std::make_pair(row.selStart, row.selEnd)) << row.expected;
@@ -168,7 +176,9 @@ TEST(TextControl, CutCopyAndPasteGoThroughTheClipboard) {
         scene.first->TextView()->SetMaxBytes(6);
         scene.first->SetText("abc");
     });
-    scene.driver.SetClipboardText("x\xE2\x82\xAC" "f");
+    scene.driver.SetClipboardText(
+        "x\xE2\x82\xAC"
+        "f");
     scene.Key('v', B_COMMAND_KEY);
     EXPECT_EQ(scene.Text(scene.first), "abcx");
 }

@@ -113,7 +113,8 @@ protected:
     std::vector<std::string> Listed() {
         std::vector<std::string> names;
         driver->WithLocked(Window(), [&] {
-            for (const FileListView::Item& item : Window()->List()->Items()) names.push_back(item.name);
+            for (const FileListView::Item& item : Window()->List()->Items())
+                names.push_back(item.name);
         });
         return names;
     }
@@ -128,7 +129,8 @@ protected:
         BPoint centre;
         driver->WithLocked(Window(), [&] {
             BRect b = view->Bounds();
-            centre = Window()->ConvertFromScreen(view->ConvertToScreen(BPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2)));
+            centre = Window()->ConvertFromScreen(
+                view->ConvertToScreen(BPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2)));
         });
         return centre;
     }
@@ -140,7 +142,8 @@ protected:
             int32 index = list->IndexOf(name);
             if (index < 0) return;
             BRect row = list->ItemFrame(index);
-            where = Window()->ConvertFromScreen(list->ConvertToScreen(BPoint(row.left + 30, (row.top + row.bottom) / 2)));
+            where =
+                Window()->ConvertFromScreen(list->ConvertToScreen(BPoint(row.left + 30, (row.top + row.bottom) / 2)));
         });
         return where;
     }
@@ -166,7 +169,8 @@ protected:
 std::vector<entry_ref> refs_of(const BMessage& message) {
     std::vector<entry_ref> refs;
     entry_ref ref;
-    for (int32 i = 0; message.FindRef("refs", i, &ref) == B_OK; i++) refs.push_back(ref);
+    for (int32 i = 0; message.FindRef("refs", i, &ref) == B_OK; i++)
+        refs.push_back(ref);
     return refs;
 }
 
@@ -230,7 +234,7 @@ TEST_F(FilePanelTest, SelectionFollowsCommandAndShiftClicks) {
     } steps[] = {
         {"A.bin", 0, {2}},
         {"c", B_COMMAND_KEY, {2, 4}},
-        {"A.bin", B_COMMAND_KEY, {4}},   // toggled off, and the range starts there
+        {"A.bin", B_COMMAND_KEY, {4}},  // toggled off, and the range starts there
         {"b.bin", B_SHIFT_KEY, {2, 3}},
         {"sub", B_SHIFT_KEY, {0, 1, 2}},  // from the same start, the other way
         {"Zed", 0, {1}},
@@ -292,11 +296,9 @@ TEST_F(FilePanelTest, TypedNamesInTheSavePanel) {
         std::string directory;  // of the reply, or the folder shown afterwards
         const char* name;
     } rows[] = {
-        {"plain.bin", true, root, "plain.bin"},
-        {"sub/deeper.bin", true, Path("sub"), "deeper.bin"},
+        {"plain.bin", true, root, "plain.bin"},    {"sub/deeper.bin", true, Path("sub"), "deeper.bin"},
         {"../Zed", false, Path("Zed"), ""},  // a folder is entered, not saved to
-        {"missing/x.bin", false, Path("Zed"), ""},
-        {"", false, Path("Zed"), ""},
+        {"missing/x.bin", false, Path("Zed"), ""}, {"", false, Path("Zed"), ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);

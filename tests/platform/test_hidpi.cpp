@@ -20,10 +20,10 @@ constexpr float kTextTop = 20;  // window rows above hold geometry only
 // Shapes whose pixels follow the inclusive-edge rules, then three strings.
 class SampleView : public BView {
 public:
-    SampleView() : BView(BRect(6, 5, 125, 54), "sample", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
-                   bitmap(BRect(0, 0, 2, 1), B_RGB32) {
-        const uint8 bits[] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0,
-                              255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128, 0};
+    SampleView()
+        : BView(BRect(6, 5, 125, 54), "sample", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
+          bitmap(BRect(0, 0, 2, 1), B_RGB32) {
+        const uint8 bits[] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128, 0};
         bitmap.SetBits(bits, sizeof bits, 0, B_RGB32);
     }
 
@@ -88,11 +88,23 @@ Capture Draw(int32 scale) {
         be_plain_font->GetHeight(&plain);
         BRect frame = window->Frame(), bounds = view->Bounds();
         BPoint screen = view->ConvertToScreen(BPoint(0, 0));
-        capture.measures = {be_plain_font->StringWidth("Hexagonal"), be_fixed_font->StringWidth("0A7F"),
-                            view->StringWidth("Wq"), fixed.ascent, fixed.descent, fixed.leading,
-                            plain.ascent, plain.descent, plain.leading, float(frame.left), float(frame.top),
-                            float(frame.right), float(frame.bottom), float(bounds.right), float(bounds.bottom),
-                            float(screen.x), float(screen.y)};
+        capture.measures = {be_plain_font->StringWidth("Hexagonal"),
+                            be_fixed_font->StringWidth("0A7F"),
+                            view->StringWidth("Wq"),
+                            fixed.ascent,
+                            fixed.descent,
+                            fixed.leading,
+                            plain.ascent,
+                            plain.descent,
+                            plain.leading,
+                            float(frame.left),
+                            float(frame.top),
+                            float(frame.right),
+                            float(frame.bottom),
+                            float(bounds.right),
+                            float(bounds.bottom),
+                            float(screen.x),
+                            float(screen.y)};
     });
     capture.pixels = driver.DeviceImage(window, &capture.width, &capture.height);
     // What the display was given has the backing store's size.

@@ -67,7 +67,8 @@ private:
 
 std::string Code(uint32 what) {
     std::string s;
-    for (int shift = 24; shift >= 0; shift -= 8) s += char((what >> shift) & 0xff);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += char((what >> shift) & 0xff);
     return s;
 }
 
@@ -120,7 +121,8 @@ bool WaitIdle() {
 TEST(Looper, MessagesPostedBeforeRunWaitAndArriveInOrder) {
     Log log;
     auto* looper = new TestLooper(&log);
-    for (uint32 what : {'aaaa', 'bbbb', 'cccc'}) ASSERT_EQ(looper->PostMessage(what), B_OK);
+    for (uint32 what : {'aaaa', 'bbbb', 'cccc'})
+        ASSERT_EQ(looper->PostMessage(what), B_OK);
     EXPECT_EQ(looper->CountQueued(), 3);
     EXPECT_EQ(log.Size(), 0u);
     EXPECT_TRUE(platform::LooperRegistry::AllIdle());  // never run: idle with a full queue
@@ -435,8 +437,10 @@ TEST(LooperRegistry, TrackingLoopIdleUntilMatchingInput) {
             for (;;) {
                 std::unique_ptr<BMessage> input = TakeQueuedMessage(isMouse);
                 if (input && input->what == B_MOUSE_UP) break;
-                if (input) moves++;
-                else platform::LooperRegistry::MarkTrackingIdle(isMouse);
+                if (input)
+                    moves++;
+                else
+                    platform::LooperRegistry::MarkTrackingIdle(isMouse);
                 snooze(500);
             }
             done.Set();

@@ -31,14 +31,9 @@ TEST(StorageRefs, GetRefForPathNormalisesWithoutTouchingTheDisk) {
         std::string directory;
         std::string name;
     } rows[] = {
-        {"/a/b", B_OK, "/a", "b"},
-        {"//a///b/", B_OK, "/a", "b"},
-        {"/a/./b/../c", B_OK, "/a", "c"},
-        {"/a", B_OK, "/", "a"},
-        {"/", B_OK, "/", ""},
-        {"/../..", B_OK, "/", ""},
-        {"leaf", B_OK, cwd, "leaf"},
-        {"", B_BAD_VALUE, "", ""},
+        {"/a/b", B_OK, "/a", "b"},   {"//a///b/", B_OK, "/a", "b"}, {"/a/./b/../c", B_OK, "/a", "c"},
+        {"/a", B_OK, "/", "a"},      {"/", B_OK, "/", ""},          {"/../..", B_OK, "/", ""},
+        {"leaf", B_OK, cwd, "leaf"}, {"", B_BAD_VALUE, "", ""},
     };
     for (const Row& row : rows) {
         entry_ref ref;
@@ -129,7 +124,8 @@ TEST_F(StorageFixture, ParentsLeadToTheRoot) {
     EXPECT_EQ(ref, entry_ref(Path("a"), "b"));
 
     int steps = 0;
-    while (parent.GetParent(&parent) == B_OK) steps++;
+    while (parent.GetParent(&parent) == B_OK)
+        steps++;
     EXPECT_STREQ(parent.Path(), "/");
     std::string start = Path("a/b");
     EXPECT_EQ(steps, std::count(start.begin(), start.end(), '/'));
@@ -245,7 +241,8 @@ TEST_F(StorageFixture, OpensByRefEntryAndDirectory) {
 TEST_F(StorageFixture, TransfersReportWholeCounts) {
     // Larger than a pipe or page so that the loops over short transfers run.
     std::vector<char> data(300000);
-    for (size_t i = 0; i < data.size(); i++) data[i] = static_cast<char>(i * 7);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = static_cast<char>(i * 7);
     BFile file(Path("big").c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
     ASSERT_EQ(file.InitCheck(), B_OK);
     EXPECT_EQ(file.Write(data.data(), data.size()), static_cast<ssize_t>(data.size()));
@@ -337,7 +334,8 @@ TEST_F(StorageFixture, BadNamesMapToTheirCodes) {
         {Path("no/such"), B_READ_WRITE | B_CREATE_FILE, B_ENTRY_NOT_FOUND},
         {"", B_READ_ONLY, B_BAD_VALUE},
     };
-    for (const Row& row : rows) EXPECT_EQ(BFile(row.path.c_str(), row.mode).InitCheck(), row.status) << row.path;
+    for (const Row& row : rows)
+        EXPECT_EQ(BFile(row.path.c_str(), row.mode).InitCheck(), row.status) << row.path;
 }
 
 }  // namespace

@@ -21,10 +21,8 @@ TEST(Rect, MeasuresAndPredicates) {
         int32 iwidth;
         bool valid;
     } rows[] = {
-        {BRect(0, 0, 9, 9), 9, 9, 9, true},
-        {BRect(2, 3, 2, 3), 0, 0, 0, true},  // one pixel
-        {BRect(0, 0, 9.25f, 4), 9.25f, 4, 10, true},
-        {BRect(), -1, -1, -1, false},
+        {BRect(0, 0, 9, 9), 9, 9, 9, true},          {BRect(2, 3, 2, 3), 0, 0, 0, true},  // one pixel
+        {BRect(0, 0, 9.25f, 4), 9.25f, 4, 10, true}, {BRect(), -1, -1, -1, false},
         {BRect(5, 0, 4, 10), -1, 10, -1, false},
     };
     for (const Row& row : rows) {
@@ -67,7 +65,8 @@ std::set<std::pair<int, int>> Pixels(const BRegion& region) {
     for (int32 i = 0; i < region.CountRects(); i++) {
         BRect r = region.RectAt(i);
         for (int y = int(r.top); y <= int(r.bottom); y++)
-            for (int x = int(r.left); x <= int(r.right); x++) EXPECT_TRUE(pixels.insert({x, y}).second) << "overlap";
+            for (int x = int(r.left); x <= int(r.right); x++)
+                EXPECT_TRUE(pixels.insert({x, y}).second) << "overlap";
     }
     return pixels;
 }
@@ -75,7 +74,8 @@ std::set<std::pair<int, int>> Pixels(const BRegion& region) {
 std::set<std::pair<int, int>> Pixels(BRect r) {
     std::set<std::pair<int, int>> pixels;
     for (int y = int(r.top); y <= int(r.bottom); y++)
-        for (int x = int(r.left); x <= int(r.right); x++) pixels.insert({x, y});
+        for (int x = int(r.left); x <= int(r.right); x++)
+            pixels.insert({x, y});
     return pixels;
 }
 
@@ -84,7 +84,8 @@ TEST(Region, OperationsMatchPixelSets) {
     auto pa = Pixels(a), pb = Pixels(b);
     std::set<std::pair<int, int>> unionSet = pa, inter, diff;
     unionSet.insert(pb.begin(), pb.end());
-    for (auto p : pa) (pb.count(p) ? inter : diff).insert(p);
+    for (auto p : pa)
+        (pb.count(p) ? inter : diff).insert(p);
 
     BRegion u(a);
     u.Include(b);
@@ -173,15 +174,29 @@ TEST(Errors, ErrnoMapping) {
         int err;
         status_t status;
     } rows[] = {
-        {EACCES, B_PERMISSION_DENIED}, {EPERM, B_PERMISSION_DENIED}, {EROFS, B_NOT_ALLOWED},
-        {ENOENT, B_ENTRY_NOT_FOUND},   {ENOMEM, B_NO_MEMORY},        {EINVAL, B_BAD_VALUE},
-        {EISDIR, B_IS_A_DIRECTORY},    {ENOSPC, B_DEVICE_FULL},      {EDQUOT, B_DEVICE_FULL},
-        {EFBIG, B_FILE_TOO_LARGE},     {ENAMETOOLONG, B_NAME_TOO_LONG}, {ENOTDIR, B_NOT_A_DIRECTORY},
-        {EEXIST, B_FILE_EXISTS},       {EIO, B_IO_ERROR},            {EMFILE, B_NO_MORE_FDS},
-        {ENFILE, B_NO_MORE_FDS},       {ELOOP, B_LINK_LIMIT},        {EXDEV, B_CROSS_DEVICE_LINK},
-        {0, B_OK},                     {EHOSTDOWN, B_ERROR},
+        {EACCES, B_PERMISSION_DENIED},
+        {EPERM, B_PERMISSION_DENIED},
+        {EROFS, B_NOT_ALLOWED},
+        {ENOENT, B_ENTRY_NOT_FOUND},
+        {ENOMEM, B_NO_MEMORY},
+        {EINVAL, B_BAD_VALUE},
+        {EISDIR, B_IS_A_DIRECTORY},
+        {ENOSPC, B_DEVICE_FULL},
+        {EDQUOT, B_DEVICE_FULL},
+        {EFBIG, B_FILE_TOO_LARGE},
+        {ENAMETOOLONG, B_NAME_TOO_LONG},
+        {ENOTDIR, B_NOT_A_DIRECTORY},
+        {EEXIST, B_FILE_EXISTS},
+        {EIO, B_IO_ERROR},
+        {EMFILE, B_NO_MORE_FDS},
+        {ENFILE, B_NO_MORE_FDS},
+        {ELOOP, B_LINK_LIMIT},
+        {EXDEV, B_CROSS_DEVICE_LINK},
+        {0, B_OK},
+        {EHOSTDOWN, B_ERROR},
     };
-    for (const Row& row : rows) EXPECT_EQ(status_from_errno(row.err), row.status) << "errno " << row.err;
+    for (const Row& row : rows)
+        EXPECT_EQ(status_from_errno(row.err), row.status) << "errno " << row.err;
     // The values the alerts tell apart.
     EXPECT_EQ(uint32(B_NO_MEMORY), 0x80000000u);
     EXPECT_EQ(uint32(B_PERMISSION_DENIED), 0x80000002u);

@@ -40,14 +40,12 @@ TEST(Font, WidthsOfTextInTheFixedFont) {
         int32 length;  // -1: up to the zero byte
         float natural, fixed;
     } cases[] = {
-        {"W", -1, 7, 7},
-        {"00 11 22", -1, 56, 56},
-        {"", -1, 0, 0},
-        {"\xc3\xa9", -1, 7, 7},            // one character, two bytes
-        {"\xff", -1, 7, 7},                // not UTF-8: one replacement mark
-        {"\xc3", -1, 7, 7},                // a lead byte cut short
-        {"ab\0cd", 5, 14, 14},             // a zero byte ends the text
-        {"abcdef", 3, 21, 21},             // only the given length
+        {"W", -1, 7, 7},       {"00 11 22", -1, 56, 56},
+        {"", -1, 0, 0},        {"\xc3\xa9", -1, 7, 7},  // one character, two bytes
+        {"\xff", -1, 7, 7},                             // not UTF-8: one replacement mark
+        {"\xc3", -1, 7, 7},                             // a lead byte cut short
+        {"ab\0cd", 5, 14, 14},                          // a zero byte ends the text
+        {"abcdef", 3, 21, 21},                          // only the given length
     };
     for (const Case& c : cases) {
         float natural = c.length < 0 ? fixed.StringWidth(c.text) : fixed.StringWidth(c.text, c.length);
@@ -131,16 +129,17 @@ TEST(Font, HasGlyphsAsksEveryInstalledFont) {
     } rows[] = {
         {"A", {true}},
         {"\xC3\xA9\xE2\x82\xAC", {true, true}},  // e acute, euro sign
-        {"\xE2\x86\x92", {true}},                 // an arrow
-        {"\xCD\xB8", {false}},                     // U+0378, unassigned
-        {"\xEF\xBF\xBF", {false}},                // U+FFFF, not a character
-        {"\xC3(A", {false, true, true}},           // a lead byte without its continuation
-        {"AB", {true, true, false}},                // past the end of the text
+        {"\xE2\x86\x92", {true}},                // an arrow
+        {"\xCD\xB8", {false}},                   // U+0378, unassigned
+        {"\xEF\xBF\xBF", {false}},               // U+FFFF, not a character
+        {"\xC3(A", {false, true, true}},         // a lead byte without its continuation
+        {"AB", {true, true, false}},             // past the end of the text
     };
     for (const Row& row : rows) {
         bool has[4] = {true, true, true, true};
         be_plain_font->GetHasGlyphs(row.text, int32(row.has.size()), has);
-        for (size_t i = 0; i < row.has.size(); ++i) EXPECT_EQ(has[i], row.has[i]) << row.text << " #" << i;
+        for (size_t i = 0; i < row.has.size(); ++i)
+            EXPECT_EQ(has[i], row.has[i]) << row.text << " #" << i;
     }
 }
 

@@ -24,18 +24,21 @@ constexpr float kRow = 20;  // rows are this far apart; each text fits in one
 // in fixed spacing.
 class GlyphView : public BView {
 public:
-    GlyphView(BRect frame, const char* text) : BView(frame, "glyphs", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), text(text) {}
+    GlyphView(BRect frame, const char* text)
+        : BView(frame, "glyphs", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), text(text) {}
 
     void Draw(BRect) override {
         std::vector<std::string> characters;
         for (size_t i = 0; i < text.size();) {
             size_t n = 1;
-            while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+            while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+                ++n;
             characters.push_back(text.substr(i, n));
             i += n;
         }
         std::string spaced;
-        for (const std::string& c : characters) spaced += c + " ";
+        for (const std::string& c : characters)
+            spaced += c + " ";
 
         BFont font(be_fixed_font);
         float cell = font.StringWidth("W");
@@ -73,9 +76,7 @@ int Differing(Scene& scene, int a, int b, int* inked = nullptr) {
 
 TEST(ViewGlyphs, CachedGlyphsDrawWhatPangoDraws) {
     const char* texts[] = {
-        "0123456789ABCDEF: 7F 00 E0",
-        "0007FFF0: abcdefghijklmnopqrstuvwxyz",
-        "!\"#$%&'()*+,-./;<=>?@[\\]^_`{|}~",
+        "0123456789ABCDEF: 7F 00 E0", "0007FFF0: abcdefghijklmnopqrstuvwxyz", "!\"#$%&'()*+,-./;<=>?@[\\]^_`{|}~",
         "\xEF\xBF\xBD.\xC3\xA9\xE2\x82\xAC-\xEF\xBF\xBD",  // U+FFFD, e acute, euro sign
     };
     for (const char* text : texts) {

@@ -135,14 +135,13 @@ TEST(ViewDrawing, RectanglesAndLinesCoverInclusiveEdges) {
         float x, y;
         rgb_color expected;
     } cases[] = {
-        {0, 0, kBlack},   {9, 9, kBlack},   {10, 9, kWhite},  {9, 10, kWhite},   // 10 x 10 fill
-        {20, 0, kBlack},  {20, 9, kBlack},  {20, 10, kWhite}, {19, 5, kWhite}, {21, 5, kWhite},  // column 20
-        {30, 30, kBlack}, {39, 39, kBlack}, {30, 35, kBlack}, {39, 35, kBlack}, {35, 35, kWhite},
-        {40, 35, kWhite},
+        {0, 0, kBlack},   {9, 9, kBlack},   {10, 9, kWhite},  {9, 10, kWhite},                    // 10 x 10 fill
+        {20, 0, kBlack},  {20, 9, kBlack},  {20, 10, kWhite}, {19, 5, kWhite},  {21, 5, kWhite},  // column 20
+        {30, 30, kBlack}, {39, 39, kBlack}, {30, 35, kBlack}, {39, 35, kBlack}, {35, 35, kWhite}, {40, 35, kWhite},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(same_rgb(scene.At(c.x, c.y), c.expected)) << "pixel (" << c.x << ", " << c.y << ") is "
-                                                              << rgb_text(scene.At(c.x, c.y));
+        EXPECT_TRUE(same_rgb(scene.At(c.x, c.y), c.expected))
+            << "pixel (" << c.x << ", " << c.y << ") is " << rgb_text(scene.At(c.x, c.y));
 }
 
 TEST(ViewDrawing, InvertingTwiceRestoresEveryPixel) {
@@ -157,7 +156,8 @@ TEST(ViewDrawing, InvertingTwiceRestoresEveryPixel) {
     auto snapshot = [&](std::vector<uint32>* out) {
         out->clear();
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 80; ++x) out->push_back(scene.driver.Pixel(scene.window, BPoint(x, y)));
+            for (int x = 0; x < 80; ++x)
+                out->push_back(scene.driver.Pixel(scene.window, BPoint(x, y)));
     };
     scene.Locked([&] {
         view->SetHighColor(make_color(30, 90, 150));
@@ -178,7 +178,7 @@ TEST(ViewDrawing, InvertingTwiceRestoresEveryPixel) {
     invert();
     snapshot(&inverted);
     EXPECT_EQ(inverted[5 * 80 + 5], 0xFFFFFFFFu - before[5 * 80 + 5] + 0xFF000000u);  // RGB inverted, alpha kept
-    EXPECT_EQ(inverted[0], before[0]);  // outside the rectangle
+    EXPECT_EQ(inverted[0], before[0]);                                                // outside the rectangle
     invert();
     snapshot(&after);
     EXPECT_EQ(after, before);
@@ -225,7 +225,7 @@ TEST(ViewDrawing, EraseAndOverModesUseTheLowAndHighColours) {
         view->SetDrawingMode(B_OP_ERASE);
         view->FillRect(BRect(0, 0, 9, 9));  // the low colour
         view->SetDrawingMode(B_OP_OVER);
-        view->FillRect(BRect(10, 0, 19, 9));                // the high colour
+        view->FillRect(BRect(10, 0, 19, 9));               // the high colour
         view->FillRect(BRect(20, 0, 29, 9), B_SOLID_LOW);  // nothing: low is transparent
         view->SetDrawingMode(B_OP_COPY);
         view->FillRect(BRect(30, 0, 39, 9), B_SOLID_LOW);  // copies the low colour
@@ -260,7 +260,8 @@ TEST(ViewDrawing, TextAdvancesThePenByItsWidth) {
     // The glyphs sit above the baseline inside their cells.
     int inked = 0;
     for (int y = 0; y <= 12; ++y)
-        for (int x = 4; x < 11; ++x) inked += scene.At(x, y).red < 128;
+        for (int x = 4; x < 11; ++x)
+            inked += scene.At(x, y).red < 128;
     EXPECT_GT(inked, 5);
     EXPECT_TRUE(same_rgb(scene.At(3, 6), kWhite));
 }
@@ -285,12 +286,12 @@ TEST(ViewDrawing, BitmapsAreCopiedPixelForPixelOrScaled) {
         float x, y;
         rgb_color expected;
     } cases[] = {
-        {5, 5, kRed},   {6, 5, kGreen},  {5, 6, kBlue},   {6, 6, kGrey},  {7, 7, kWhite},
-        {20, 10, kRed}, {21, 11, kRed},  {22, 10, kGreen}, {23, 13, kGrey}, {24, 13, kWhite},
+        {5, 5, kRed},   {6, 5, kGreen}, {5, 6, kBlue},    {6, 6, kGrey},   {7, 7, kWhite},
+        {20, 10, kRed}, {21, 11, kRed}, {22, 10, kGreen}, {23, 13, kGrey}, {24, 13, kWhite},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(same_rgb(scene.At(c.x, c.y), c.expected)) << "pixel (" << c.x << ", " << c.y << ") is "
-                                                              << rgb_text(scene.At(c.x, c.y));
+        EXPECT_TRUE(same_rgb(scene.At(c.x, c.y), c.expected))
+            << "pixel (" << c.x << ", " << c.y << ") is " << rgb_text(scene.At(c.x, c.y));
 }
 
 // A long document's pane is scrolled millions of pixels down, and what it
@@ -325,16 +326,16 @@ TEST(ViewDrawing, ShapesFarFromTheOriginAndMillionsOfPixelsLongAreExact) {
         float x, y;
         rgb_color expected;
     } cases[] = {
-        {0, 0, kBlack},   {9, 9, kBlack},  {9, 10, kWhite},  {5, 39, kWhite},   // the fill
-        {10, 0, kBlack},  {19, 39, kBlack},                                      // the region
+        {0, 0, kBlack},   {9, 9, kBlack},   {9, 10, kWhite},  {5, 39, kWhite},  // the fill
+        {10, 0, kBlack},  {19, 39, kBlack},                                     // the region
         {20, 0, kBlack},  {25, 19, kBlack}, {25, 20, kWhite}, {29, 29, kWhite}, {25, 30, kBlack},
         {40, 0, kBlack},  {40, 4, kBlack},  {40, 5, kWhite},  {41, 2, kWhite},   // the vertical line
         {50, 10, kBlack}, {60, 20, kBlack}, {60, 10, kWhite}, {50, 20, kWhite},  // the diagonal
         {72, 0, kWhite},  {75, 5, kWhite},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(same_rgb(scene.At(c.x, c.y), c.expected)) << "pixel (" << c.x << ", " << c.y << ") is "
-                                                              << rgb_text(scene.At(c.x, c.y));
+        EXPECT_TRUE(same_rgb(scene.At(c.x, c.y), c.expected))
+            << "pixel (" << c.x << ", " << c.y << ") is " << rgb_text(scene.At(c.x, c.y));
 }
 
 }  // namespace

@@ -21,9 +21,7 @@ public:
     LogView(BRect frame, const char* name, std::vector<std::string>* log, uint32 flags = 0)
         : BView(frame, name, B_FOLLOW_NONE, flags), log(log) {}
 
-    void KeyDown(const char* bytes, int32 numBytes) override {
-        Note("key " + std::string(bytes, size_t(numBytes)));
-    }
+    void KeyDown(const char* bytes, int32 numBytes) override { Note("key " + std::string(bytes, size_t(numBytes))); }
     void MouseDown(BPoint where) override { Note("down " + Point(where)); }
     void MouseUp(BPoint where) override { Note("up " + Point(where)); }
     void MouseMoved(BPoint where, uint32 transit, const BMessage*) override {
@@ -52,16 +50,18 @@ public:
     void MenusBeginning() override { log->push_back("window: menus beginning"); }
     void MessageReceived(BMessage* message) override {
         switch (message->what) {
-            case 'shct':
-            case B_MOUSE_WHEEL_CHANGED: {
-                float delta = 0;
-                message->FindFloat("be:wheel_delta_y", &delta);
-                std::string entry = "window: message " + std::to_string(message->what);
-                if (delta != 0) entry.append(" ").append(std::to_string(int(delta)));
-                log->push_back(entry);
-                break;
-            }
-            default: BWindow::MessageReceived(message); break;
+        case 'shct':
+        case B_MOUSE_WHEEL_CHANGED: {
+            float delta = 0;
+            message->FindFloat("be:wheel_delta_y", &delta);
+            std::string entry = "window: message " + std::to_string(message->what);
+            if (delta != 0) entry.append(" ").append(std::to_string(int(delta)));
+            log->push_back(entry);
+            break;
+        }
+        default:
+            BWindow::MessageReceived(message);
+            break;
         }
     }
     void WindowActivated(bool active) override { log->push_back(active ? "window: active" : "window: inactive"); }
@@ -112,7 +112,7 @@ TEST(WindowInput, KeysGoToTheFocusViewAndCommandKeysToShortcuts) {
     d.Key(s.window, 'K', B_COMMAND_KEY);
     d.Key(s.window, B_UP_ARROW, B_COMMAND_KEY | B_SHIFT_KEY);
     d.Key(s.window, 'k', B_COMMAND_KEY | B_SHIFT_KEY);  // no such shortcut: nothing
-    d.Key(s.window, B_UP_ARROW, B_COMMAND_KEY);          // only the Shift variant exists
+    d.Key(s.window, B_UP_ARROW, B_COMMAND_KEY);         // only the Shift variant exists
     EXPECT_EQ(s.Take(), (Lines{"window: menus beginning", "window: message " + std::to_string('shct'),
                                "window: menus beginning", "right: message " + std::to_string('tgt1'),
                                "window: menus beginning", "window: menus beginning"}));
@@ -150,10 +150,9 @@ TEST(WindowInput, ThePressedViewKeepsTheMouseUntilRelease) {
     d.MouseUp(s.window, BPoint(160, 20));
     d.MouseMove(s.window, BPoint(50, 50));
     // Coordinates are each view's own; the right view starts at x = 100.
-    EXPECT_EQ(s.Take(), (Lines{"window: active", "left: entered 10,10", "left: down 20,10",
-                               "left: exited 150,10", "right: entered 50,10", "right: inside 60,20",
-                               "left: outside 160,20", "left: up 160,20", "right: exited -50,50",
-                               "left: entered 50,50"}));
+    EXPECT_EQ(s.Take(), (Lines{"window: active", "left: entered 10,10", "left: down 20,10", "left: exited 150,10",
+                               "right: entered 50,10", "right: inside 60,20", "left: outside 160,20", "left: up 160,20",
+                               "right: exited -50,50", "left: entered 50,50"}));
 }
 
 TEST(WindowInput, TheWheelGoesToTheViewUnderTheMouseAndThenUp) {
@@ -200,8 +199,7 @@ TEST(WindowInput, GetMouseFollowsEveryInjectedPositionInOrder) {
     scene.Locked([&] {
         EXPECT_TRUE(view->released);
         EXPECT_EQ(view->mouseUps, 0);  // the loop took the release
-        std::vector<BPoint> expected{BPoint(10, 10), BPoint(30, 20), BPoint(50, 30), BPoint(70, 40),
-                                     BPoint(90, 50)};
+        std::vector<BPoint> expected{BPoint(10, 10), BPoint(30, 20), BPoint(50, 30), BPoint(70, 40), BPoint(90, 50)};
         EXPECT_EQ(view->points, expected);
     });
     // After the loop the window takes input as usual.

@@ -12,8 +12,7 @@ namespace {
 
 // The keymap of a layout (as "de" or "us,de") in XKB's text form; empty
 // when the system's rules cannot compile it.
-std::string keymap_text(const char* layout)
-{
+std::string keymap_text(const char* layout) {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names names = {"evdev", "pc105", layout, "", ""};
     xkb_keymap* keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
