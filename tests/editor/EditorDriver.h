@@ -36,8 +36,7 @@ public:
 
     // A test may end with documents still modified: their changes are
     // dropped so that the application can quit.
-    ~Editor()
-    {
+    ~Editor() {
         if (!driver.AppRunning()) return;
         app.SendMessage(B_QUIT_REQUESTED);
         for (int i = 0; i < 100 && driver.AppRunning(); i++) {
@@ -57,8 +56,7 @@ public:
 
     // Runs f with w locked and returns its result.
     template <typename F>
-    auto Read(BWindow* w, F f) -> decltype(f())
-    {
+    auto Read(BWindow* w, F f) -> decltype(f()) {
         decltype(f()) result{};
         driver.WithLocked(w, [&] { result = f(); });
         return result;
@@ -66,16 +64,14 @@ public:
 
     // Runs f on the application with it locked.
     template <typename F>
-    void WithApp(F f)
-    {
+    void WithApp(F f) {
         ASSERT_TRUE(be_app != nullptr && be_app->Lock());
         f(static_cast<HEApplication*>(be_app));
         be_app->Unlock();
     }
 
     // Titles of the application's document windows, front of its list first.
-    std::vector<std::string> WindowListTitles()
-    {
+    std::vector<std::string> WindowListTitles() {
         std::vector<std::string> titles;
         WithApp([&](HEApplication* app) {
             for (int32 i = 0; i < app->CountDocumentWindows(); i++) {
@@ -87,8 +83,7 @@ public:
     }
 
     // Visible document windows (not alerts, panels or menus), front-most first.
-    std::vector<std::string> DocumentTitles()
-    {
+    std::vector<std::string> DocumentTitles() {
         std::vector<std::string> titles;
         for (const auto& info : driver.Windows()) {
             if (!info.hidden && !info.isAlert && !info.isFilePanel && !info.isMenu &&
@@ -98,34 +93,30 @@ public:
         return titles;
     }
 
-    HEWindow* Document(const std::string& title)
-    {
-        return dynamic_cast<HEWindow*>(driver.FindWindow(title));
-    }
+    HEWindow* Document(const std::string& title) { return dynamic_cast<HEWindow*>(driver.FindWindow(title)); }
 
     static DataPane* Pane(BWindow* w) { return dynamic_cast<DataPane*>(w->FindView("datapane")); }
     static TextPane* Text(BWindow* w) { return dynamic_cast<TextPane*>(w->FindView("textpane")); }
     static StatusPane* Status(BWindow* w) { return dynamic_cast<StatusPane*>(w->FindView("statuspane")); }
     static SyncScrollBar* Bar(BWindow* w) { return dynamic_cast<SyncScrollBar*>(w->FindView("syncbar")); }
-    static BMenuItem* Item(BWindow* w, uint32 code)
-    {
+    static BMenuItem* Item(BWindow* w, uint32 code) {
         auto* bar = dynamic_cast<BMenuBar*>(w->FindView("menubar"));
         return bar != nullptr ? bar->FindItem(code) : nullptr;
     }
 
     // The document's bytes.
-    std::string Bytes(BWindow* w)
-    {
+    std::string Bytes(BWindow* w) {
         return Read(w, [&] {
             HEData* doc = Pane(w)->document;
             return std::string(reinterpret_cast<const char*>(doc->data), size_t(doc->length));
         });
     }
-    bool Modified(BWindow* w) { return Read(w, [&] { return Pane(w)->modified; }); }
+    bool Modified(BWindow* w) {
+        return Read(w, [&] { return Pane(w)->modified; });
+    }
 
     // The centre of a named view, in its window's coordinates.
-    BPoint Center(BWindow* w, const char* name)
-    {
+    BPoint Center(BWindow* w, const char* name) {
         return Read(w, [&] {
             BView* view = w->FindView(name);
             if (view == nullptr) return BPoint(-1, -1);
@@ -137,10 +128,7 @@ public:
     void ClickView(BWindow* w, const char* name) { driver.Click(w, Center(w, name)); }
 
     // Chooses a File, Edit, Find or Display item; fails the test if it cannot.
-    void Choose(BWindow* w, const std::string& path)
-    {
-        EXPECT_TRUE(driver.ChooseMenuItem(w, path)) << path;
-    }
+    void Choose(BWindow* w, const std::string& path) { EXPECT_TRUE(driver.ChooseMenuItem(w, path)) << path; }
 
     void Command(BWindow* w, char key, uint32 extra = 0) { driver.Key(w, uint32(key), B_COMMAND_KEY | extra); }
 };

@@ -26,17 +26,16 @@
 
 namespace apptest {
 
-inline std::string Bytes(std::initializer_list<int> values)
-{
+inline std::string Bytes(std::initializer_list<int> values) {
     std::string s;
-    for (int v : values) s.push_back(char(v));
+    for (int v : values)
+        s.push_back(char(v));
     return s;
 }
 
 class ScratchDir {
 public:
-    ScratchDir()
-    {
+    ScratchDir() {
         const char* tmp = std::getenv("TMPDIR");
         std::string base = std::filesystem::weakly_canonical(tmp && *tmp ? tmp : "/tmp").string();
         std::string pattern = base + "/tw-editor-XXXXXX";
@@ -44,8 +43,7 @@ public:
         // Reachable by the unprivileged user that permission checks run as.
         chmod(root.c_str(), 0777);
     }
-    ~ScratchDir()
-    {
+    ~ScratchDir() {
         std::error_code ignored;
         for (auto& item : std::filesystem::recursive_directory_iterator(root, ignored))
             if (!item.is_symlink()) chmod(item.path().c_str(), 0777);
@@ -56,24 +54,21 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     std::string Path(const std::string& leaf) const { return root + "/" + leaf; }
-    std::string Write(const std::string& leaf, const std::string& content, mode_t mode = 0666) const
-    {
+    std::string Write(const std::string& leaf, const std::string& content, mode_t mode = 0666) const {
         std::string path = Path(leaf);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
         chmod(path.c_str(), mode);
         return path;
     }
     std::string Read(const std::string& leaf) const { return ReadPath(Path(leaf)); }
-    static std::string ReadPath(const std::string& path)
-    {
+    static std::string ReadPath(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
     // Names in the directory, to see that no temporary file stays behind.
-    std::vector<std::string> Names() const
-    {
+    std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (auto& item : std::filesystem::directory_iterator(root))
             names.push_back(item.path().filename().string());
@@ -86,8 +81,7 @@ public:
 
 // Runs body in a forked child; it returns an empty string on success or what
 // went wrong. A skip reason starts with "SKIP ".
-inline std::string RunInChild(const std::function<std::string()>& body)
-{
+inline std::string RunInChild(const std::function<std::string()>& body) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     pid_t pid = fork();
@@ -102,7 +96,8 @@ inline std::string RunInChild(const std::function<std::string()>& body)
     std::string output;
     char buffer[512];
     ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, size_t(n));
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        output.append(buffer, size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -112,8 +107,7 @@ inline std::string RunInChild(const std::function<std::string()>& body)
 
 // In a child: becomes an ordinary user if running as root, so that file
 // permissions apply. False if that is impossible.
-inline bool BecomeOrdinaryUser()
-{
+inline bool BecomeOrdinaryUser() {
     if (geteuid() != 0) return true;
     struct passwd* nobody = getpwnam("nobody");
     uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
@@ -122,8 +116,7 @@ inline bool BecomeOrdinaryUser()
 }
 
 // In a child: writes beyond `bytes` fail with EFBIG instead of killing us.
-inline void LimitFileSize(rlim_t bytes)
-{
+inline void LimitFileSize(rlim_t bytes) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit;
     getrlimit(RLIMIT_FSIZE, &limit);
@@ -131,13 +124,13 @@ inline void LimitFileSize(rlim_t bytes)
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-#define EXPECT_CHILD_OK(body)                                              \
-    do {                                                                   \
-        std::string childResult = ::apptest::RunInChild(body);             \
-        if (childResult.rfind("SKIP ", 0) == 0) {                          \
-            GTEST_SKIP() << childResult;                                   \
-        }                                                                  \
-        EXPECT_EQ(childResult, "");                                        \
+#define EXPECT_CHILD_OK(body)                                  \
+    do {                                                       \
+        std::string childResult = ::apptest::RunInChild(body); \
+        if (childResult.rfind("SKIP ", 0) == 0) {              \
+            GTEST_SKIP() << childResult;                       \
+        }                                                      \
+        EXPECT_EQ(childResult, "");                            \
     } while (0)
 
 }  // namespace apptest

@@ -32,8 +32,7 @@ struct TestMetrics {
     BFont textFont{be_fixed_font};
     Metrics metrics{};
 
-    TestMetrics()
-    {
+    TestMetrics() {
         hexFont.SetSpacing(B_FIXED_SPACING);
         textFont.SetSpacing(B_CHAR_SPACING);
         font_height h, t;
@@ -41,20 +40,17 @@ struct TestMetrics {
         textFont.GetHeight(&t);
         metrics.hexFont = &hexFont;
         metrics.textFont = &textFont;
-        metrics.lineHeight = std::max(int32(h.ascent + h.descent + h.leading),
-                                      int32(t.ascent + t.descent + t.leading));
+        metrics.lineHeight = std::max(int32(h.ascent + h.descent + h.leading), int32(t.ascent + t.descent + t.leading));
         metrics.ascent = int32(std::max(h.ascent, t.ascent));
         metrics.descent = int32(std::max(h.descent, t.descent));
     }
 };
 
-inline std::string Bytes(const HEData& doc)
-{
+inline std::string Bytes(const HEData& doc) {
     return std::string(reinterpret_cast<const char*>(doc.data), size_t(doc.length));
 }
 
-inline std::vector<BRect> Rects(const BRegion& region)
-{
+inline std::vector<BRect> Rects(const BRegion& region) {
     std::vector<BRect> rects;
     for (int32 i = 0; i < region.CountRects(); i++)
         rects.push_back(region.RectAt(i));
@@ -74,23 +70,18 @@ struct PaneRig {
 
     explicit PaneRig(const std::string& bytes, int32 spacing = 2, int32 lines = 16,
                      std::shared_ptr<TestMetrics> shared = nullptr)
-        : PaneRig(std::make_unique<HEData>(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           int32(bytes.size())),
-                  spacing, lines, shared)
-    {
-    }
+        : PaneRig(std::make_unique<HEData>(reinterpret_cast<const unsigned char*>(bytes.data()), int32(bytes.size())),
+                  spacing, lines, shared) {}
 
     // Over a document made elsewhere (one too long to pass as a string).
     PaneRig(std::unique_ptr<HEData> document, int32 spacing = 2, int32 lines = 16,
             std::shared_ptr<TestMetrics> shared = nullptr)
-        : m(shared ? shared : std::make_shared<TestMetrics>()), doc(std::move(document))
-    {
+        : m(shared ? shared : std::make_shared<TestMetrics>()), doc(std::move(document)) {
         int32 height = lines * m->metrics.lineHeight - 1;
         pane = std::make_unique<DataPane>(doc.get(), &m->metrics, height, spacing);
         offsetStandIn = std::make_unique<BView>(BRect(0, 0, 10, 10), "offset", 0, 0);
         textStandIn = std::make_unique<BView>(BRect(0, 0, 10, 10), "text", 0, 0);
-        bar = std::make_unique<SyncScrollBar>(height + 1, offsetStandIn.get(), pane.get(),
-                                              textStandIn.get());
+        bar = std::make_unique<SyncScrollBar>(height + 1, offsetStandIn.get(), pane.get(), textStandIn.get());
         pane->scrollBar = bar.get();
         undo = std::make_unique<BMenuItem>("Undo", new BMessage(kUndo), 'Z');
         pane->undoItem = undo.get();
@@ -101,14 +92,13 @@ struct PaneRig {
     int32 lh() const { return m->metrics.lineHeight; }
     std::string Bytes() const { return panetest::Bytes(*doc); }
     // The centre of byte i's drawn cell, shifted by dx pixels.
-    BPoint CellCentre(int32 i, float dx = 0) const
-    {
+    BPoint CellCentre(int32 i, float dx = 0) const {
         BPoint a = pane->IndexToPoint(i, 0), b = pane->IndexToPoint(i, 1);
         return BPoint((a.x + b.x) / 2 + dx, (a.y + b.y) / 2);
     }
-    void Keys(const std::string& keys)
-    {
-        for (char c : keys) pane->KeyDown(&c, 1);
+    void Keys(const std::string& keys) {
+        for (char c : keys)
+            pane->KeyDown(&c, 1);
     }
 };
 
@@ -123,8 +113,7 @@ struct TestClipboard {
     TestClipboard(const TestClipboard&) = delete;
     TestClipboard& operator=(const TestClipboard&) = delete;
 
-    void SetText(const std::string& text)
-    {
+    void SetText(const std::string& text) {
         clipboard.Lock();
         clipboard.Clear();
         clipboard.Data()->AddData("text/plain", B_MIME_TYPE, text.data(), ssize_t(text.size()));

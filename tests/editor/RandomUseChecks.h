@@ -19,7 +19,7 @@ struct Observed {
     bool replaceEnabled, modified, undoEnabled;
     std::string undoLabel;
     int32 paneSpacing, documentSpacing;
-    bool regionMatches;      // the selection region is the range's cells, or empty without one
+    bool regionMatches;  // the selection region is the range's cells, or empty without one
     bool textSelected, textRegionMatches;
     std::string status;
     double scrollValue, scrollMax, expectedScrollMax;
@@ -33,15 +33,14 @@ struct Observed {
 
 inline std::vector<BRect> Rects(const BRegion& region) { return panetest::Rects(region); }
 
-inline Observed Observe(panetest::OneDocument& doc)
-{
+inline Observed Observe(panetest::OneDocument& doc) {
     return doc.Read([&] {
         Observed o{};
         DataPane* pane = doc.Pane();
         HEData* d = pane->document;
         o.bytes.assign(reinterpret_cast<const char*>(d->data), size_t(d->length));
         const PaneState& st = pane->state;
-        o.s = Caret{st.hasSelection, st.caretIndex, st.anchorIndex, st.caretAtLineEnd,
+        o.s = Caret{st.hasSelection,   st.caretIndex,   st.anchorIndex, st.caretAtLineEnd,
                     st.selectionStart, st.selectionEnd, st.replaceState};
         o.pendingDigit = pane->pendingDigit;
         o.replaceEnabled = pane->replaceEnabled;
@@ -80,9 +79,7 @@ inline Observed Observe(panetest::OneDocument& doc)
     });
 }
 
-
-inline std::string HexDump(const std::string& bytes)
-{
+inline std::string HexDump(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string text = "[" + std::to_string(bytes.size()) + "]";
     for (size_t i = 0; i < bytes.size() && i < 64; i++) {
@@ -94,12 +91,10 @@ inline std::string HexDump(const std::string& bytes)
     return bytes.size() > 64 ? text + " ..." : text;
 }
 
-inline std::string Describe(const Caret& c)
-{
+inline std::string Describe(const Caret& c) {
     std::string text = "{caret " + std::to_string(c.caretIndex) + (c.caretAtLineEnd ? "E" : "") + " anchor " +
                        std::to_string(c.anchorIndex);
-    if (c.hasSelection)
-        text += " sel " + std::to_string(c.selectionStart) + ".." + std::to_string(c.selectionEnd);
+    if (c.hasSelection) text += " sel " + std::to_string(c.selectionStart) + ".." + std::to_string(c.selectionEnd);
     return text + "}";
 }
 
@@ -109,8 +104,7 @@ inline std::string Describe(const Caret& c)
 // scrolled into view; selectionMustBeVisible: the last input was a search or
 // a Go To, whose selection is scrolled to if it is not in view.
 inline std::vector<std::string> Differences(const Observed& seen, const Model& model, bool caretMustBeVisible,
-                                            bool selectionMustBeVisible)
-{
+                                            bool selectionMustBeVisible) {
     std::vector<std::string> wrong;
     auto expect = [&](bool ok, const std::string& what) {
         if (!ok) wrong.push_back(what);
@@ -123,16 +117,15 @@ inline std::vector<std::string> Differences(const Observed& seen, const Model& m
     // Invariants that hold whatever the model says.
     expect(o.caretIndex >= 0 && o.caretIndex <= L, "caret outside the document");
     expect(o.anchorIndex >= 0 && o.anchorIndex <= L, "anchor outside the document");
-    expect(!o.hasSelection || (0 <= o.selectionStart && o.selectionStart < o.selectionEnd &&
-                               o.selectionEnd <= L),
+    expect(!o.hasSelection || (0 <= o.selectionStart && o.selectionStart < o.selectionEnd && o.selectionEnd <= L),
            "selection outside the document");
     expect(seen.regionMatches, "selection region is not the cells of the range");
     expect(seen.textSelected == o.hasSelection && seen.textRegionMatches, "text pane does not mirror the selection");
     Model mirror;
     mirror.s = o;
     expect(seen.status == mirror.StatusText(), "status line \"" + seen.status + "\" for the pane's selection");
-    expect(seen.scrollMax == seen.expectedScrollMax, "scroll range " + std::to_string(seen.scrollMax) +
-                                                         " expected " + std::to_string(seen.expectedScrollMax));
+    expect(seen.scrollMax == seen.expectedScrollMax,
+           "scroll range " + std::to_string(seen.scrollMax) + " expected " + std::to_string(seen.expectedScrollMax));
     expect(seen.scrollValue >= 0 && seen.scrollValue <= seen.scrollMax, "scroll value outside its range");
     expect(!caretMustBeVisible || o.hasSelection || seen.caretVisible, "caret moved out of view");
     expect(!selectionMustBeVisible || !o.hasSelection || seen.selectionStartVisible,
@@ -149,13 +142,12 @@ inline std::vector<std::string> Differences(const Observed& seen, const Model& m
     expect(lineEnd(o) == lineEnd(m), "line-end caret " + Describe(o) + " expected " + Describe(m));
     expect(!m.hasSelection || o.replaceState == m.replaceState,
            "replace state " + std::to_string(o.replaceState) + " expected " + std::to_string(m.replaceState));
-    expect(seen.pendingDigit == model.pendingDigit, std::string("pending digit '") + seen.pendingDigit +
-                                                        "' expected '" + model.pendingDigit + "'");
+    expect(seen.pendingDigit == model.pendingDigit,
+           std::string("pending digit '") + seen.pendingDigit + "' expected '" + model.pendingDigit + "'");
     expect(seen.replaceEnabled == model.replaceEnabled,
            std::string("replace permission ") + (seen.replaceEnabled ? "on" : "off"));
     expect(seen.modified == model.modified, std::string("modified flag ") + (seen.modified ? "set" : "clear"));
-    expect(seen.undoEnabled == model.undoEnabled &&
-               seen.undoLabel == (model.undoEnabled ? "Undo" : "Can't Undo"),
+    expect(seen.undoEnabled == model.undoEnabled && seen.undoLabel == (model.undoEnabled ? "Undo" : "Can't Undo"),
            "undo item \"" + seen.undoLabel + "\"");
     return wrong;
 }
@@ -163,9 +155,11 @@ inline std::vector<std::string> Differences(const Observed& seen, const Model& m
 // The hex and text columns as the inversions and partial updates left
 // them must be what a full repaint draws: no stray caret, no highlight
 // left behind or missing. Two rows of every line are compared.
-inline std::string ScreenDifference(panetest::OneDocument& doc, int32 lineHeight)
-{
-    struct Column { const char* name; BRect frame; };
+inline std::string ScreenDifference(panetest::OneDocument& doc, int32 lineHeight) {
+    struct Column {
+        const char* name;
+        BRect frame;
+    };
     std::vector<Column> columns = doc.Read([&] {
         std::vector<Column> list;
         for (const char* name : {"datapane", "textpane"}) {
@@ -193,9 +187,11 @@ inline std::string ScreenDifference(panetest::OneDocument& doc, int32 lineHeight
     std::vector<uint32> after = sample();
     if (before == after) return "";
     size_t first = 0;
-    while (before[first] == after[first]) first++;
+    while (before[first] == after[first])
+        first++;
     size_t count = 0;
-    for (size_t i = 0; i < before.size(); i++) count += before[i] != after[i];
+    for (size_t i = 0; i < before.size(); i++)
+        count += before[i] != after[i];
     return "the screen differs from a repaint in " + std::to_string(count) + " sampled pixels, the first at sample " +
            std::to_string(first);
 }

@@ -39,15 +39,11 @@ struct Hit {
     int32 under;
 };
 
-inline bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+inline bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 // The bytes hexadecimal text reads as: its digits in pairs, an odd count
 // completed with a leading 0, everything else skipped.
-inline std::string HexBytes(const std::string& text)
-{
+inline std::string HexBytes(const std::string& text) {
     std::string digits;
     for (char c : text)
         if (IsHexDigit(c)) digits.push_back(c);
@@ -78,8 +74,7 @@ struct Model {
 
     // The hex text form of bytes [start, end): two digits a byte, a space
     // after each byte that closes a group counted from the document's start.
-    std::string HexText(int32 start, int32 end) const
-    {
+    std::string HexText(int32 start, int32 end) const {
         static const char digits[] = "0123456789ABCDEF";
         std::string text;
         for (int32 p = start; p < end; p++) {
@@ -91,34 +86,30 @@ struct Model {
         return text;
     }
 
-    std::string StatusText() const
-    {
+    std::string StatusText() const {
         char text[80];
         int32 n = s.selectionEnd - s.selectionStart;
         unsigned first = unsigned(s.selectionStart), last = unsigned(s.selectionEnd - 1);
-        if (!s.hasSelection)
-            return "Selection: None";
+        if (!s.hasSelection) return "Selection: None";
         if (n == 1)
             std::snprintf(text, sizeof text, "Selection: 1 byte at %08X", first);
         else if (n < 10)
             std::snprintf(text, sizeof text, "Selection: %d bytes from %08X to %08X", int(n), first, last);
         else
-            std::snprintf(text, sizeof text, "Selection: %d (0x%X) bytes from %08X to %08X", int(n), unsigned(n),
-                          first, last);
+            std::snprintf(text, sizeof text, "Selection: %d (0x%X) bytes from %08X to %08X", int(n), unsigned(n), first,
+                          last);
         return text;
     }
 
     // --- Selection and caret ---------------------------------------------
 
-    void Unselect()
-    {
+    void Unselect() {
         if (!s.hasSelection) return;
         s.hasSelection = false;
         replaceEnabled = false;
     }
 
-    void Select(int32 start, int32 end)
-    {
+    void Select(int32 start, int32 end) {
         start = std::clamp(start, 0, L());
         end = std::clamp(end, 0, L());
         if (start == end) {
@@ -137,8 +128,7 @@ struct Model {
 
     // arrowStep: one press of an arrow key, which may first move a caret on a
     // line boundary between the end of one line and the start of the next.
-    void MoveCaret(int32 delta, bool lineEndAware, bool arrowStep)
-    {
+    void MoveCaret(int32 delta, bool lineEndAware, bool arrowStep) {
         int32 c = s.caretIndex;
         delta = std::clamp(delta, -c, L() - c);
         bool& atEnd = s.caretAtLineEnd;
@@ -159,8 +149,7 @@ struct Model {
         if (s.caretIndex == 0 || s.caretIndex % 16 != 0) atEnd = false;
     }
 
-    void ArrowKey(int32 delta, bool extend)
-    {
+    void ArrowKey(int32 delta, bool extend) {
         pendingDigit = 0;
         replaceEnabled = false;
         if (extend) {
@@ -178,8 +167,7 @@ struct Model {
         s.anchorIndex = s.caretIndex;
     }
 
-    void GotoEnd(bool bottom)
-    {
+    void GotoEnd(bool bottom) {
         Unselect();
         pendingDigit = 0;
         MoveCaret((bottom ? L() : 0) - s.caretIndex, true, false);
@@ -188,8 +176,7 @@ struct Model {
 
     void SelectToEnd(bool bottom) { ArrowKey((bottom ? L() : 0) - s.caretIndex, true); }
 
-    void SelectAll()
-    {
+    void SelectAll() {
         Select(0, L());
         s.anchorIndex = s.selectionStart;
         s.caretIndex = s.selectionEnd;
@@ -197,8 +184,7 @@ struct Model {
 
     // A press, the positions tracked while the button is down (the press
     // point first) and the release.
-    void Mouse(const std::vector<Hit>& track, int32 clicks, bool shift)
-    {
+    void Mouse(const std::vector<Hit>& track, int32 clicks, bool shift) {
         pendingDigit = 0;
         int32 anchor = track.front().nearest;
         if (shift) {
@@ -231,31 +217,27 @@ struct Model {
         }
     }
 
-    void SetSpacing(int32 newSpacing)
-    {
+    void SetSpacing(int32 newSpacing) {
         spacing = newSpacing;
         if (s.hasSelection) Select(s.selectionStart, s.selectionEnd);
     }
 
     // --- Editing and undo --------------------------------------------------
 
-    void MakeBackup()
-    {
+    void MakeBackup() {
         checkpointBytes = bytes;
         checkpoint = s;
         undoEnabled = false;
     }
 
-    void ChangeTail()
-    {
+    void ChangeTail() {
         pendingDigit = 0;
         replaceEnabled = false;
         undoEnabled = true;
         modified = true;
     }
 
-    void Erase(int32 start, int32 end)
-    {
+    void Erase(int32 start, int32 end) {
         start = std::max(start, 0);
         end = std::min(end, L());
         if (start >= end) return;
@@ -263,8 +245,7 @@ struct Model {
         ChangeTail();
     }
 
-    void DeleteSelection()
-    {
+    void DeleteSelection() {
         MakeBackup();
         if (!s.hasSelection) return;
         s.anchorIndex = s.caretIndex = s.selectionStart;
@@ -273,8 +254,7 @@ struct Model {
     }
 
     // One key byte that is neither an arrow, Backspace nor Delete.
-    void TypeKey(char c)
-    {
+    void TypeKey(char c) {
         if (!IsHexDigit(c)) {
             beeps++;
             return;
@@ -298,8 +278,7 @@ struct Model {
         modified = true;
     }
 
-    void Backspace()
-    {
+    void Backspace() {
         if (s.hasSelection) {
             DeleteSelection();
         } else if (s.caretIndex > 0) {
@@ -309,8 +288,7 @@ struct Model {
         }
     }
 
-    void DeleteKey()
-    {
+    void DeleteKey() {
         if (s.hasSelection)
             DeleteSelection();
         else if (s.caretIndex < L())
@@ -318,8 +296,7 @@ struct Model {
     }
 
     // Undo is an edit: whatever was found is no longer a match to replace.
-    void Undo()
-    {
+    void Undo() {
         s = checkpoint;
         bytes = checkpointBytes;
         if (s.hasSelection) Select(s.selectionStart, s.selectionEnd);
@@ -329,13 +306,11 @@ struct Model {
         modified = true;
     }
 
-    void Copy()
-    {
+    void Copy() {
         if (s.hasSelection) clipboard = HexText(s.selectionStart, s.selectionEnd);
     }
 
-    void Paste()
-    {
+    void Paste() {
         MakeBackup();
         if (s.hasSelection) DeleteSelection();
         std::string pasted = HexBytes(clipboard);
@@ -350,8 +325,7 @@ struct Model {
 
     // After the file was read again: caret at 0, nothing selected, and a
     // checkpoint on the new contents.
-    void Revert(const std::string& file)
-    {
+    void Revert(const std::string& file) {
         bytes = file;
         pendingDigit = 0;
         Select(0, 0);
@@ -364,8 +338,7 @@ struct Model {
 
     // The lowest occurrence at or after `from`; with wrap, failing that, the
     // lowest before it. A pattern of no bytes is never found.
-    int32 Search(int32 from, const std::string& pattern, bool wrap) const
-    {
+    int32 Search(int32 from, const std::string& pattern, bool wrap) const {
         int32 n = int32(pattern.size());
         if (n == 0 || n > L() || (!wrap && n > L() - from)) return -1;
         for (int32 p = from; p <= L() - n; p++)
@@ -376,8 +349,7 @@ struct Model {
         return -1;
     }
 
-    void FindAndSelect(int32 from, const std::string& pattern, bool wrap)
-    {
+    void FindAndSelect(int32 from, const std::string& pattern, bool wrap) {
         int32 at = Search(from, pattern, wrap);
         if (at >= 0) {
             Select(at, at + int32(pattern.size()));
@@ -390,17 +362,15 @@ struct Model {
         }
     }
 
-    void Find(const std::string& pattern, bool wrap)
-    {
-        int32 from = !s.hasSelection                       ? s.caretIndex
+    void Find(const std::string& pattern, bool wrap) {
+        int32 from = !s.hasSelection                         ? s.caretIndex
                      : s.replaceState == ReplacementSelected ? s.selectionStart + 1
                                                              : s.selectionEnd;
         FindAndSelect(from, pattern, wrap);
     }
 
     // False (with a beep) when the selection is not a match just found.
-    bool Replace(const std::string& replacement)
-    {
+    bool Replace(const std::string& replacement) {
         if (s.replaceState != MatchSelected || !s.hasSelection) {
             beeps++;
             return false;
@@ -414,13 +384,11 @@ struct Model {
         return true;
     }
 
-    void ReplaceAndFind(const std::string& pattern, const std::string& replacement, bool wrap)
-    {
+    void ReplaceAndFind(const std::string& pattern, const std::string& replacement, bool wrap) {
         if (Replace(replacement)) FindAndSelect(s.selectionEnd, pattern, wrap);
     }
 
-    void ReplaceAll(const std::string& pattern, const std::string& replacement)
-    {
+    void ReplaceAll(const std::string& pattern, const std::string& replacement) {
         FindAndSelect(0, pattern, false);
         while (s.replaceState == MatchSelected) {
             DeleteSelection();

@@ -22,7 +22,8 @@ struct Case {
 
 CommandLine ParseArgs(const Args& args) {
     std::vector<const char*> argv{"tarnwicket"};
-    for (const std::string& a : args) argv.push_back(a.c_str());
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
     argv.push_back(nullptr);
     return CommandLine::Parse(static_cast<int>(argv.size() - 1), argv.data());
 }
@@ -52,7 +53,8 @@ TEST(CommandLine, OptionsFilesAndTheEndOfOptions) {
     };
     for (const Case& c : cases) {
         std::string row;
-        for (const std::string& a : c.args) row += "[" + a + "]";
+        for (const std::string& a : c.args)
+            row += "[" + a + "]";
         CommandLine line = ParseArgs(c.args);
         EXPECT_EQ(line.action, c.action) << row;
         if (c.action == Action::Run) {

@@ -27,8 +27,8 @@ namespace {
 struct Shot {
     int32 width = 0, height = 0;  // device pixels
     std::vector<uint32> pixels;
-    std::vector<float> layout;    // metrics, frames and cell places
-    BRect hex, text, offsets;     // the panes' bounds as window rectangles
+    std::vector<float> layout;  // metrics, frames and cell places
+    BRect hex, text, offsets;   // the panes' bounds as window rectangles
     int32 lineHeight = 0;
 
     uint32 At(int32 x, int32 y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
@@ -57,16 +57,23 @@ Shot Take(const std::string& path, int32 scale) {
         auto* text = dynamic_cast<TextPane*>(w->FindView("textpane"));
         const Metrics& m = *pane->metrics;
         shot.lineHeight = m.lineHeight;
-        shot.layout = {float(m.ascent), float(m.descent), float(m.lineHeight), float(text->charWidth),
-                       float(pane->state.selectionStart), float(pane->state.selectionEnd),
-                       float(m.hexFont->StringWidth("00")), float(m.textFont->StringWidth("Wq"))};
+        shot.layout = {float(m.ascent),
+                       float(m.descent),
+                       float(m.lineHeight),
+                       float(text->charWidth),
+                       float(pane->state.selectionStart),
+                       float(pane->state.selectionEnd),
+                       float(m.hexFont->StringWidth("00")),
+                       float(m.textFont->StringWidth("Wq"))};
         auto add = [&](BRect r) {
-            for (double v : {r.left, r.top, r.right, r.bottom}) shot.layout.push_back(float(v));
+            for (double v : {r.left, r.top, r.right, r.bottom})
+                shot.layout.push_back(float(v));
         };
         add(w->Frame());
         for (const char* name : {"offsetpane", "datapane", "textpane", "statuspane", "syncbar", "menubar"})
             if (BView* v = w->FindView(name)) add(v->Frame());
-        for (int32 i : {0, 5, 17}) add(BRect(pane->IndexToPoint(i, 0), pane->IndexToPoint(i, 1)));
+        for (int32 i : {0, 5, 17})
+            add(BRect(pane->IndexToPoint(i, 0), pane->IndexToPoint(i, 1)));
         auto inWindow = [&](const char* name) {
             BView* v = w->FindView(name);
             return w->ConvertFromScreen(v->ConvertToScreen(v->Bounds()));

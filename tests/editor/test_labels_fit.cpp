@@ -30,13 +30,10 @@ struct Fit {
     float room;
 };
 
-Fit MeasureControl(BView* view)
-{
+Fit MeasureControl(BView* view) {
     BFont font;
     view->GetFont(&font);
-    auto measured = [&](const char* label, float room) {
-        return Fit{label, std::ceil(font.StringWidth(label)), room};
-    };
+    auto measured = [&](const char* label, float room) { return Fit{label, std::ceil(font.StringWidth(label)), room}; };
     float frameWidth = view->Bounds().Width() + 1;
     // A label left of a divider must end before the field does, with a gap.
     if (auto* field = dynamic_cast<BTextControl*>(view)) return measured(field->Label(), field->Divider() - 2);
@@ -51,8 +48,7 @@ Fit MeasureControl(BView* view)
 
 }  // namespace
 
-TEST(LabelsFit, PanelControlsHoldTheirLabels)
-{
+TEST(LabelsFit, PanelControlsHoldTheirLabels) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", "AB")});
     HEWindow* w = editor.Document("doc.bin");
@@ -62,9 +58,8 @@ TEST(LabelsFit, PanelControlsHoldTheirLabels)
         const char* window;
         const char* view;
     } rows[] = {
-        {"Find", "modemenu"}, {"Find", "findtext"},  {"Find", "replacetext"}, {"Find", "wrapcheck"},
-        {"Find", "findB"},    {"Find", "replaceB"},  {"Find", "repfindB"},    {"Find", "repallB"},
-        {"Goto", "offset"},   {"Goto", "goB"},
+        {"Find", "modemenu"}, {"Find", "findtext"}, {"Find", "replacetext"}, {"Find", "wrapcheck"}, {"Find", "findB"},
+        {"Find", "replaceB"}, {"Find", "repfindB"}, {"Find", "repallB"},     {"Goto", "offset"},    {"Goto", "goB"},
     };
     for (const Row& row : rows) {
         BWindow* panel = editor.driver.FindWindow(row.window);
@@ -78,8 +73,7 @@ TEST(LabelsFit, PanelControlsHoldTheirLabels)
 // The status line's widest texts: the long form with ten decimal digits and
 // eight hexadecimal ones, every digit the font's widest, at each grouping
 // (the window, and so the line, is narrowest at 32 bits).
-TEST(LabelsFit, StatusLineHoldsItsWidestTextAtEveryGrouping)
-{
+TEST(LabelsFit, StatusLineHoldsItsWidestTextAtEveryGrouping) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", "AB")});
     HEWindow* w = editor.Document("doc.bin");
@@ -109,8 +103,7 @@ TEST(LabelsFit, StatusLineHoldsItsWidestTextAtEveryGrouping)
 // The credits, at rest after their scroll, stay inside the strip and apart:
 // no stroke of one line meets a stroke of the next (8-connected ink that
 // reaches the bodies of two lines), though a comma may dip towards it.
-TEST(LabelsFit, AboutCreditsFitTheStripAndDoNotTouch)
-{
+TEST(LabelsFit, AboutCreditsFitTheStripAndDoNotTouch) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", "AB")});
     HEWindow* w = editor.Document("doc.bin");
@@ -171,11 +164,11 @@ TEST(LabelsFit, AboutCreditsFitTheStripAndDoNotTouch)
 
 // Alerts size themselves to their text, but a question mark after a space
 // must not be left alone on the last line, whatever the file's name.
-TEST(LabelsFit, RevertQuestionNeverLeavesItsMarkAlone)
-{
+TEST(LabelsFit, RevertQuestionNeverLeavesItsMarkAlone) {
     ScratchDir dir;
     std::vector<std::string> names;
-    for (size_t n = 1; n <= 60; n++) names.push_back(std::string(n, 'a') + ".bin");
+    for (size_t n = 1; n <= 60; n++)
+        names.push_back(std::string(n, 'a') + ".bin");
     for (const std::string& name : names) {
         Editor editor({dir.Write(name, "AB")});
         HEWindow* w = editor.Document(name);
@@ -183,7 +176,8 @@ TEST(LabelsFit, RevertQuestionNeverLeavesItsMarkAlone)
         editor.Choose(w, std::string("File/Revert") + apptest::kEllipsis);
         std::vector<std::string> lines = editor.driver.AlertLines();
         ASSERT_FALSE(lines.empty()) << name;
-        for (const std::string& line : lines) EXPECT_NE(line, "?") << name;
+        for (const std::string& line : lines)
+            EXPECT_NE(line, "?") << name;
         EXPECT_EQ(lines.back().back(), '?') << name;
         editor.driver.AnswerAlert("Cancel");
     }

@@ -20,8 +20,7 @@ namespace {
 
 const std::string kRevertItem = "File/Revert" + std::string(apptest::kEllipsis);
 
-void MakeSparse(const std::string& path, off_t size)
-{
+void MakeSparse(const std::string& path, off_t size) {
     int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0666);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, size), 0);
@@ -29,8 +28,7 @@ void MakeSparse(const std::string& path, off_t size)
 }
 
 // Replaces the file by a new one, as a program that saves safely does.
-void ReplaceByRename(const ScratchDir& dir, const std::string& content)
-{
+void ReplaceByRename(const ScratchDir& dir, const std::string& content) {
     dir.Write("incoming", content);
     ASSERT_EQ(rename(dir.Path("incoming").c_str(), dir.Path("doc.bin").c_str()), 0);
 }
@@ -42,8 +40,7 @@ struct PaneSummary {
     std::string status;
 };
 
-PaneSummary Summary(Editor& editor, HEWindow* w)
-{
+PaneSummary Summary(Editor& editor, HEWindow* w) {
     return editor.Read(w, [&] {
         DataPane* pane = Editor::Pane(w);
         return PaneSummary{pane->state.hasSelection, pane->state.caretIndex, Editor::Item(w, kUndo)->IsEnabled(),
@@ -52,8 +49,7 @@ PaneSummary Summary(Editor& editor, HEWindow* w)
 }
 
 // Peak resident memory of this process so far, in KiB.
-long PeakKiB()
-{
+long PeakKiB() {
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
@@ -61,8 +57,7 @@ long PeakKiB()
 
 }  // namespace
 
-TEST(OddFiles, ZeroByteFileOpensEmptyAndTakesBytes)
-{
+TEST(OddFiles, ZeroByteFileOpensEmptyAndTakesBytes) {
     ScratchDir dir;
     Editor editor({dir.Write("empty.bin", "")});
     HEWindow* w = editor.Document("empty.bin");
@@ -100,8 +95,7 @@ TEST(OddFiles, ZeroByteFileOpensEmptyAndTakesBytes)
 // the user agrees to overwrite a change), as long as a file can be written
 // under its name; a folder or a FIFO in its place
 // is refused, left as it is, and the changes stay in the window.
-TEST(OddFiles, ChangedOnDiskThenSaved)
-{
+TEST(OddFiles, ChangedOnDiskThenSaved) {
     struct Row {
         const char* what;
         std::function<void(const ScratchDir&)> change;
@@ -109,7 +103,9 @@ TEST(OddFiles, ChangedOnDiskThenSaved)
         Names names;       // what the folder holds afterwards
     } rows[] = {
         {"rewritten shorter in place", [](const ScratchDir& d) { d.Write("doc.bin", "xy"); }, B_OK, {"doc.bin"}},
-        {"rewritten longer in place", [](const ScratchDir& d) { d.Write("doc.bin", std::string(5000, 'L')); }, B_OK,
+        {"rewritten longer in place",
+         [](const ScratchDir& d) { d.Write("doc.bin", std::string(5000, 'L')); },
+         B_OK,
          {"doc.bin"}},
         {"emptied", [](const ScratchDir& d) { d.Write("doc.bin", ""); }, B_OK, {"doc.bin"}},
         {"replaced by another file", [](const ScratchDir& d) { ReplaceByRename(d, "new"); }, B_OK, {"doc.bin"}},
@@ -120,21 +116,26 @@ TEST(OddFiles, ChangedOnDiskThenSaved)
              unlink(d.Path("doc.bin").c_str());
              std::filesystem::create_symlink("target.bin", d.Path("doc.bin"));
          },
-         B_OK, {"doc.bin", "target.bin"}},
+         B_OK,
+         {"doc.bin", "target.bin"}},
         {"replaced by a folder",
          [](const ScratchDir& d) {
              unlink(d.Path("doc.bin").c_str());
              std::filesystem::create_directory(d.Path("doc.bin"));
          },
-         B_IS_A_DIRECTORY, {"doc.bin"}},
+         B_IS_A_DIRECTORY,
+         {"doc.bin"}},
         {"replaced by a FIFO",
          [](const ScratchDir& d) {
              unlink(d.Path("doc.bin").c_str());
              mkfifo(d.Path("doc.bin").c_str(), 0666);
          },
-         B_UNSUPPORTED_FILE, {"doc.bin"}},
-        {"deleted with its folder", [](const ScratchDir& d) { std::filesystem::remove_all(d.root); },
-         B_ENTRY_NOT_FOUND, {}},
+         B_UNSUPPORTED_FILE,
+         {"doc.bin"}},
+        {"deleted with its folder",
+         [](const ScratchDir& d) { std::filesystem::remove_all(d.root); },
+         B_ENTRY_NOT_FOUND,
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -175,8 +176,7 @@ TEST(OddFiles, ChangedOnDiskThenSaved)
 // Revert reads what the file holds now; what cannot be a document is
 // refused with the reload alert and the window keeps its bytes. (A deleted
 // file and a folder in its place are tested with the other revert failures.)
-TEST(OddFiles, ChangedOnDiskThenReverted)
-{
+TEST(OddFiles, ChangedOnDiskThenReverted) {
     struct Row {
         const char* what;
         std::function<void(const ScratchDir&)> change;
@@ -234,8 +234,7 @@ TEST(OddFiles, ChangedOnDiskThenReverted)
 // ignores them, so the checks run in a child that drops root's rights):
 // without read permission revert is refused; without write permission the
 // file is not overwritten, the save is refused and the changes stay.
-TEST(OddFiles, PermissionsTakenAwayWhileOpen)
-{
+TEST(OddFiles, PermissionsTakenAwayWhileOpen) {
     struct Row {
         mode_t mode;
         bool reverts;
@@ -294,8 +293,7 @@ TEST(OddFiles, PermissionsTakenAwayWhileOpen)
 
 // A link opens its target's bytes under the link's own name; saving writes
 // the target and keeps the link, revert reads the target again.
-TEST(OddFiles, SymbolicLinkToAFile)
-{
+TEST(OddFiles, SymbolicLinkToAFile) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("real"));
     dir.Write("real/target.bin", "target");
@@ -320,8 +318,7 @@ TEST(OddFiles, SymbolicLinkToAFile)
 
 // Links that lead to no file are refused like what they lead to; a loop of
 // links ends with an alert too, not a hang.
-TEST(OddFiles, LinksThatLeadToNoFileAreRefused)
-{
+TEST(OddFiles, LinksThatLeadToNoFileAreRefused) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("folder"));
     ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0666), 0);
@@ -330,7 +327,10 @@ TEST(OddFiles, LinksThatLeadToNoFileAreRefused)
     std::filesystem::create_symlink("loop-a", dir.Path("loop-b"));
     std::filesystem::create_symlink("folder", dir.Path("to-folder"));
     std::filesystem::create_symlink("pipe", dir.Path("to-pipe"));
-    struct Row { const char* leaf; std::string reason; } rows[] = {
+    struct Row {
+        const char* leaf;
+        std::string reason;
+    } rows[] = {
         {"dangling", "There is no such file."},
         {"loop-a", ""},  // whatever the system calls it
         {"to-folder", "It is a folder, not a file."},
@@ -353,16 +353,16 @@ TEST(OddFiles, LinksThatLeadToNoFileAreRefused)
 
 // Sizes that 32-bit positions cannot address, including ones whose low 32
 // bits look small, are refused from the size alone: nothing is read.
-TEST(OddFiles, FilesTooLargeForTheDocumentAreRefusedUnread)
-{
+TEST(OddFiles, FilesTooLargeForTheDocumentAreRefusedUnread) {
     ScratchDir dir;
     for (off_t size : {off_t(DocumentFile::kMaxLength) + 1, off_t(1) << 32, (off_t(1) << 32) + 5}) {
         SCOPED_TRACE(std::to_string(size));
         MakeSparse(dir.Path("huge.bin"), size);
         long peak = PeakKiB();
         Editor editor({dir.Path("huge.bin")});
-        EXPECT_EQ(editor.driver.AlertText(),
-                  "Couldn't open \"huge.bin\".\nIt is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited.");
+        EXPECT_EQ(
+            editor.driver.AlertText(),
+            "Couldn't open \"huge.bin\".\nIt is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited.");
         EXPECT_TRUE(editor.DocumentTitles().empty());
         ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
         EXPECT_TRUE(editor.driver.WaitForQuit());

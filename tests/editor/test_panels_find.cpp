@@ -23,13 +23,11 @@ namespace {
 class CommandProbe : public BLooper {
 public:
     CommandProbe() : BLooper("probe") {}
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         std::lock_guard<std::mutex> hold(lock);
         received.push_back(*message);
     }
-    std::vector<BMessage> Take()
-    {
+    std::vector<BMessage> Take() {
         std::lock_guard<std::mutex> hold(lock);
         return std::exchange(received, {});
     }
@@ -40,8 +38,7 @@ private:
 };
 
 // Field names in order, with their values as text.
-std::string Describe(const BMessage& m)
-{
+std::string Describe(const BMessage& m) {
     std::string s;
     for (int32 i = 0;; i++) {
         const char* name;
@@ -62,8 +59,7 @@ std::string Describe(const BMessage& m)
 }
 
 struct FindPanelTest : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         editor = std::make_unique<Editor>();
         doc = editor->Document("Untitled 1");
         editor->Command(doc, 'F');
@@ -73,26 +69,22 @@ struct FindPanelTest : ::testing::Test {
         probe->Run();
         editor->driver.WithLocked(panel, [&] { panel->SetTarget(BMessenger(probe, probe)); });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (probe != nullptr && probe->Lock()) probe->Quit();
     }
 
-    std::string FieldText(const char* name)
-    {
-        return editor->Read(panel, [&] { return std::string(static_cast<BTextControl*>(panel->FindView(name))->Text()); });
+    std::string FieldText(const char* name) {
+        return editor->Read(panel,
+                            [&] { return std::string(static_cast<BTextControl*>(panel->FindView(name))->Text()); });
     }
-    void TypeInto(const char* name, const std::string& text)
-    {
+    void TypeInto(const char* name, const std::string& text) {
         editor->ClickView(panel, name);
         editor->driver.Type(panel, text);
     }
-    bool Enabled(const char* button)
-    {
+    bool Enabled(const char* button) {
         return editor->Read(panel, [&] { return static_cast<BButton*>(panel->FindView(button))->IsEnabled(); });
     }
-    std::vector<std::string> Sent()
-    {
+    std::vector<std::string> Sent() {
         editor->driver.WaitForIdle();
         std::vector<std::string> out;
         for (const BMessage& m : probe->Take()) {
@@ -113,8 +105,7 @@ using Lines = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(FindPanelTest, StartsInHexModeWithReplaceButtonsOff)
-{
+TEST_F(FindPanelTest, StartsInHexModeWithReplaceButtonsOff) {
     EXPECT_FALSE(editor->Read(panel, [&] { return panel->IsStringMode(); }));
     EXPECT_FALSE(Enabled("replaceB"));
     EXPECT_FALSE(Enabled("repfindB"));
@@ -128,21 +119,18 @@ TEST_F(FindPanelTest, StartsInHexModeWithReplaceButtonsOff)
     }));
 }
 
-TEST_F(FindPanelTest, HexModeRefusesWhatIsNotADigitOrSpace)
-{
+TEST_F(FindPanelTest, HexModeRefusesWhatIsNotADigitOrSpace) {
     for (const char* field : {"findtext", "replacetext"}) {
         TypeInto(field, "4G1x- aF9");
         EXPECT_EQ(FieldText(field), "41 aF9") << field;
     }
 }
 
-TEST_F(FindPanelTest, EachModeKeepsItsOwnTexts)
-{
+TEST_F(FindPanelTest, EachModeKeepsItsOwnTexts) {
     // As the pop-up's item would: it marks itself and sends its code.
     auto chooseMode = [&](const char* mode) {
-        editor->driver.WithLocked(panel, [&] {
-            static_cast<BMenuField*>(panel->FindView("modemenu"))->Menu()->FindItem(mode)->Invoke();
-        });
+        editor->driver.WithLocked(
+            panel, [&] { static_cast<BMenuField*>(panel->FindView("modemenu"))->Menu()->FindItem(mode)->Invoke(); });
         editor->driver.WaitForIdle();
     };
     TypeInto("findtext", "41 42");
@@ -164,8 +152,7 @@ TEST_F(FindPanelTest, EachModeKeepsItsOwnTexts)
     EXPECT_EQ(FieldText("findtext"), "Gx-!");
 }
 
-TEST_F(FindPanelTest, CommandsAndTheirFields)
-{
+TEST_F(FindPanelTest, CommandsAndTheirFields) {
     Press("findB");
     Press("repallB");
     EXPECT_EQ(Sent(), (Lines{"cmda find=\"\" stringmode=false replace=\"\""}))
@@ -193,8 +180,7 @@ TEST_F(FindPanelTest, CommandsAndTheirFields)
     EXPECT_EQ(Sent(), (Lines{"cmdf find=\"41\" stringmode=false wrap=false"}));
 }
 
-TEST_F(FindPanelTest, ReplaceButtonsFollowTheDataPane)
-{
+TEST_F(FindPanelTest, ReplaceButtonsFollowTheDataPane) {
     editor->driver.WithLocked(panel, [&] { panel->PostMessage(kEnableReplace); });
     editor->driver.WaitForIdle();
     EXPECT_TRUE(Enabled("replaceB"));
@@ -207,8 +193,7 @@ TEST_F(FindPanelTest, ReplaceButtonsFollowTheDataPane)
     EXPECT_TRUE(Enabled("repallB"));
 }
 
-TEST_F(FindPanelTest, CloseBoxHidesAndKeepsEverything)
-{
+TEST_F(FindPanelTest, CloseBoxHidesAndKeepsEverything) {
     editor->driver.WithLocked(panel, [&] { panel->PostMessage(kPanelStringMode); });
     TypeInto("findtext", "abc");
     editor->ClickView(panel, "wrapcheck");
@@ -222,8 +207,7 @@ TEST_F(FindPanelTest, CloseBoxHidesAndKeepsEverything)
 }
 
 // Through the menus and the application to the document window and back.
-TEST(FindPanelRoad, FindAndReplaceInTheActiveDocument)
-{
+TEST(FindPanelRoad, FindAndReplaceInTheActiveDocument) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", apptest::Bytes({0x41, 0x00, 0x41, 0x00, 0x41}))});
     HEWindow* w = editor.Document("doc.bin");
@@ -260,8 +244,7 @@ TEST(FindPanelRoad, FindAndReplaceInTheActiveDocument)
 
 // Replace's shortcut is the character "=" on every layout: Shift+0 on a
 // German keyboard, while Shift+= on an American one is "+" and no shortcut.
-TEST(FindPanelRoad, ReplaceByTheCharacterTheLayoutMakes)
-{
+TEST(FindPanelRoad, ReplaceByTheCharacterTheLayoutMakes) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", apptest::Bytes({0x41, 0x00, 0x41}))});
     HEWindow* w = editor.Document("doc.bin");
@@ -280,8 +263,7 @@ TEST(FindPanelRoad, ReplaceByTheCharacterTheLayoutMakes)
 
 // Find after the window activated last has closed, while another document
 // is open: the front-most document window (the list's first) searches.
-TEST(FindPanelRoad, CommandAfterTheTargetClosedGoesToTheFrontDocument)
-{
+TEST(FindPanelRoad, CommandAfterTheTargetClosedGoesToTheFrontDocument) {
     ScratchDir dir;
     Editor editor({dir.Write("a.bin", "xA"), dir.Write("b.bin", "B"), dir.Write("c.bin", "yA")});
     HEWindow* a = editor.Document("a.bin");

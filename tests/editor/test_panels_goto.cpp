@@ -11,9 +11,11 @@ using apptest::ScratchDir;
 
 // Read as a C library's "%lx" reads, with at most eight digits after the
 // prefix: what typing allows, and what pasting can bring.
-TEST(GotoPanelOffset, ReadsHexWithSignAndPrefixAtMostEightDigits)
-{
-    struct Row { const char* text; int32 offset; } rows[] = {
+TEST(GotoPanelOffset, ReadsHexWithSignAndPrefixAtMostEightDigits) {
+    struct Row {
+        const char* text;
+        int32 offset;
+    } rows[] = {
         {"", 0},
         {"ff", 255},
         {"10", 16},
@@ -35,17 +37,17 @@ TEST(GotoPanelOffset, ReadsHexWithSignAndPrefixAtMostEightDigits)
         {"-0x10", -16},
         {"0", 0},
         {"00000010", 0x10},
-        {"zz", -1},                  // no number at all: refused by the document
+        {"zz", -1},  // no number at all: refused by the document
         {" ", -1},
         {"+", -1},
         {"- 1", -1},
         {"12zz", 0x12},
     };
-    for (const Row& row : rows) EXPECT_EQ(GotoPanel::ParseOffset(row.text), row.offset) << '"' << row.text << '"';
+    for (const Row& row : rows)
+        EXPECT_EQ(GotoPanel::ParseOffset(row.text), row.offset) << '"' << row.text << '"';
 }
 
-TEST(GotoPanelRoad, OffsetsSelectOrBeep)
-{
+TEST(GotoPanelRoad, OffsetsSelectOrBeep) {
     ScratchDir dir;
     std::string bytes(300, '\0');
     Editor editor({dir.Write("other.bin", "x"), dir.Write("doc.bin", bytes)});
@@ -57,10 +59,12 @@ TEST(GotoPanelRoad, OffsetsSelectOrBeep)
     EXPECT_EQ(editor.driver.ActiveWindow(), panel);
 
     auto field = [&] {
-        return editor.Read(panel, [&] { return std::string(static_cast<BTextControl*>(panel->FindView("offset"))->Text()); });
+        return editor.Read(panel,
+                           [&] { return std::string(static_cast<BTextControl*>(panel->FindView("offset"))->Text()); });
     };
     auto setField = [&](const std::string& text) {
-        editor.driver.WithLocked(panel, [&] { static_cast<BTextControl*>(panel->FindView("offset"))->SetText(text.c_str()); });
+        editor.driver.WithLocked(panel,
+                                 [&] { static_cast<BTextControl*>(panel->FindView("offset"))->SetText(text.c_str()); });
     };
     auto selection = [&] {
         return editor.Read(w, [&] {
@@ -73,13 +77,15 @@ TEST(GotoPanelRoad, OffsetsSelectOrBeep)
     editor.driver.Type(panel, "1 G-x2345678Z9");
     EXPECT_EQ(field(), "12345678");
 
-    struct Row { const char* text; std::pair<int32, int32> selected; int beeps; } rows[] = {
-        {"", {0, 1}, 0},
-        {"ff", {255, 256}, 0},
-        {"10", {16, 17}, 0},
-        {"12B", {0x12B, 0x12C}, 0},   // the last byte (length 300 = 0x12C)
-        {"12C", {-1, -1}, 1},         // the length itself
-        {"FFFFFFFF", {-1, -1}, 1},    // -1
+    struct Row {
+        const char* text;
+        std::pair<int32, int32> selected;
+        int beeps;
+    } rows[] = {
+        {"", {0, 1}, 0},           {"ff", {255, 256}, 0},
+        {"10", {16, 17}, 0},       {"12B", {0x12B, 0x12C}, 0},  // the last byte (length 300 = 0x12C)
+        {"12C", {-1, -1}, 1},                                   // the length itself
+        {"FFFFFFFF", {-1, -1}, 1},                              // -1
     };
     for (const Row& row : rows) {
         editor.driver.WithLocked(w, [&] { Editor::Pane(w)->Select(0, 0); });
@@ -103,8 +109,7 @@ TEST(GotoPanelRoad, OffsetsSelectOrBeep)
     EXPECT_EQ(editor.driver.ActiveWindow(), other);
 }
 
-TEST(GotoPanelRoad, CloseBoxHidesAndKeepsTheText)
-{
+TEST(GotoPanelRoad, CloseBoxHidesAndKeepsTheText) {
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     editor.Choose(w, std::string("Find/Go To") + apptest::kEllipsis);
@@ -117,15 +122,15 @@ TEST(GotoPanelRoad, CloseBoxHidesAndKeepsTheText)
     editor.driver.ResetBeepCount();
     editor.Choose(w, std::string("Find/Go To") + apptest::kEllipsis);
     EXPECT_FALSE(editor.Read(panel, [&] { return panel->IsHidden(); }));
-    EXPECT_EQ(editor.Read(panel, [&] { return std::string(static_cast<BTextControl*>(panel->FindView("offset"))->Text()); }),
-              "abc");
+    EXPECT_EQ(
+        editor.Read(panel, [&] { return std::string(static_cast<BTextControl*>(panel->FindView("offset"))->Text()); }),
+        "abc");
     editor.driver.Key(panel, B_ENTER);
     EXPECT_EQ(editor.driver.BeepCount(), 1);
 }
 
 // The panel's target closed; another document is open: it takes the command.
-TEST(GotoPanelRoad, CommandAfterTheTargetClosedGoesToTheFrontDocument)
-{
+TEST(GotoPanelRoad, CommandAfterTheTargetClosedGoesToTheFrontDocument) {
     ScratchDir dir;
     Editor editor({dir.Write("a.bin", "AAAA"), dir.Write("b.bin", "BBBB")});
     HEWindow* a = editor.Document("a.bin");

@@ -17,8 +17,7 @@ namespace {
 // bytes, so that every line in view has a byte 5 to click.
 constexpr int32 kLength = (40 << 20) - 5;
 
-std::string Label(int64 line)
-{
+std::string Label(int64 line) {
     char text[16];
     snprintf(text, sizeof text, "%08X:", uint32(line * 16));
     return text;
@@ -30,8 +29,7 @@ std::string Label(int64 line)
 // on exactly the rows and columns they belong to.
 class OffsetColumn {
 public:
-    explicit OffsetColumn(OneDocument& doc) : doc(doc)
-    {
+    explicit OffsetColumn(OneDocument& doc) : doc(doc) {
         origin = doc.InWindow("offsetpane", BPoint(0, 0));  // while the top is shown
         doc.Read([&] {
             DataPane* pane = doc.Pane();
@@ -44,8 +42,7 @@ public:
 
     // Learns the glyphs of the labels of lines first to last, shown with the
     // columns scrolled to value.
-    void Learn(int64 first, int64 last, int64 value)
-    {
+    void Learn(int64 first, int64 last, int64 value) {
         for (int64 line = first; line <= last; line++) {
             std::string label = Label(line);
             for (size_t k = 0; k < label.size(); k++) {
@@ -61,8 +58,7 @@ public:
     double Top(int64 line, int64 value) const { return origin.y + double(line * lh - value); }
 
     // The label drawn at window row top, '?' for a cell that is no known glyph.
-    std::string Read(double top)
-    {
+    std::string Read(double top) {
         std::string text;
         for (int32 k = 0; k < 9; k++) {
             auto known = glyphs.find(Cell(top, k));
@@ -73,14 +69,13 @@ public:
 
     size_t Known() const { return glyphs.size(); }
 
-    BPoint origin;    // window point of the pane's top left
-    int32 lh = 0;     // line height
-    int32 cw = 0;     // character cell width
+    BPoint origin;      // window point of the pane's top left
+    int32 lh = 0;       // line height
+    int32 cw = 0;       // character cell width
     int32 visible = 0;  // pixel rows the pane shows
 
 private:
-    std::vector<uint32> Cell(double top, int32 k)
-    {
+    std::vector<uint32> Cell(double top, int32 k) {
         std::vector<uint32> cell;
         double left = origin.x + 2 + double(k * cw);
         for (int32 y = 0; y < lh; y++)
@@ -95,10 +90,10 @@ private:
 
 }  // namespace
 
-TEST(PaneBigDocument, NearTheEndLinesKeepTheirRowsLabelsReadRightAndClicksHitTheirLine)
-{
+TEST(PaneBigDocument, NearTheEndLinesKeepTheirRowsLabelsReadRightAndClicksHitTheirLine) {
     std::string bytes(size_t(kLength), '\0');
-    for (int32 i = 0; i < kLength; i++) bytes[size_t(i)] = char(i * 7 + (i >> 4));
+    for (int32 i = 0; i < kLength; i++)
+        bytes[size_t(i)] = char(i * 7 + (i >> 4));
     OneDocument doc(bytes);
     bytes = std::string();
 
@@ -111,8 +106,7 @@ TEST(PaneBigDocument, NearTheEndLinesKeepTheirRowsLabelsReadRightAndClicksHitThe
     int32 perPage = column.visible / lh;
     ASSERT_GT(perPage, 3);
     for (int64 line = 0; line < 16; line += perPage) {
-        if (line > 0)
-            doc.driver().Wheel(doc.w, inPane, float(perPage));
+        if (line > 0) doc.driver().Wheel(doc.w, inPane, float(perPage));
         ASSERT_EQ(doc.ScrollValue(), double(line * lh));
         column.Learn(line, std::min<int64>(15, line + perPage - 1), line * lh);
     }

@@ -18,8 +18,7 @@ const uint32 kWhite = 0xFFFFFFFF, kBlack = 0xFF000000, kGrey = 0xFFC8C8C8;
 // The bottom-left blank pixel of every byte's cells in view, checked against
 // the selection: black in the hex column and grey in the text column inside
 // it, white outside.
-void ExpectCellsShow(OneDocument& doc, int32 start, int32 end, const char* what)
-{
+void ExpectCellsShow(OneDocument& doc, int32 start, int32 end, const char* what) {
     struct Cell {
         int32 index;
         BPoint hex, text;
@@ -33,8 +32,7 @@ void ExpectCellsShow(OneDocument& doc, int32 start, int32 end, const char* what)
         for (int64 line = firstLine; line <= lastLine; line++) {
             for (int32 column = 0; column < 16; column++) {
                 int64 index = line * 16 + column;
-                if (index >= pane->document->length)
-                    break;
+                if (index >= pane->document->length) break;
                 auto blank = [&](BView* view, BPoint p) {
                     return doc.w->ConvertFromScreen(view->ConvertToScreen(BPoint(p.x + 1, p.y + float(lh - 1))));
                 };
@@ -51,16 +49,15 @@ void ExpectCellsShow(OneDocument& doc, int32 start, int32 end, const char* what)
         bool selected = cell.index >= start && cell.index < end;
         uint32 hex = doc.driver().Pixel(doc.w, cell.hex), text = doc.driver().Pixel(doc.w, cell.text);
         if ((hex != (selected ? kBlack : kWhite) || text != (selected ? kGrey : kWhite)) && ++wrong <= 4)
-            ADD_FAILURE() << what << ": byte " << cell.index << (selected ? " selected" : " not selected")
-                          << " shows " << std::hex << hex << " and " << text;
+            ADD_FAILURE() << what << ": byte " << cell.index << (selected ? " selected" : " not selected") << " shows "
+                          << std::hex << hex << " and " << text;
     }
     EXPECT_EQ(wrong, 0) << what;
 }
 
 }  // namespace
 
-TEST(PaneBigSelection, HexColumnInvertsExactlyTheSelectedBytes)
-{
+TEST(PaneBigSelection, HexColumnInvertsExactlyTheSelectedBytes) {
     OneDocument doc(std::string(size_t(kLength), '\0'));
     struct Step {
         const char* what;
@@ -80,8 +77,7 @@ TEST(PaneBigSelection, HexColumnInvertsExactlyTheSelectedBytes)
     };
     for (const Step& step : steps) {
         doc.driver().Key(doc.w, step.key, step.modifiers);
-        if (step.what[0] == '\0')
-            continue;  // the first half of a pair checked after its second key
+        if (step.what[0] == '\0') continue;  // the first half of a pair checked after its second key
         auto s = doc.State();
         ASSERT_EQ(s.has, step.has) << step.what;
         if (step.has) {

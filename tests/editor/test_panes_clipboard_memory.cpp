@@ -13,14 +13,12 @@ using panetest::OneDocument;
 namespace {
 
 // The address space the process has mapped now, in bytes.
-size_t MappedBytes()
-{
+size_t MappedBytes() {
     size_t kib = 0;
     if (FILE* status = fopen("/proc/self/status", "r")) {
         char line[256];
         while (fgets(line, sizeof line, status) != nullptr)
-            if (sscanf(line, "VmSize: %zu kB", &kib) == 1)
-                break;
+            if (sscanf(line, "VmSize: %zu kB", &kib) == 1) break;
         fclose(status);
     }
     return kib * 1024;
@@ -28,8 +26,7 @@ size_t MappedBytes()
 
 }  // namespace
 
-TEST(PaneClipboardMemory, CopyCutAndPastePastTheMemoryLimitChangeNothing)
-{
+TEST(PaneClipboardMemory, CopyCutAndPastePastTheMemoryLimitChangeNothing) {
     EXPECT_CHILD_OK([]() -> std::string {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // Their allocators end the process when the address space runs out.
@@ -45,23 +42,20 @@ TEST(PaneClipboardMemory, CopyCutAndPastePastTheMemoryLimitChangeNothing)
         struct rlimit limit;
         getrlimit(RLIMIT_AS, &limit);
         limit.rlim_cur = MappedBytes() + (48 << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0)
-            return "SKIP no address space limit";
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return "SKIP no address space limit";
         auto length = [&] { return doc.Read([&] { return doc.Pane()->document->length; }); };
 
         doc.driver().Key(doc.w, 'a', B_COMMAND_KEY);
         doc.driver().ResetBeepCount();
         doc.editor.Command(doc.w, 'c');
-        if (doc.driver().BeepCount() != 1)
-            return "Copy did not beep";
+        if (doc.driver().BeepCount() != 1) return "Copy did not beep";
         doc.editor.Command(doc.w, 'x');
         if (doc.driver().BeepCount() != 2 || length() != kLength || !doc.State().has)
             return "Cut deleted what it could not copy";
 
         doc.driver().Key(doc.w, B_DOWN_ARROW, B_COMMAND_KEY);
         doc.editor.Command(doc.w, 'v');
-        if (length() != kLength)
-            return "Paste changed the length to " + std::to_string(length());
+        if (length() != kLength) return "Paste changed the length to " + std::to_string(length());
         return "";
     });
 }

@@ -19,25 +19,21 @@ struct Pixels {
     BPoint origin;  // window point of the view's bounds' left-top
     BPoint leftTop;
 
-    Pixels(OneDocument& d, const char* name) : doc(d), view(name)
-    {
+    Pixels(OneDocument& d, const char* name) : doc(d), view(name) {
         leftTop = doc.Read([&] { return doc.w->FindView(view)->Bounds().LeftTop(); });
         origin = doc.InWindow(view, leftTop);
     }
-    uint32 At(float x, float y) const
-    {
+    uint32 At(float x, float y) const {
         return doc.driver().Pixel(doc.w, BPoint(origin.x + x - leftTop.x, origin.y + y - leftTop.y));
     }
-    int32 Ink(BRect r) const
-    {
+    int32 Ink(BRect r) const {
         int32 n = 0;
         for (float y = r.top; y <= r.bottom; y++)
             for (float x = r.left; x <= r.right; x++)
                 n += At(x, y) != kWhite;
         return n;
     }
-    std::vector<uint32> Block(BPoint at, int32 width, int32 height) const
-    {
+    std::vector<uint32> Block(BPoint at, int32 width, int32 height) const {
         std::vector<uint32> block;
         for (int32 y = 0; y < height; y++)
             for (int32 x = 0; x < width; x++)
@@ -48,8 +44,7 @@ struct Pixels {
 
 }  // namespace
 
-TEST(PaneDrawing, OffsetLabelsAndLinesFor0_16And17Bytes)
-{
+TEST(PaneDrawing, OffsetLabelsAndLinesFor0_16And17Bytes) {
     struct Row {
         int size;
         bool offsetLine1, dataLine1;
@@ -75,15 +70,14 @@ TEST(PaneDrawing, OffsetLabelsAndLinesFor0_16And17Bytes)
     }
 }
 
-TEST(PaneDrawing, TextCellsInBothModes)
-{
+TEST(PaneDrawing, TextCellsInBothModes) {
     // Line 0, by column: E2 82 AC (one character), '-' and '.' for
     // reference, FF and F0 (lone lead bytes), 7F, 00, C3 05 (malformed), 'A',
     // 80, two spaces, C3 whose A9 opens line 1; line 1 ends with E2 86 92;
     // line 2 holds CD B8 (well-formed, but no installed font has U+0378),
     // 'y' and E3 81, cut short by the end of the document.
-    std::string bytes = apptest::Bytes({0xE2, 0x82, 0xAC, '-', '.', 0xFF, 0xF0, 0x7F, 0x00, 0xC3, 0x05, 'A',
-                                        0x80, ' ', ' ', 0xC3, 0xA9}) +
+    std::string bytes = apptest::Bytes({0xE2, 0x82, 0xAC, '-', '.', 0xFF, 0xF0, 0x7F, 0x00, 0xC3, 0x05, 'A', 0x80, ' ',
+                                        ' ', 0xC3, 0xA9}) +
                         std::string(12, 'x') + apptest::Bytes({0xE2, 0x86, 0x92, 0xCD, 0xB8, 'y', 0xE3, 0x81});
     OneDocument doc(bytes);
     Pixels text(doc, "textpane");
@@ -128,15 +122,23 @@ TEST(PaneDrawing, TextCellsInBothModes)
 // of a tall integral, a combining accent with nothing to sit on) are cut to
 // their cells, so that repainting part of the column after an edit or a
 // selection gives the same pixels as repainting all of it.
-TEST(PaneDrawing, TextCellsStayInTheirCellsSoPartialRepaintsEqualAFullOne)
-{
+TEST(PaneDrawing, TextCellsStayInTheirCellsSoPartialRepaintsEqualAFullOne) {
     auto line = [](std::string s) {
         s.resize(16, '.');
         return s;
     };
-    std::string bytes = line("ab\xE2\xA8\x8C" "cd\xE2\x9F\xBF" "e\xCC\x81" "f") +
-                        line("\xE2\x8C\xA0\xE2\x8C\xA1" "gh\xE2\x8C\xA0") + line("0123456789") +
-                        line("\xE2\x8C\xA1" "jp");
+    std::string bytes = line(
+                            "ab\xE2\xA8\x8C"
+                            "cd\xE2\x9F\xBF"
+                            "e\xCC\x81"
+                            "f") +
+                        line(
+                            "\xE2\x8C\xA0\xE2\x8C\xA1"
+                            "gh\xE2\x8C\xA0") +
+                        line("0123456789") +
+                        line(
+                            "\xE2\x8C\xA1"
+                            "jp");
     OneDocument doc(bytes);
     doc.editor.Choose(doc.w, "Display/UTF-8 Correction");
     Pixels text(doc, "textpane");
@@ -157,11 +159,23 @@ TEST(PaneDrawing, TextCellsStayInTheirCellsSoPartialRepaintsEqualAFullOne)
         const char* what;
         std::function<void()> act;
     } steps[] = {
-        {"a digit typed on the line below the tall glyphs", [&] { doc.driver().Click(doc.w, doc.LeftHalf(36)); doc.driver().Key(doc.w, '7'); }},
-        {"a digit typed under the integral", [&] { doc.driver().Click(doc.w, doc.LeftHalf(18)); doc.driver().Key(doc.w, '7'); }},
+        {"a digit typed on the line below the tall glyphs",
+         [&] {
+             doc.driver().Click(doc.w, doc.LeftHalf(36));
+             doc.driver().Key(doc.w, '7');
+         }},
+        {"a digit typed under the integral",
+         [&] {
+             doc.driver().Click(doc.w, doc.LeftHalf(18));
+             doc.driver().Key(doc.w, '7');
+         }},
         {"bytes beside the wide glyphs selected", [&] { doc.driver().Drag(doc.w, doc.LeftHalf(1), doc.RightHalf(6)); }},
         {"and unselected", [&] { doc.driver().Click(doc.w, doc.LeftHalf(40)); }},
-        {"a digit typed after the accent", [&] { doc.driver().Click(doc.w, doc.LeftHalf(12)); doc.driver().Key(doc.w, '7'); }},
+        {"a digit typed after the accent",
+         [&] {
+             doc.driver().Click(doc.w, doc.LeftHalf(12));
+             doc.driver().Key(doc.w, '7');
+         }},
     };
     for (const Step& step : steps) {
         step.act();
@@ -170,8 +184,7 @@ TEST(PaneDrawing, TextCellsStayInTheirCellsSoPartialRepaintsEqualAFullOne)
     }
 }
 
-TEST(PaneDrawing, SelectionInvertsTheHexAndGreysTheText)
-{
+TEST(PaneDrawing, SelectionInvertsTheHexAndGreysTheText) {
     OneDocument doc(std::string(32, '\0'));
     int32 lh = doc.Read([&] { return doc.Pane()->metrics->lineHeight; });
     Pixels hex(doc, "datapane"), text(doc, "textpane");
@@ -210,8 +223,7 @@ TEST(PaneDrawing, SelectionInvertsTheHexAndGreysTheText)
     EXPECT_EQ(textCell(9), grey);
 }
 
-TEST(PaneDrawing, TheCaretBlinksAtXFourOfAnEmptyDocument)
-{
+TEST(PaneDrawing, TheCaretBlinksAtXFourOfAnEmptyDocument) {
     apptest::Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     auto caret = [&](float y) {

@@ -6,8 +6,7 @@ using namespace panetest;
 
 namespace {
 
-void Send(DataPane* pane, uint32 what)
-{
+void Send(DataPane* pane, uint32 what) {
     BMessage message(what);
     pane->MessageReceived(&message);
 }
@@ -18,20 +17,15 @@ struct Caret {
     bool operator==(const Caret& o) const { return index == o.index && atLineEnd == o.atLineEnd; }
 };
 
-std::ostream& operator<<(std::ostream& out, const Caret& c)
-{
+std::ostream& operator<<(std::ostream& out, const Caret& c) {
     return out << c.index << (c.atLineEnd ? " (line end)" : "");
 }
 
-Caret CaretOf(DataPane* p)
-{
-    return {p->state.caretIndex, p->state.caretAtLineEnd};
-}
+Caret CaretOf(DataPane* p) { return {p->state.caretIndex, p->state.caretAtLineEnd}; }
 
 }  // namespace
 
-TEST(PaneCaret, ArrowKeysAndTheLineEndRules)
-{
+TEST(PaneCaret, ArrowKeysAndTheLineEndRules) {
     // A 40-byte document: lines 0 and 1 full, 8 bytes on line 2.
     struct Row {
         const char* what;
@@ -64,8 +58,7 @@ TEST(PaneCaret, ArrowKeysAndTheLineEndRules)
     }
 }
 
-TEST(PaneCaret, ArrowsWithASelectionGoToItsEnds)
-{
+TEST(PaneCaret, ArrowsWithASelectionGoToItsEnds) {
     struct Row {
         int32 start, end, delta;
         Caret to;
@@ -90,8 +83,7 @@ TEST(PaneCaret, ArrowsWithASelectionGoToItsEnds)
     }
 }
 
-TEST(PaneSelection, ShiftArrowsGrowAndShrinkFromTheAnchor)
-{
+TEST(PaneSelection, ShiftArrowsGrowAndShrinkFromTheAnchor) {
     PaneRig rig(std::string(40, 'x'));
     DataPane* p = rig.pane.get();
     p->state.caretIndex = p->state.anchorIndex = 5;
@@ -119,8 +111,7 @@ TEST(PaneSelection, ShiftArrowsGrowAndShrinkFromTheAnchor)
     EXPECT_EQ(p->state.selectionEnd, 20);
 }
 
-TEST(PaneSelection, NavigationCommands)
-{
+TEST(PaneSelection, NavigationCommands) {
     struct Row {
         uint32 code;
         Caret from;
@@ -151,8 +142,7 @@ TEST(PaneSelection, NavigationCommands)
     }
 }
 
-TEST(PaneSelection, GotoSelectsTheByteOrBeeps)
-{
+TEST(PaneSelection, GotoSelectsTheByteOrBeeps) {
     PaneRig rig(std::string(300, 'x'), 2, 4);
     DataPane* p = rig.pane.get();
     for (int32 offset : {300, -1, INT32_MIN}) {
@@ -176,8 +166,7 @@ TEST(PaneSelection, GotoSelectsTheByteOrBeeps)
     EXPECT_EQ(rig.bar->Value(), value);
 }
 
-TEST(PaneSelection, ScrollToSelectionShowsTheWholeSelection)
-{
+TEST(PaneSelection, ScrollToSelectionShowsTheWholeSelection) {
     // A pane one row short of 4 lines over 20 lines of bytes.
     PaneRig rig(std::string(320, 'x'), 2, 4);
     DataPane* p = rig.pane.get();
@@ -200,8 +189,7 @@ TEST(PaneSelection, ScrollToSelectionShowsTheWholeSelection)
     }
 }
 
-TEST(PaneTyping, DigitsPairUpIntoBytes)
-{
+TEST(PaneTyping, DigitsPairUpIntoBytes) {
     struct Row {
         const char* what;
         std::string start;
@@ -214,7 +202,10 @@ TEST(PaneTyping, DigitsPairUpIntoBytes)
         {"lower case", "", 0, "ef", "\xEF", 1},
         {"a third digit starts a new byte", "", 0, "123", "\x12\x30", 2},
         {"inserted, never overwritten", "\x01\x02", 1, "FF", std::string("\x01\xFF\x02", 3), 2},
-        {"Backspace removes a half-typed byte", "\x01", 1, "7\x08" "5", std::string("\x01\x50", 2), 2},
+        {"Backspace removes a half-typed byte", "\x01", 1,
+         "7\x08"
+         "5",
+         std::string("\x01\x50", 2), 2},
         {"Backspace at 0 does nothing", "\x01", 0, "\x08", "\x01", 0},
         {"Delete at the end does nothing", "\x01", 1, "\x7F", "\x01", 1},
         {"Delete removes the byte after the caret", "\x01\x02\x03", 1, "\x7F", "\x01\x03", 1},
@@ -231,8 +222,7 @@ TEST(PaneTyping, DigitsPairUpIntoBytes)
     }
 }
 
-TEST(PaneTyping, AMoveBetweenTheDigitsEndsTheByte)
-{
+TEST(PaneTyping, AMoveBetweenTheDigitsEndsTheByte) {
     PaneRig rig(std::string(4, '\0'));
     DataPane* p = rig.pane.get();
     rig.Keys("7");
@@ -242,8 +232,7 @@ TEST(PaneTyping, AMoveBetweenTheDigitsEndsTheByte)
     EXPECT_TRUE(p->modified);
 }
 
-TEST(PaneTyping, OtherKeysBeepOncePerByte)
-{
+TEST(PaneTyping, OtherKeysBeepOncePerByte) {
     PaneRig rig("\x01");
     struct Row {
         std::string bytes;
@@ -258,13 +247,14 @@ TEST(PaneTyping, OtherKeysBeepOncePerByte)
     EXPECT_FALSE(rig.pane->modified);
 }
 
-TEST(PaneUndo, TypingOverASelectionAndUndo)
-{
+TEST(PaneUndo, TypingOverASelectionAndUndo) {
     PaneRig rig("0123456789abcdef");
     DataPane* p = rig.pane.get();
     p->Select(5, 10);
     rig.Keys("7");
-    EXPECT_EQ(rig.Bytes(), "01234\x70" "abcdef");
+    EXPECT_EQ(rig.Bytes(),
+              "01234\x70"
+              "abcdef");
     EXPECT_EQ(p->state.caretIndex, 6);
     EXPECT_TRUE(rig.undo->IsEnabled());
     EXPECT_STREQ(rig.undo->Label(), "Undo");
@@ -280,8 +270,7 @@ TEST(PaneUndo, TypingOverASelectionAndUndo)
     EXPECT_TRUE(p->modified);
 }
 
-TEST(PaneUndo, ReturnsToTheLastCheckpoint)
-{
+TEST(PaneUndo, ReturnsToTheLastCheckpoint) {
     // No checkpoint since loading: back to the file as loaded.
     PaneRig rig("abc");
     DataPane* p = rig.pane.get();
@@ -312,13 +301,16 @@ TEST(PaneUndo, ReturnsToTheLastCheckpoint)
     // The second digit after that checkpoint completes the byte in place;
     // Undo still gives back the byte as it was at the checkpoint.
     rig.Keys("6");
-    EXPECT_EQ(rig.Bytes(), "a\x56" "bc");
+    EXPECT_EQ(rig.Bytes(),
+              "a\x56"
+              "bc");
     Send(p, kUndo);
-    EXPECT_EQ(rig.Bytes(), "a\x50" "bc");
+    EXPECT_EQ(rig.Bytes(),
+              "a\x50"
+              "bc");
 }
 
-TEST(PanePaste, OneByteBeforeALinesLastByteLeavesTheCaretAtTheLineEnd)
-{
+TEST(PanePaste, OneByteBeforeALinesLastByteLeavesTheCaretAtTheLineEnd) {
     TestClipboard clipboard;
     clipboard.SetText("AB");
     PaneRig rig(std::string(40, 'x'));
@@ -334,8 +326,7 @@ TEST(PanePaste, OneByteBeforeALinesLastByteLeavesTheCaretAtTheLineEnd)
 
 // Typed digits take no checkpoint; the paste after them does, so Undo
 // removes only the pasted bytes.
-TEST(PanePaste, TakesACheckpointBeforeItChangesAnything)
-{
+TEST(PanePaste, TakesACheckpointBeforeItChangesAnything) {
     TestClipboard clipboard;
     clipboard.SetText("01 02");
     PaneRig rig(std::string(8, 'x'));
@@ -350,8 +341,7 @@ TEST(PanePaste, TakesACheckpointBeforeItChangesAnything)
     EXPECT_EQ(p->state.caretIndex, 9);
 }
 
-TEST(PaneUndo, RevertLeavesNothingToUndo)
-{
+TEST(PaneUndo, RevertLeavesNothingToUndo) {
     PaneRig rig("abcdef");
     DataPane* p = rig.pane.get();
     p->Select(2, 6);

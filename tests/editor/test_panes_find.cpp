@@ -10,8 +10,7 @@ using namespace panetest;
 
 namespace {
 
-BMessage Search(const char* find, const char* replace, bool stringMode, bool wrap = false)
-{
+BMessage Search(const char* find, const char* replace, bool stringMode, bool wrap = false) {
     BMessage message;
     message.AddString("find", find);
     message.AddString("replace", replace);
@@ -23,26 +22,18 @@ BMessage Search(const char* find, const char* replace, bool stringMode, bool wra
 struct Selected {
     bool has;
     int32 start, end;
-    bool operator==(const Selected& o) const
-    {
-        return has == o.has && (!has || (start == o.start && end == o.end));
-    }
+    bool operator==(const Selected& o) const { return has == o.has && (!has || (start == o.start && end == o.end)); }
 };
 
-std::ostream& operator<<(std::ostream& out, const Selected& s)
-{
+std::ostream& operator<<(std::ostream& out, const Selected& s) {
     return s.has ? out << s.start << ".." << s.end : out << "none";
 }
 
-Selected SelectionOf(DataPane* p)
-{
-    return {p->state.hasSelection, p->state.selectionStart, p->state.selectionEnd};
-}
+Selected SelectionOf(DataPane* p) { return {p->state.hasSelection, p->state.selectionStart, p->state.selectionEnd}; }
 
 }  // namespace
 
-TEST(PaneFind, WrapAndSuccessiveFinds)
-{
+TEST(PaneFind, WrapAndSuccessiveFinds) {
     // "AB" at 0, 4 and 8.
     PaneRig rig("ABxxABxxABxx");
     DataPane* p = rig.pane.get();
@@ -69,8 +60,7 @@ TEST(PaneFind, WrapAndSuccessiveFinds)
     EXPECT_EQ(Beeps(), before + 1);
 }
 
-TEST(PaneFind, EmptyPatternsAreNeverFound)
-{
+TEST(PaneFind, EmptyPatternsAreNeverFound) {
     for (const char* pattern : {"", "xyz", " "}) {
         PaneRig rig("abc");
         DataPane* p = rig.pane.get();
@@ -85,8 +75,7 @@ TEST(PaneFind, EmptyPatternsAreNeverFound)
     }
 }
 
-TEST(PaneReplace, OnlyAFoundMatchIsReplaced)
-{
+TEST(PaneReplace, OnlyAFoundMatchIsReplaced) {
     PaneRig rig("xAxAx");
     DataPane* p = rig.pane.get();
     BMessage m = Search("41", "42 43", false);
@@ -109,8 +98,7 @@ TEST(PaneReplace, OnlyAFoundMatchIsReplaced)
     EXPECT_EQ(SelectionOf(p), (Selected{true, 1, 2}));
 }
 
-TEST(PaneReplace, NothingHappensOnceTheMatchIsDeselected)
-{
+TEST(PaneReplace, NothingHappensOnceTheMatchIsDeselected) {
     // A click after a Find removes the selection but not the match state;
     // a Replace must not insert at the bare caret.
     PaneRig rig("xAx");
@@ -125,8 +113,7 @@ TEST(PaneReplace, NothingHappensOnceTheMatchIsDeselected)
     EXPECT_EQ(rig.Bytes(), "xAx");
 }
 
-TEST(PaneReplace, UndoEndsThePermission)
-{
+TEST(PaneReplace, UndoEndsThePermission) {
     // Undo to a checkpoint without a selection: what was found is gone.
     PaneRig rig("xAx");
     DataPane* p = rig.pane.get();
@@ -143,8 +130,7 @@ TEST(PaneReplace, UndoEndsThePermission)
     EXPECT_EQ(rig.Bytes(), "xAx");
 }
 
-TEST(PaneReplace, FindAfterReplaceLooksInsideTheReplacement)
-{
+TEST(PaneReplace, FindAfterReplaceLooksInsideTheReplacement) {
     // 41 -> 41 41, then Find selects the second 41 of the replacement.
     PaneRig rig("xAx");
     DataPane* p = rig.pane.get();
@@ -156,8 +142,7 @@ TEST(PaneReplace, FindAfterReplaceLooksInsideTheReplacement)
     EXPECT_EQ(SelectionOf(p), (Selected{true, 2, 3}));
 }
 
-TEST(PaneReplace, EmptyReplacementDeletes)
-{
+TEST(PaneReplace, EmptyReplacementDeletes) {
     PaneRig rig("xABx");
     DataPane* p = rig.pane.get();
     BMessage m = Search("AB", "", true);
@@ -168,8 +153,7 @@ TEST(PaneReplace, EmptyReplacementDeletes)
     EXPECT_EQ(p->state.caretIndex, 1);
 }
 
-TEST(PaneReplace, ReplaceAndFindMovesOn)
-{
+TEST(PaneReplace, ReplaceAndFindMovesOn) {
     PaneRig rig("AxAxA");
     DataPane* p = rig.pane.get();
     BMessage m = Search("A", "BB", true, false);
@@ -180,8 +164,7 @@ TEST(PaneReplace, ReplaceAndFindMovesOn)
     EXPECT_TRUE(p->replaceEnabled);
 }
 
-TEST(PaneReplaceAll, Cases)
-{
+TEST(PaneReplaceAll, Cases) {
     struct Row {
         const char* what;
         std::string bytes;
@@ -225,8 +208,7 @@ namespace {
 
 // Replace All as one replacement after another: the loop the one-pass
 // version must be indistinguishable from.
-void ReplaceAllStepByStep(DataPane* p, const char* find, const char* replace, bool stringMode)
-{
+void ReplaceAllStepByStep(DataPane* p, const char* find, const char* replace, bool stringMode) {
     p->FindHexAndSelect(0, find, stringMode, false);
     while (p->state.replaceState == MatchSelected) {
         p->DeleteSelection();
@@ -258,8 +240,7 @@ struct Observed {
     int32 beeps;
 };
 
-Observed Observe(PaneRig& rig, int32 beepsBefore)
-{
+Observed Observe(PaneRig& rig, int32 beepsBefore) {
     DataPane* p = rig.pane.get();
     Observed o;
     o.bytes = rig.Bytes();
@@ -278,8 +259,7 @@ Observed Observe(PaneRig& rig, int32 beepsBefore)
 }
 
 // Returns the first difference, empty when there is none.
-std::string Difference(const Observed& a, const Observed& b)
-{
+std::string Difference(const Observed& a, const Observed& b) {
     const PaneState& s = a.state;
     const PaneState& t = b.state;
     if (a.bytes != b.bytes) return "bytes";
@@ -303,8 +283,7 @@ std::string Difference(const Observed& a, const Observed& b)
     return "";
 }
 
-std::string Hex(const std::string& bytes)
-{
+std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     for (unsigned char b : bytes) {
@@ -317,8 +296,7 @@ std::string Hex(const std::string& bytes)
 
 }  // namespace
 
-TEST(PaneReplaceAll, MatchesTheStepByStepLoop)
-{
+TEST(PaneReplaceAll, MatchesTheStepByStepLoop) {
     std::mt19937 random(20260101);
     auto pick = [&](int32 n) { return int32(random() % uint32(n)); };
     auto shared = std::make_shared<TestMetrics>();
@@ -352,8 +330,7 @@ TEST(PaneReplaceAll, MatchesTheStepByStepLoop)
             p->WindowActivated(active);
             p->state.caretIndex = p->state.anchorIndex = caret;
             p->state.caretAtLineEnd = lineEnd;
-            if (select)
-                p->Select(selectFrom, caret);
+            if (select) p->Select(selectFrom, caret);
             rig->bar->SetValue(scroll);
         }
 
@@ -365,16 +342,16 @@ TEST(PaneReplaceAll, MatchesTheStepByStepLoop)
         ReplaceAllStepByStep(plain.pane.get(), find, replace, stringMode);
         Observed b = Observe(plain, beeps);
         std::string diff = Difference(a, b);
-        ASSERT_EQ(diff, "") << "run " << run << (stringMode ? " string" : " hex") << " spacing " << spacing
-                            << " lines " << lines << " find \"" << find << "\" replace \"" << replace
-                            << "\" document " << Hex(bytes);
+        ASSERT_EQ(diff, "") << "run " << run << (stringMode ? " string" : " hex") << " spacing " << spacing << " lines "
+                            << lines << " find \"" << find << "\" replace \"" << replace << "\" document "
+                            << Hex(bytes);
 
         // Undo must restore the same thing in both.
         BMessage undo(kUndo);
         fast.pane->MessageReceived(&undo);
         plain.pane->MessageReceived(&undo);
         diff = Difference(Observe(fast, 0), Observe(plain, 0));
-        ASSERT_EQ(diff, "") << "after Undo, run " << run << " find \"" << find << "\" replace \""
-                            << replace << "\" document " << Hex(bytes);
+        ASSERT_EQ(diff, "") << "after Undo, run " << run << " find \"" << find << "\" replace \"" << replace
+                            << "\" document " << Hex(bytes);
     }
 }

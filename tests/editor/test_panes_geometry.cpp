@@ -20,18 +20,23 @@ struct CellRow {
 };
 
 const CellRow kCells[] = {
-    {1, 47, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45},
+    {1,
+     47,
+     {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45},
      {3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45, 47}},
-    {2, 39, {0, 2, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 30, 32, 35, 37},
+    {2,
+     39,
+     {0, 2, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 30, 32, 35, 37},
      {2, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 30, 32, 35, 37, 39}},
-    {4, 35, {0, 2, 4, 6, 9, 11, 13, 15, 18, 20, 22, 24, 27, 29, 31, 33},
+    {4,
+     35,
+     {0, 2, 4, 6, 9, 11, 13, 15, 18, 20, 22, 24, 27, 29, 31, 33},
      {2, 4, 6, 9, 11, 13, 15, 18, 20, 22, 24, 27, 29, 31, 33, 35}},
 };
 
 }  // namespace
 
-TEST(PaneGeometry, CellTableAndWidthForEveryGrouping)
-{
+TEST(PaneGeometry, CellTableAndWidthForEveryGrouping) {
     for (const CellRow& row : kCells) {
         PaneRig rig(std::string(40, 'x'), row.spacing);
         DataPane* p = rig.pane.get();
@@ -47,8 +52,7 @@ TEST(PaneGeometry, CellTableAndWidthForEveryGrouping)
     }
 }
 
-TEST(PaneGeometry, PointToIndexCountsCellsFromTheLeftEdge)
-{
+TEST(PaneGeometry, PointToIndexCountsCellsFromTheLeftEdge) {
     PaneRig rig(std::string(40, 'x'), 2);
     DataPane* p = rig.pane.get();
     float cw = float(rig.cw()), lh = float(rig.lh());
@@ -77,8 +81,7 @@ TEST(PaneGeometry, PointToIndexCountsCellsFromTheLeftEdge)
     EXPECT_EQ(p->IndexToPoint(9, 1).x + 1, p->IndexToPoint(10, 0).x);
 }
 
-TEST(PaneGeometry, EmptyDocumentMapsEverythingToZero)
-{
+TEST(PaneGeometry, EmptyDocumentMapsEverythingToZero) {
     PaneRig rig("");
     DataPane* p = rig.pane.get();
     for (BPoint pt : {BPoint(0, 0), BPoint(300, 5), BPoint(40, 900)})
@@ -91,8 +94,7 @@ TEST(PaneGeometry, EmptyDocumentMapsEverythingToZero)
     EXPECT_EQ(p->CaretRect(), BRect(4, 0, 4, float(rig.lh() - 1)));
 }
 
-TEST(PaneGeometry, NearestIndexAndTheLineEndOfA32ByteDocument)
-{
+TEST(PaneGeometry, NearestIndexAndTheLineEndOfA32ByteDocument) {
     PaneRig rig(std::string(32, 'x'), 2);
     DataPane* p = rig.pane.get();
     struct Row {
@@ -103,8 +105,7 @@ TEST(PaneGeometry, NearestIndexAndTheLineEndOfA32ByteDocument)
         {31, 3, 32, 1},   // right half of the last byte of line 1: end of that line
         {31, -3, 31, 0},  // left half
         {15, 3, 16, 1},   // right half of line 0's last byte
-        {5, 3, 6, 0},
-        {5, -3, 5, 0},
+        {5, 3, 6, 0},    {5, -3, 5, 0},
     };
     for (const Row& r : rows) {
         int32 lineEnd = -1;
@@ -120,8 +121,7 @@ TEST(PaneGeometry, NearestIndexAndTheLineEndOfA32ByteDocument)
 
 // A click on the exact middle of a byte's cell is a tie between the caret
 // positions before and after it; it goes to the one before (the left).
-TEST(PaneGeometry, AClickOnACellsMiddleGoesToItsLeftBoundary)
-{
+TEST(PaneGeometry, AClickOnACellsMiddleGoesToItsLeftBoundary) {
     for (int32 spacing : {1, 2, 4}) {
         PaneRig rig(std::string(32, 'x'), spacing);
         DataPane* p = rig.pane.get();
@@ -135,8 +135,7 @@ TEST(PaneGeometry, AClickOnACellsMiddleGoesToItsLeftBoundary)
     }
 }
 
-TEST(PaneGeometry, RegionsHoldExactlyTheSelectedCells)
-{
+TEST(PaneGeometry, RegionsHoldExactlyTheSelectedCells) {
     // Bytes 5..39 span three lines: the rest of line 0, all of line 1 and
     // the start of line 2, in both the hex and the text column.
     PaneRig rig(std::string(48, 'x'), 2);
@@ -159,8 +158,7 @@ TEST(PaneGeometry, RegionsHoldExactlyTheSelectedCells)
     EXPECT_EQ(hex.CountRects(), 0);
 }
 
-TEST(PaneGeometry, TextPaneCellsStartEightPixelsIn)
-{
+TEST(PaneGeometry, TextPaneCellsStartEightPixelsIn) {
     PaneRig rig(std::string(33, 'x'));
     TextPane text(rig.doc.get(), &rig.m->metrics, 100);
     int32 cw = text.charWidth, lh = rig.lh();
@@ -171,8 +169,7 @@ TEST(PaneGeometry, TextPaneCellsStartEightPixelsIn)
     EXPECT_EQ(text.PointToLine(BPoint(0, float(50 * lh))), 2);
 }
 
-TEST(PaneGeometry, CaretAtALineEnd)
-{
+TEST(PaneGeometry, CaretAtALineEnd) {
     PaneRig rig(std::string(40, 'x'), 2);
     DataPane* p = rig.pane.get();
     int32 lh = rig.lh();
@@ -188,8 +185,7 @@ TEST(PaneGeometry, CaretAtALineEnd)
     EXPECT_EQ(p->CaretRect(), BRect(4, 0, 4, float(lh - 1)));
 }
 
-TEST(PaneGeometry, RegroupingKeepsTheSelectionAndRebuildsItsRegion)
-{
+TEST(PaneGeometry, RegroupingKeepsTheSelectionAndRebuildsItsRegion) {
     PaneRig rig(std::string(40, 'x'), 2);
     DataPane* p = rig.pane.get();
     p->Select(3, 21);
@@ -205,8 +201,7 @@ TEST(PaneGeometry, RegroupingKeepsTheSelectionAndRebuildsItsRegion)
     }
 }
 
-TEST(PaneGeometry, ScrollRangeFollowsTheLength)
-{
+TEST(PaneGeometry, ScrollRangeFollowsTheLength) {
     // A pane one row short of 4 lines, as the window builds it; the append
     // line counts as a line.
     struct Row {
@@ -229,16 +224,14 @@ TEST(PaneGeometry, ScrollRangeFollowsTheLength)
     }
 }
 
-TEST(PaneGeometry, ScrollBarMovesAllThreeColumns)
-{
+TEST(PaneGeometry, ScrollBarMovesAllThreeColumns) {
     PaneRig rig(std::string(400, 'x'), 2, 4);
     rig.bar->SetValue(45);
     for (BView* v : {rig.offsetStandIn.get(), static_cast<BView*>(rig.pane.get()), rig.textStandIn.get()})
         EXPECT_EQ(v->Bounds().LeftTop(), BPoint(0, 45)) << v->Name();
 }
 
-TEST(StatusTexts, FourFormsAndTheWidestLine)
-{
+TEST(StatusTexts, FourFormsAndTheWidestLine) {
     struct Row {
         int32 start, end;
         const char* text;
@@ -263,8 +256,7 @@ TEST(StatusTexts, FourFormsAndTheWidestLine)
     EXPECT_STREQ(status.Text(), "Selection: None");
 }
 
-TEST(ColumnHeader, LabelsAndWidthsFollowTheColumns)
-{
+TEST(ColumnHeader, LabelsAndWidthsFollowTheColumns) {
     TestMetrics m;
     TagPane tags(&m.metrics);
     auto* data = static_cast<TagBox*>(tags.FindView("databox"));
@@ -299,8 +291,7 @@ TEST(ColumnHeader, LabelsAndWidthsFollowTheColumns)
     }
 }
 
-TEST(OffsetColumn, WideEnoughForEightDigitsAndAColon)
-{
+TEST(OffsetColumn, WideEnoughForEightDigitsAndAColon) {
     TestMetrics m;
     HEData doc(nullptr, 0);
     OffsetPane offsets(&doc, &m.metrics, 100);

@@ -16,14 +16,18 @@ namespace {
 
 enum class Command { Replace, ReplaceAndFind, ReplaceAll, Paste, PasteOverSelection };
 
-const char* Name(Command c)
-{
+const char* Name(Command c) {
     switch (c) {
-        case Command::Replace: return "Replace";
-        case Command::ReplaceAndFind: return "Replace & Find";
-        case Command::ReplaceAll: return "Replace All";
-        case Command::Paste: return "Paste";
-        case Command::PasteOverSelection: return "Paste over a selection";
+    case Command::Replace:
+        return "Replace";
+    case Command::ReplaceAndFind:
+        return "Replace & Find";
+    case Command::ReplaceAll:
+        return "Replace All";
+    case Command::Paste:
+        return "Paste";
+    case Command::PasteOverSelection:
+        return "Paste over a selection";
     }
     return "";
 }
@@ -42,41 +46,45 @@ struct Seen {
     bool operator==(const Seen&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Seen& s)
-{
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
     return out << s.length << " bytes, selection " << s.hasSelection << " " << s.selectionStart << ".."
-               << s.selectionEnd << ", caret " << s.caret << ", anchor " << s.anchor << ", replace "
-               << s.replaceState << "/" << s.replaceEnabled << ", modified " << s.modified << ", "
-               << s.undoLabel << " " << s.undoEnabled;
+               << s.selectionEnd << ", caret " << s.caret << ", anchor " << s.anchor << ", replace " << s.replaceState
+               << "/" << s.replaceEnabled << ", modified " << s.modified << ", " << s.undoLabel << " " << s.undoEnabled;
 }
 
-Seen Look(const PaneRig& rig)
-{
+Seen Look(const PaneRig& rig) {
     const HEData& d = *rig.doc;
     const PaneState& s = rig.pane->state;
     int32 end = d.length < 4096 ? d.length : 4096;
     auto text = [&](int32 from, int32 count) {
         return std::string(reinterpret_cast<const char*>(d.data) + from, size_t(count));
     };
-    return {d.length, text(0, end), text(d.length - end, end), s.hasSelection, s.selectionStart,
-            s.selectionEnd, s.caretIndex, s.anchorIndex, s.replaceState, rig.pane->replaceEnabled,
-            rig.pane->modified, rig.undo->IsEnabled(), rig.undo->Label()};
+    return {d.length,
+            text(0, end),
+            text(d.length - end, end),
+            s.hasSelection,
+            s.selectionStart,
+            s.selectionEnd,
+            s.caretIndex,
+            s.anchorIndex,
+            s.replaceState,
+            rig.pane->replaceEnabled,
+            rig.pane->modified,
+            rig.undo->IsEnabled(),
+            rig.undo->Label()};
 }
 
 // Puts the pane where the command acts (a found 41 for the replacements, a
 // caret or a one-byte selection for the pastes), as a user who has edited
 // before (Undo enabled, modified) or not, then runs the command with `text`
 // as the replacement or the clipboard's text. Returns what it saw before.
-Seen RunCommand(PaneRig& rig, TestClipboard& clipboard, Command command, const std::string& text,
-                bool edited, const std::function<void()>& during = nullptr)
-{
+Seen RunCommand(PaneRig& rig, TestClipboard& clipboard, Command command, const std::string& text, bool edited,
+                const std::function<void()>& during = nullptr) {
     DataPane* p = rig.pane.get();
     p->Unselect();
     p->state.caretIndex = p->state.anchorIndex = 3;
-    if (command == Command::Replace || command == Command::ReplaceAndFind)
-        p->FindHexAndSelect(0, "41", false, false);
-    if (command == Command::PasteOverSelection)
-        p->Select(2, 3);
+    if (command == Command::Replace || command == Command::ReplaceAndFind) p->FindHexAndSelect(0, "41", false, false);
+    if (command == Command::PasteOverSelection) p->Select(2, 3);
     p->modified = edited;
     rig.undo->SetEnabled(edited);
     rig.undo->SetLabel(edited ? "Undo" : "Can't Undo");
@@ -88,23 +96,29 @@ Seen RunCommand(PaneRig& rig, TestClipboard& clipboard, Command command, const s
     search.AddBool("stringmode", false);
     search.AddBool("wrap", false);
     BMessage paste(B_PASTE);
-    if (command == Command::Paste || command == Command::PasteOverSelection)
-        clipboard.SetText(text);
-    if (during)
-        during();
+    if (command == Command::Paste || command == Command::PasteOverSelection) clipboard.SetText(text);
+    if (during) during();
     switch (command) {
-        case Command::Replace: p->Replace(&search); break;
-        case Command::ReplaceAndFind: p->ReplaceAndFind(&search); break;
-        case Command::ReplaceAll: p->ReplaceAll(&search); break;
-        case Command::Paste:
-        case Command::PasteOverSelection: p->MessageReceived(&paste); break;
+    case Command::Replace:
+        p->Replace(&search);
+        break;
+    case Command::ReplaceAndFind:
+        p->ReplaceAndFind(&search);
+        break;
+    case Command::ReplaceAll:
+        p->ReplaceAll(&search);
+        break;
+    case Command::Paste:
+    case Command::PasteOverSelection:
+        p->MessageReceived(&paste);
+        break;
     }
     HEData::failAllocation = nullptr;
     return before;
 }
 
-const Command kCommands[] = {Command::Replace, Command::ReplaceAndFind, Command::ReplaceAll,
-                             Command::Paste, Command::PasteOverSelection};
+const Command kCommands[] = {Command::Replace, Command::ReplaceAndFind, Command::ReplaceAll, Command::Paste,
+                             Command::PasteOverSelection};
 
 }  // namespace
 
@@ -113,8 +127,7 @@ const Command kCommands[] = {Command::Replace, Command::ReplaceAndFind, Command:
 static int allocationRule = 0;
 static int allocationsSeen = 0;
 
-TEST(PaneLimits, NothingChangesWhenMemoryRunsOut)
-{
+TEST(PaneLimits, NothingChangesWhenMemoryRunsOut) {
     TestClipboard clipboard;
     std::string bytes(64, '\0');
     bytes[10] = bytes[40] = '\x41';
@@ -152,8 +165,7 @@ TEST(PaneLimits, NothingChangesWhenMemoryRunsOut)
     }
 }
 
-TEST(PaneLimits, NothingChangesPastTheLengthLimit)
-{
+TEST(PaneLimits, NothingChangesPastTheLengthLimit) {
     TestClipboard clipboard;
     // One byte under the limit, with two 41s near the end; every command
     // below would add two bytes. The block is left as the allocator gives
@@ -166,9 +178,7 @@ TEST(PaneLimits, NothingChangesPastTheLengthLimit)
     block[length - 40] = block[length - 20] = 0x41;
     PaneRig rig(std::make_unique<HEData>(std::move(block), length));
     for (Command command : kCommands) {
-        std::string text = command == Command::ReplaceAll ? "41 41"
-                           : command == Command::Paste   ? "01 02"
-                                                         : "01 02 03";
+        std::string text = command == Command::ReplaceAll ? "41 41" : command == Command::Paste ? "01 02" : "01 02 03";
         for (bool edited : {false, true}) {
             SCOPED_TRACE(testing::Message() << Name(command) << (edited ? ", after edits" : ", fresh"));
             int32 beeps = Beeps();

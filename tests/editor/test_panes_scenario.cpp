@@ -12,8 +12,7 @@
 using panetest::Counting;
 using panetest::OneDocument;
 
-TEST(PaneMouse, ClickPlacesTheCaretAndALineEndClickTypesAfterTheByte)
-{
+TEST(PaneMouse, ClickPlacesTheCaretAndALineEndClickTypesAfterTheByte) {
     OneDocument doc(Counting(40));
     doc.driver().Click(doc.w, doc.LeftHalf(5));
     auto s = doc.State();
@@ -31,8 +30,7 @@ TEST(PaneMouse, ClickPlacesTheCaretAndALineEndClickTypesAfterTheByte)
     EXPECT_EQ(doc.Bytes().substr(14, 4), apptest::Bytes({14, 15, 0xAA, 16}));
 }
 
-TEST(PaneMouse, DragsSelectEitherWay)
-{
+TEST(PaneMouse, DragsSelectEitherWay) {
     OneDocument doc(Counting(40));
     // Back from the left half of byte 20 to the left half of byte 5.
     doc.driver().Drag(doc.w, doc.LeftHalf(20), doc.LeftHalf(5));
@@ -54,8 +52,7 @@ TEST(PaneMouse, DragsSelectEitherWay)
     EXPECT_EQ(doc.StatusText(), "Selection: None");
 }
 
-TEST(PaneMouse, DoubleClickSelectsTheByteTripleClickPlacesTheCaret)
-{
+TEST(PaneMouse, DoubleClickSelectsTheByteTripleClickPlacesTheCaret) {
     OneDocument doc(Counting(40));
     doc.driver().Click(doc.w, doc.RightHalf(7), 0, 2);
     auto s = doc.State();
@@ -75,8 +72,7 @@ namespace {
 // Across every pixel column of a group (the second of line 1) a double click
 // selects the byte whose cell is under the pointer; a click there puts the
 // caret at the nearer edge of that cell (a tie to the left), as it always did.
-void ClickEveryColumnOfAGroup(const char* grouping, bool singleClicksToo)
-{
+void ClickEveryColumnOfAGroup(const char* grouping, bool singleClicksToo) {
     OneDocument doc(Counting(48));
     doc.editor.Choose(doc.w, std::string("Display/Separator/") + grouping);
     int32 spacing = doc.Read([&] { return doc.Pane()->spacing; });
@@ -105,8 +101,7 @@ TEST(PaneMouse, DoubleClickSelectsTheByteUnderThePointerAt8Bits) { ClickEveryCol
 TEST(PaneMouse, DoubleClickSelectsTheByteUnderThePointerAt16Bits) { ClickEveryColumnOfAGroup("16 Bit", true); }
 TEST(PaneMouse, DoubleClickSelectsTheByteUnderThePointerAt32Bits) { ClickEveryColumnOfAGroup("32 Bit", false); }
 
-TEST(PaneMouse, ShiftClickMovesTheNearerEnd)
-{
+TEST(PaneMouse, ShiftClickMovesTheNearerEnd) {
     OneDocument doc(Counting(40));
     doc.driver().Click(doc.w, doc.LeftHalf(10));
     doc.driver().Click(doc.w, doc.LeftHalf(20), B_SHIFT_KEY);  // from the caret
@@ -124,8 +119,7 @@ TEST(PaneMouse, ShiftClickMovesTheNearerEnd)
     EXPECT_EQ(doc.StatusText(), "Selection: 8 bytes from 00000004 to 0000000B");
 }
 
-TEST(PaneMouse, DraggingAboveThePaneScrollsUpByTheDistance)
-{
+TEST(PaneMouse, DraggingAboveThePaneScrollsUpByTheDistance) {
     OneDocument doc(Counting(256) + Counting(256) + Counting(256));
     doc.driver().Key(doc.w, B_DOWN_ARROW, B_COMMAND_KEY);  // to the end: scrolled down
     double bottom = doc.ScrollValue();
@@ -151,8 +145,7 @@ TEST(PaneMouse, DraggingAboveThePaneScrollsUpByTheDistance)
         EXPECT_EQ(doc.Read([&] { return doc.w->FindView(name)->Bounds().top; }), value) << name;
 }
 
-TEST(PaneMirror, SelectionShowsInTheTextColumnAndTheStatusLine)
-{
+TEST(PaneMirror, SelectionShowsInTheTextColumnAndTheStatusLine) {
     OneDocument doc(Counting(40));
     auto textRegion = [&] {
         return doc.Read([&] {
@@ -180,13 +173,14 @@ TEST(PaneMirror, SelectionShowsInTheTextColumnAndTheStatusLine)
         {"Right", [&] { doc.driver().Key(doc.w, B_RIGHT_ARROW); }, 17, 17, "Selection: None"},
         {"Select All", [&] { doc.editor.Choose(doc.w, "Edit/Select All"); }, 0, 40,
          "Selection: 40 (0x28) bytes from 00000000 to 00000027"},
-        {"select to the start", [&] {
+        {"select to the start",
+         [&] {
              doc.driver().Click(doc.w, doc.LeftHalf(9));
              doc.driver().Key(doc.w, B_UP_ARROW, B_COMMAND_KEY | B_SHIFT_KEY);
-         }, 0, 9, "Selection: 9 bytes from 00000000 to 00000008"},
+         },
+         0, 9, "Selection: 9 bytes from 00000000 to 00000008"},
         {"Delete", [&] { doc.editor.Choose(doc.w, "Edit/Delete"); }, 0, 0, "Selection: None"},
-        {"Undo", [&] { doc.editor.Choose(doc.w, "Edit/Undo"); }, 0, 9,
-         "Selection: 9 bytes from 00000000 to 00000008"},
+        {"Undo", [&] { doc.editor.Choose(doc.w, "Edit/Undo"); }, 0, 9, "Selection: 9 bytes from 00000000 to 00000008"},
     };
     for (Step& step : steps) {
         step.act();
@@ -202,8 +196,7 @@ TEST(PaneMirror, SelectionShowsInTheTextColumnAndTheStatusLine)
 // While the button is held the window handles nothing else; what the text
 // column and the status line show must still follow the drag, not wait for
 // the release.
-TEST(PaneMirror, ADragShowsInTheTextColumnAndTheStatusLineAsItGoes)
-{
+TEST(PaneMirror, ADragShowsInTheTextColumnAndTheStatusLineAsItGoes) {
     OneDocument doc(Counting(40));
     BPoint from = doc.LeftHalf(5), to = doc.LeftHalf(20);
     int32 width, height;
@@ -219,8 +212,7 @@ TEST(PaneMirror, ADragShowsInTheTextColumnAndTheStatusLineAsItGoes)
     EXPECT_TRUE(during == after) << "the window showed part of the selection only while dragging";
 }
 
-TEST(PaneKeys, TypingDeletingAndUndoThroughTheKeyboard)
-{
+TEST(PaneKeys, TypingDeletingAndUndoThroughTheKeyboard) {
     OneDocument doc("");
     doc.driver().Type(doc.w, "ABCD");
     EXPECT_EQ(doc.Bytes(), apptest::Bytes({0xAB, 0xCD}));
@@ -265,8 +257,7 @@ TEST(PaneKeys, TypingDeletingAndUndoThroughTheKeyboard)
     EXPECT_EQ(undoLabel(), "Can't Undo off");
 }
 
-TEST(PaneClipboard, CopyCarriesTheGroupsOfTheDocument)
-{
+TEST(PaneClipboard, CopyCarriesTheGroupsOfTheDocument) {
     OneDocument doc(Counting(8));
     doc.editor.Choose(doc.w, "Display/Separator/32 Bit");
     doc.driver().Click(doc.w, doc.LeftHalf(2));
@@ -284,8 +275,7 @@ TEST(PaneClipboard, CopyCarriesTheGroupsOfTheDocument)
     EXPECT_EQ(doc.Bytes(), Counting(2));
 }
 
-TEST(PaneClipboard, PasteReadsOnlyHexDigits)
-{
+TEST(PaneClipboard, PasteReadsOnlyHexDigits) {
     OneDocument doc(Counting(6));
     doc.driver().Click(doc.w, doc.LeftHalf(3));
     doc.driver().SetClipboardText("00 11 22");
@@ -302,7 +292,8 @@ TEST(PaneClipboard, PasteReadsOnlyHexDigits)
     // The text has a length: a NUL in it is skipped, not its end.
     doc.driver().SetClipboardText(std::string("41 42\0 43 44", 12));
     doc.editor.Command(doc.w, 'v');
-    EXPECT_EQ(doc.Bytes(), apptest::Bytes({0, 1, 2, 0x00, 0x11, 0xCA, 0xFE, 0xBA, 0xBE, 0x41, 0x42, 0x43, 0x44, 3, 4, 5}));
+    EXPECT_EQ(doc.Bytes(),
+              apptest::Bytes({0, 1, 2, 0x00, 0x11, 0xCA, 0xFE, 0xBA, 0xBE, 0x41, 0x42, 0x43, 0x44, 3, 4, 5}));
 
     // Text without a digit inserts nothing, but counts as a change.
     doc.driver().Key(doc.w, 's', B_COMMAND_KEY);
@@ -315,8 +306,7 @@ TEST(PaneClipboard, PasteReadsOnlyHexDigits)
     EXPECT_TRUE(doc.Read([&] { return apptest::Editor::Item(doc.w, kUndo)->IsEnabled(); }));
 }
 
-TEST(PaneReplaceState, FindPanelFollowsTheActiveWindow)
-{
+TEST(PaneReplaceState, FindPanelFollowsTheActiveWindow) {
     apptest::ScratchDir dir;
     apptest::Editor editor({dir.Write("a.bin", apptest::Bytes({0x41, 0x41})), dir.Write("b.bin", "xyz")});
     HEWindow* a = editor.Document("a.bin");

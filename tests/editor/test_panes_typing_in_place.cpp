@@ -16,21 +16,16 @@ struct Outcome {
     int32 caret;
     double scroll;
     bool operator==(const Outcome&) const = default;
-    friend void PrintTo(const Outcome& o, std::ostream* os)
-    {
+    friend void PrintTo(const Outcome& o, std::ostream* os) {
         *os << o.bytes.size() << " bytes, spare " << o.spare << ", caret " << o.caret << ", scroll " << o.scroll;
     }
 };
 
-Outcome Of(const PaneRig& rig)
-{
-    return {rig.Bytes(), rig.doc->spare, rig.pane->state.caretIndex, rig.bar->Value()};
-}
+Outcome Of(const PaneRig& rig) { return {rig.Bytes(), rig.doc->spare, rig.pane->state.caretIndex, rig.bar->Value()}; }
 
 // The pane after the first digit '4' typed at `caret`, then scrolled to the
 // end (scrolling keeps the byte half typed).
-std::unique_ptr<PaneRig> AfterFirstDigit(int32 length, int32 caret)
-{
+std::unique_ptr<PaneRig> AfterFirstDigit(int32 length, int32 caret) {
     std::string bytes(size_t(length), '\x11');
     auto rig = std::make_unique<PaneRig>(bytes, 2, 4);
     DataPane* p = rig->pane.get();
@@ -42,8 +37,7 @@ std::unique_ptr<PaneRig> AfterFirstDigit(int32 length, int32 caret)
     return rig;
 }
 
-TEST(PaneTypingInPlace, SecondDigitEndsAsDeleteAndInsertWould)
-{
+TEST(PaneTypingInPlace, SecondDigitEndsAsDeleteAndInsertWould) {
     // Lengths after the first digit off and on a line boundary, shorter and
     // longer than the pane.
     for (int32 length : {16, 31, 100, 111, 112, 127}) {

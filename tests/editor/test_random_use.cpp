@@ -46,16 +46,13 @@ constexpr int kScreenCheckInterval = 20;
 
 class RandomUse {
 public:
-    RandomUse(uint32 seed, std::string initial)
-        : doc(initial), model(initial), rng(seed), seed(seed)
-    {
+    RandomUse(uint32 seed, std::string initial) : doc(initial), model(initial), rng(seed), seed(seed) {
         doc.driver().SetClipboardText("00");
         model.clipboard = "00";
     }
 
     // Runs the inputs; false once a check failed (the failure is reported).
-    bool Run(int steps)
-    {
+    bool Run(int steps) {
         seen = randomuse::Observe(doc);
         for (int i = 0; i < steps; i++) {
             doc.driver().ResetBeepCount();
@@ -82,18 +79,18 @@ private:
     int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
     bool Chance(double p) { return std::bernoulli_distribution(p)(rng); }
     template <typename T>
-    const T& Pick(const std::vector<T>& items) { return items[size_t(Uniform(0, int(items.size()) - 1))]; }
+    const T& Pick(const std::vector<T>& items) {
+        return items[size_t(Uniform(0, int(items.size()) - 1))];
+    }
 
     platform::TestDriver& driver() { return doc.driver(); }
     void Note(const std::string& what) { log.push_back(what); }
 
     // --- Checks --------------------------------------------------------------
 
-    bool Check()
-    {
+    bool Check() {
         seen = randomuse::Observe(doc);
-        std::vector<std::string> wrong =
-            randomuse::Differences(seen, model, checkCaretVisible, checkSelectionVisible);
+        std::vector<std::string> wrong = randomuse::Differences(seen, model, checkCaretVisible, checkSelectionVisible);
         auto expect = [&](bool ok, const std::string& what) {
             if (!ok) wrong.push_back(what);
         };
@@ -111,23 +108,22 @@ private:
         if (wrong.empty()) return true;
 
         std::string report = "seed " + std::to_string(seed) + ", after input " + std::to_string(log.size()) + ":\n";
-        for (const std::string& w : wrong) report += "  " + w + "\n";
+        for (const std::string& w : wrong)
+            report += "  " + w + "\n";
         ADD_FAILURE() << report << Recent();
         return false;
     }
 
     // Now and then: the hex and text columns as the inversions and partial
     // updates left them must be what a full repaint draws.
-    bool ScreenMatchesRepaint()
-    {
+    bool ScreenMatchesRepaint() {
         std::string difference = randomuse::ScreenDifference(doc, seen.lh);
         if (difference.empty()) return true;
         ADD_FAILURE() << "seed " << seed << ", after input " << log.size() << ": " << difference << "\n" << Recent();
         return false;
     }
 
-    std::string Recent() const
-    {
+    std::string Recent() const {
         std::string text = "last inputs:\n";
         for (size_t i = log.size() > 40 ? log.size() - 40 : 0; i < log.size(); i++)
             text += "  " + std::to_string(i + 1) + ". " + log[i] + "\n";
@@ -136,8 +132,7 @@ private:
 
     // --- Inputs ----------------------------------------------------------------
 
-    void Step()
-    {
+    void Step() {
         int L = model.L();
         // Long documents are cut back now and then, so that the inputs keep
         // landing on both full and partial lines.
@@ -148,18 +143,22 @@ private:
             model.DeleteKey();
             return;
         }
-        struct Choice { int weight; void (RandomUse::*input)(); };
+        struct Choice {
+            int weight;
+            void (RandomUse::*input)();
+        };
         static const Choice choices[] = {
-            {16, &RandomUse::TypeDigit}, {2, &RandomUse::TypeOther},  {12, &RandomUse::Arrow},
-            {5, &RandomUse::BackspaceKey}, {4, &RandomUse::DeleteKey}, {4, &RandomUse::Click},
-            {2, &RandomUse::DragInput},  {6, &RandomUse::Clipboard},  {3, &RandomUse::UndoInput},
-            {2, &RandomUse::SelectAllInput}, {2, &RandomUse::Navigate}, {1, &RandomUse::Grouping},
-            {8, &RandomUse::FindInput},  {1, &RandomUse::StaleCommand}, {1, &RandomUse::Wheel},
-            {1, &RandomUse::SaveOrRevert}, {1, &RandomUse::GoTo}, {1, &RandomUse::ResizeWindow},
-            {1, &RandomUse::Display}, {2, &RandomUse::Blink},
+            {16, &RandomUse::TypeDigit},     {2, &RandomUse::TypeOther},    {12, &RandomUse::Arrow},
+            {5, &RandomUse::BackspaceKey},   {4, &RandomUse::DeleteKey},    {4, &RandomUse::Click},
+            {2, &RandomUse::DragInput},      {6, &RandomUse::Clipboard},    {3, &RandomUse::UndoInput},
+            {2, &RandomUse::SelectAllInput}, {2, &RandomUse::Navigate},     {1, &RandomUse::Grouping},
+            {8, &RandomUse::FindInput},      {1, &RandomUse::StaleCommand}, {1, &RandomUse::Wheel},
+            {1, &RandomUse::SaveOrRevert},   {1, &RandomUse::GoTo},         {1, &RandomUse::ResizeWindow},
+            {1, &RandomUse::Display},        {2, &RandomUse::Blink},
         };
         int total = 0;
-        for (const Choice& c : choices) total += c.weight;
+        for (const Choice& c : choices)
+            total += c.weight;
         int roll = Uniform(1, total);
         for (const Choice& c : choices) {
             roll -= c.weight;
@@ -172,8 +171,7 @@ private:
 
     void Key(uint32 key, uint32 modifiers) { driver().Key(doc.w, key, modifiers); }
 
-    void TypeDigit()
-    {
+    void TypeDigit() {
         static const std::string digits = "0123456789abcdefABCDEF";
         char c = digits[size_t(Uniform(0, int(digits.size()) - 1))];
         Note(std::string("type ") + c);
@@ -182,20 +180,25 @@ private:
         checkCaretVisible = true;
     }
 
-    void TypeOther()
-    {
+    void TypeOther() {
         static const std::vector<std::string> keys = {"g", "z", " ", "-", "\xC3\xA9"};
         std::string key = Pick(keys);
         Note("type \"" + key + "\"");
         driver().Type(doc.w, key);
-        for (char c : key) model.TypeKey(c);  // a character of several bytes beeps once a byte
+        for (char c : key)
+            model.TypeKey(c);  // a character of several bytes beeps once a byte
     }
 
-    void Arrow()
-    {
-        struct A { uint32 key; int32 delta; const char* name; };
-        static const std::vector<A> arrows = {{B_LEFT_ARROW, -1, "Left"}, {B_RIGHT_ARROW, 1, "Right"},
-                                              {B_UP_ARROW, -16, "Up"}, {B_DOWN_ARROW, 16, "Down"}};
+    void Arrow() {
+        struct A {
+            uint32 key;
+            int32 delta;
+            const char* name;
+        };
+        static const std::vector<A> arrows = {{B_LEFT_ARROW, -1, "Left"},
+                                              {B_RIGHT_ARROW, 1, "Right"},
+                                              {B_UP_ARROW, -16, "Up"},
+                                              {B_DOWN_ARROW, 16, "Down"}};
         A a = Pick(arrows);
         bool shift = Chance(0.4);
         Note(std::string(shift ? "Shift+" : "") + a.name);
@@ -204,16 +207,14 @@ private:
         checkCaretVisible = true;
     }
 
-    void BackspaceKey()
-    {
+    void BackspaceKey() {
         Note("Backspace");
         Key(B_BACKSPACE, 0);
         model.Backspace();
         checkCaretVisible = !model.s.hasSelection;
     }
 
-    void DeleteKey()
-    {
+    void DeleteKey() {
         Note("Delete");
         Key(B_DELETE, 0);
         model.DeleteKey();
@@ -226,8 +227,7 @@ private:
         std::string name;
     };
 
-    Target RandomTarget()
-    {
+    Target RandomTarget() {
         int32 lh = seen.lh, cw = seen.cw, s = model.spacing, L = model.L();
         int32 firstLine = int32(std::ceil(seen.bounds.top / float(lh)));
         int32 lastLine = int32(std::floor((seen.bounds.bottom + 1) / float(lh))) - 1;
@@ -256,8 +256,7 @@ private:
         return t;
     }
 
-    void Click()
-    {
+    void Click() {
         Target t = RandomTarget();
         bool shift = Chance(0.3);
         int32 clicks = Chance(0.15) ? Uniform(2, 3) : 1;
@@ -265,11 +264,11 @@ private:
              t.name);
         driver().Click(doc.w, t.where, shift ? B_SHIFT_KEY : 0, clicks);
         // Each press of a multiple click is a click of its own, counted.
-        for (int32 n = 1; n <= clicks; n++) model.Mouse({t.hit}, n, shift);
+        for (int32 n = 1; n <= clicks; n++)
+            model.Mouse({t.hit}, n, shift);
     }
 
-    void DragInput()
-    {
+    void DragInput() {
         Target from = RandomTarget(), to = RandomTarget();
         bool shift = Chance(0.2);
         Note(std::string(shift ? "Shift-drag " : "drag ") + from.name + " to " + to.name);
@@ -277,10 +276,9 @@ private:
         model.Mouse({from.hit, to.hit}, 1, shift);
     }
 
-    void Clipboard()
-    {
-        static const std::vector<std::string> texts = {"cafe babe", "00 11 22", "xyz", "0x1F", "F", "41", "C3A9 ",
-                                                       "ff00ff00ff00ff00ff00ff00ff00ff00ff"};
+    void Clipboard() {
+        static const std::vector<std::string> texts = {
+            "cafe babe", "00 11 22", "xyz", "0x1F", "F", "41", "C3A9 ", "ff00ff00ff00ff00ff00ff00ff00ff00ff"};
         switch (Uniform(0, 4)) {
         case 0:
             Note("Command+C");
@@ -311,21 +309,18 @@ private:
         }
     }
 
-    void UndoInput()
-    {
+    void UndoInput() {
         Note("Command+Z");
         doc.editor.Command(doc.w, 'z');
         if (model.undoEnabled) model.Undo();
     }
 
-    void SelectAll()
-    {
+    void SelectAll() {
         doc.editor.Command(doc.w, 'a');
         model.SelectAll();
     }
 
-    void SelectAllInput()
-    {
+    void SelectAllInput() {
         if (Chance(0.5)) {
             Note("Command+A");
             SelectAll();
@@ -336,8 +331,7 @@ private:
         }
     }
 
-    void Navigate()
-    {
+    void Navigate() {
         bool bottom = Chance(0.5), extend = Chance(0.5);
         Note(std::string("Command+") + (extend ? "Shift+" : "") + (bottom ? "Down" : "Up"));
         Key(bottom ? B_DOWN_ARROW : B_UP_ARROW, B_COMMAND_KEY | (extend ? B_SHIFT_KEY : 0));
@@ -348,8 +342,7 @@ private:
         checkCaretVisible = true;
     }
 
-    void Grouping()
-    {
+    void Grouping() {
         static const std::vector<std::pair<int32, std::string>> groupings = {
             {1, "8 Bit"}, {2, "16 Bit"}, {4, "32 Bit"}};
         auto [spacing, label] = Pick(groupings);
@@ -358,8 +351,7 @@ private:
         model.SetSpacing(spacing);
     }
 
-    void Wheel()
-    {
+    void Wheel() {
         float delta = float(Uniform(-4, 4));
         Note("wheel " + std::to_string(int(delta)));
         driver().Wheel(doc.w, BPoint(seen.origin.x + 20, seen.origin.y + seen.bounds.top + 20), delta);
@@ -367,8 +359,7 @@ private:
 
     // A messages that arrive when the pane no longer expects them: a cut
     // without a selection, a Replace for a match given up meanwhile.
-    void StaleCommand()
-    {
+    void StaleCommand() {
         if (Chance(0.5)) {
             Note("B_CUT straight to the pane");
             BMessenger(doc.Pane(), doc.w).SendMessage(B_CUT);
@@ -387,8 +378,7 @@ private:
         }
     }
 
-    void SaveOrRevert()
-    {
+    void SaveOrRevert() {
         if (!model.modified) return;
         if (Chance(0.6)) {
             Note("Command+S");
@@ -405,8 +395,7 @@ private:
     }
 
     // The Go To panel's command, for offsets inside and outside the document.
-    void GoTo()
-    {
+    void GoTo() {
         int32 offset = Uniform(-2, model.L() + 2);
         Note("'cmdg' " + std::to_string(offset));
         BMessage command(kCmdGoto);
@@ -423,22 +412,19 @@ private:
 
     // A taller or shorter window shows more or fewer lines; the scroll range
     // follows.
-    void ResizeWindow()
-    {
+    void ResizeWindow() {
         float width = doc.Read([&] { return doc.w->Frame().Width(); });
         float height = float(Uniform(120, 420));
         Note("resize to height " + std::to_string(int(height)));
         driver().Resize(doc.w, width, height);
     }
 
-    void Display()
-    {
+    void Display() {
         Note("Display/UTF-8 Correction");
         EXPECT_TRUE(driver().ChooseMenuItem(doc.w, "Display/UTF-8 Correction"));
     }
 
-    void Blink()
-    {
+    void Blink() {
         Note("pulse");
         driver().Pulse(doc.w);
     }
@@ -447,8 +433,7 @@ private:
 
     // A pattern that is often in the document: a piece of it, or a byte of
     // the document's alphabet.
-    std::string RandomPattern()
-    {
+    std::string RandomPattern() {
         int L = model.L();
         if (L > 0 && Chance(0.6)) {
             int n = Uniform(1, std::min(3, L));
@@ -458,8 +443,7 @@ private:
     }
 
     // Hex text for bytes, as a person might type it.
-    std::string AsHexText(const std::string& bytes)
-    {
+    std::string AsHexText(const std::string& bytes) {
         std::string digits = Model(bytes).HexText(0, int32(bytes.size()));
         std::string text;
         for (char c : digits) {
@@ -473,21 +457,19 @@ private:
     }
 
     // Plain text for string mode: only what the document's bytes allow.
-    static bool Printable(const std::string& bytes)
-    {
+    static bool Printable(const std::string& bytes) {
         for (char c : bytes)
             if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
         return !bytes.empty();
     }
 
     struct SearchTexts {
-        std::string find, replace;  // as typed in the panel
+        std::string find, replace;         // as typed in the panel
         std::string pattern, replacement;  // the bytes they stand for
         bool stringMode, wrap;
     };
 
-    SearchTexts FillPanel()
-    {
+    SearchTexts FillPanel() {
         if (panel == nullptr) {
             doc.editor.Command(doc.w, 'f');
             panel = dynamic_cast<FindPanel*>(driver().FindWindow("Find"));
@@ -518,8 +500,7 @@ private:
         return t;
     }
 
-    void FindInput()
-    {
+    void FindInput() {
         SearchTexts t = FillPanel();
         std::string texts = std::string(t.stringMode ? "string" : "hex") + " find \"" + t.find + "\" replace \"" +
                             t.replace + "\"" + (t.wrap ? " wrap" : "");
@@ -567,20 +548,19 @@ private:
 };
 
 // A small document over a few byte values, so that finds often succeed.
-std::string RandomDocument(uint32 seed)
-{
+std::string RandomDocument(uint32 seed) {
     std::mt19937 rng(seed ^ 0x5eed);
     static const unsigned char alphabet[] = {0x00, 0x41, 0x42, 0xFF, 0xC3, 0xA9, 0x7E, 0x10};
     int length = std::uniform_int_distribution<int>(0, 120)(rng);
     std::string bytes;
-    for (int i = 0; i < length; i++) bytes.push_back(char(alphabet[rng() % sizeof alphabet]));
+    for (int i = 0; i < length; i++)
+        bytes.push_back(char(alphabet[rng() % sizeof alphabet]));
     return bytes;
 }
 
 }  // namespace
 
-TEST(RandomUse, EveryInputKeepsTheWindowEqualToTheModel)
-{
+TEST(RandomUse, EveryInputKeepsTheWindowEqualToTheModel) {
     for (uint32 seed : {1u, 2u, 3u, 4u}) {
         RandomUse run(seed, RandomDocument(seed));
         if (!run.Run(kSteps)) break;

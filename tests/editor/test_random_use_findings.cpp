@@ -9,8 +9,7 @@ using panetest::Counting;
 
 // Index 0 has no line-end position: a caret that reaches it with the flag of
 // an earlier line end still moves with the first Right.
-TEST(RandomUseFindings, RightFromIndexZeroAfterALineEndCaretMoves)
-{
+TEST(RandomUseFindings, RightFromIndexZeroAfterALineEndCaretMoves) {
     panetest::OneDocument doc(Counting(40));
     doc.driver().Click(doc.w, doc.RightHalf(15));  // caret 16 at the end of line 0
     ASSERT_TRUE(doc.State().atLineEnd);
@@ -23,8 +22,7 @@ TEST(RandomUseFindings, RightFromIndexZeroAfterALineEndCaretMoves)
 
 // After a revert the anchor is at the caret, so Shift+Right selects the
 // first byte, not everything up to where the anchor stood before.
-TEST(RandomUseFindings, ShiftArrowAfterRevertExtendsFromTheStart)
-{
+TEST(RandomUseFindings, ShiftArrowAfterRevertExtendsFromTheStart) {
     panetest::OneDocument doc(Counting(40));
     doc.driver().Click(doc.w, doc.LeftHalf(30));
     doc.driver().Type(doc.w, "7");
@@ -40,8 +38,7 @@ TEST(RandomUseFindings, ShiftArrowAfterRevertExtendsFromTheStart)
 
 // Undo back to a state without a selection takes the found match away, and
 // with it the Find panel's Replace buttons.
-TEST(RandomUseFindings, UndoAfterAFindTurnsReplaceOff)
-{
+TEST(RandomUseFindings, UndoAfterAFindTurnsReplaceOff) {
     panetest::OneDocument doc(apptest::Bytes({0x41, 0x00, 0x41}));
     doc.driver().Type(doc.w, "7");  // no checkpoint: Undo returns to the file as loaded
     doc.editor.Command(doc.w, 'f');
@@ -54,5 +51,6 @@ TEST(RandomUseFindings, UndoAfterAFindTurnsReplaceOff)
     doc.editor.Command(doc.w, 'z');
     EXPECT_FALSE(doc.State().has);
     EXPECT_FALSE(doc.Read([&] { return doc.Pane()->replaceEnabled; }));
-    EXPECT_FALSE(doc.editor.Read(panel, [&] { return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled(); }));
+    EXPECT_FALSE(
+        doc.editor.Read(panel, [&] { return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled(); }));
 }

@@ -13,22 +13,21 @@ using apptest::Editor;
 using apptest::ScratchDir;
 using Titles = std::vector<std::string>;
 
-TEST(AppWindows, StartedWithoutFilesOpensUntitledOne)
-{
+TEST(AppWindows, StartedWithoutFilesOpensUntitledOne) {
     Editor editor;
     EXPECT_EQ(editor.DocumentTitles(), Titles{"Untitled 1"});
     EXPECT_EQ(editor.WindowListTitles(), Titles{"Untitled 1"});
 }
 
-TEST(AppWindows, FilesOpenInOrderAndUntitledNumbersAreNeverReused)
-{
+TEST(AppWindows, FilesOpenInOrderAndUntitledNumbersAreNeverReused) {
     ScratchDir dir;
     Editor editor({dir.Write("one.bin", "1"), dir.Write("two.bin", "22")});
     // No untitled window; the second reference's window is in front.
     EXPECT_EQ(editor.WindowListTitles(), (Titles{"two.bin", "one.bin"}));
 
     HEWindow* two = editor.Document("two.bin");
-    for (int i = 0; i < 3; i++) editor.Command(two, 'N');
+    for (int i = 0; i < 3; i++)
+        editor.Command(two, 'N');
     EXPECT_EQ(editor.WindowListTitles(), (Titles{"Untitled 3", "Untitled 2", "Untitled 1", "two.bin", "one.bin"}));
 
     editor.driver.Close(editor.Document("Untitled 2"));
@@ -40,8 +39,7 @@ TEST(AppWindows, FilesOpenInOrderAndUntitledNumbersAreNeverReused)
     EXPECT_EQ(editor.WindowListTitles().front(), "Untitled 1");
 }
 
-TEST(AppWindows, ClosingTheLastWindowQuits)
-{
+TEST(AppWindows, ClosingTheLastWindowQuits) {
     Editor editor;
     editor.Command(editor.Document("Untitled 1"), 'N');
     editor.driver.Close(editor.Document("Untitled 1"));
@@ -50,8 +48,7 @@ TEST(AppWindows, ClosingTheLastWindowQuits)
     EXPECT_TRUE(editor.driver.WaitForQuit());
 }
 
-TEST(AppWindows, QuitAsksTheMostRecentlyActivatedWindowFirst)
-{
+TEST(AppWindows, QuitAsksTheMostRecentlyActivatedWindowFirst) {
     Editor editor;
     HEWindow* first = editor.Document("Untitled 1");
     editor.driver.Type(first, "12");
@@ -73,8 +70,7 @@ TEST(AppWindows, QuitAsksTheMostRecentlyActivatedWindowFirst)
     EXPECT_EQ(editor.Bytes(editor.Document("Untitled 2")), apptest::Bytes({0x34}));
 }
 
-TEST(AppAbout, OneAtATimeAndOpensAgainAfterClosing)
-{
+TEST(AppAbout, OneAtATimeAndOpensAgainAfterClosing) {
     Editor editor;
     HEWindow* doc = editor.Document("Untitled 1");
     auto aboutWindows = [&] {
@@ -102,8 +98,7 @@ TEST(AppAbout, OneAtATimeAndOpensAgainAfterClosing)
     EXPECT_EQ(scrollTop(), 30);
 }
 
-TEST(AppAbout, ClosingDuringTheScrollEndsItCleanly)
-{
+TEST(AppAbout, ClosingDuringTheScrollEndsItCleanly) {
     Editor editor;
     HEWindow* doc = editor.Document("Untitled 1");
     // Closed from the application's thread while the credits still move: the
@@ -120,8 +115,7 @@ TEST(AppAbout, ClosingDuringTheScrollEndsItCleanly)
 
 // Each file that cannot be a document gets an alert naming it and the reason,
 // and no window; with nothing left open the application ends.
-TEST(AppOpenFailures, NoWindowAnAlertAndTheApplicationEnds)
-{
+TEST(AppOpenFailures, NoWindowAnAlertAndTheApplicationEnds) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("folder"));
     ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0666), 0);
@@ -130,13 +124,17 @@ TEST(AppOpenFailures, NoWindowAnAlertAndTheApplicationEnds)
         ASSERT_EQ(ftruncate(fd, off_t(1) << 31), 0);
         close(fd);
     }
-    struct Row { std::string path; std::string text; } rows[] = {
+    struct Row {
+        std::string path;
+        std::string text;
+    } rows[] = {
         {dir.Path("folder"), "Couldn't open \"folder\".\nIt is a folder, not a file."},
         {"/", "Couldn't open \"/\".\nIt is a folder, not a file."},
         {dir.Path("pipe"), "Couldn't open \"pipe\".\nIt is not a regular file (it is a device, a pipe or a socket)."},
         {"/dev/null", "Couldn't open \"null\".\nIt is not a regular file (it is a device, a pipe or a socket)."},
         {dir.Path("missing.bin"), "Couldn't open \"missing.bin\".\nThere is no such file."},
-        {dir.Path("huge.bin"), "Couldn't open \"huge.bin\".\nIt is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited."},
+        {dir.Path("huge.bin"),
+         "Couldn't open \"huge.bin\".\nIt is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited."},
     };
     for (const Row& row : rows) {
         Editor editor({row.path});
@@ -147,8 +145,7 @@ TEST(AppOpenFailures, NoWindowAnAlertAndTheApplicationEnds)
     }
 }
 
-TEST(AppOpenFailures, TooLittleMemory)
-{
+TEST(AppOpenFailures, TooLittleMemory) {
     ScratchDir dir;
     std::string path = dir.Write("big.bin", std::string(100000, 'b'));
     HEData::failAllocation = [](int64_t size) { return size > 50000; };
@@ -159,8 +156,7 @@ TEST(AppOpenFailures, TooLittleMemory)
     HEData::failAllocation = nullptr;
 }
 
-TEST(AppOpenFailures, NoPermission)
-{
+TEST(AppOpenFailures, NoPermission) {
     ScratchDir dir;
     std::string path = dir.Write("secret.bin", "s", 0000);
     EXPECT_CHILD_OK([&]() -> std::string {
@@ -173,8 +169,7 @@ TEST(AppOpenFailures, NoPermission)
     });
 }
 
-TEST(AppOpenFailures, TheReadableFilesStillOpen)
-{
+TEST(AppOpenFailures, TheReadableFilesStillOpen) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("folder"));
     Editor editor({dir.Write("good.bin", "g"), dir.Path("folder")});
@@ -185,8 +180,7 @@ TEST(AppOpenFailures, TheReadableFilesStillOpen)
     EXPECT_EQ(editor.Bytes(editor.Document("good.bin")), "g");
 }
 
-TEST(AppOpenFailures, OpenPanelChoiceThatCannotBeReadLeavesOthersOpen)
-{
+TEST(AppOpenFailures, OpenPanelChoiceThatCannotBeReadLeavesOthersOpen) {
     ScratchDir dir;
     ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0666), 0);
     std::string good = dir.Write("ok.bin", "k");

@@ -11,8 +11,7 @@ using apptest::ScratchDir;
 
 namespace {
 
-status_t ReadStatus(const std::string& path, std::string* content = nullptr)
-{
+status_t ReadStatus(const std::string& path, std::string* content = nullptr) {
     std::unique_ptr<uint8[]> bytes;
     int32 length = -1;
     size_t slash = path.rfind('/');
@@ -22,22 +21,19 @@ status_t ReadStatus(const std::string& path, std::string* content = nullptr)
     return status;
 }
 
-status_t Save(const ScratchDir& dir, const std::string& name, const std::string& content)
-{
+status_t Save(const ScratchDir& dir, const std::string& name, const std::string& content) {
     return DocumentFile::Write(entry_ref(dir.root, ""), name.c_str(), reinterpret_cast<const uint8*>(content.data()),
                                int32(content.size()));
 }
 
-ino_t Inode(const std::string& path)
-{
+ino_t Inode(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 }  // namespace
 
-TEST(DocumentFileRead, ReadsRegularFilesWholeAndRefusesEverythingElse)
-{
+TEST(DocumentFileRead, ReadsRegularFilesWholeAndRefusesEverythingElse) {
     ScratchDir dir;
     dir.Write("data.bin", apptest::Bytes({0, 1, 0xFF, 0x80}));
     dir.Write("empty", "");
@@ -52,7 +48,11 @@ TEST(DocumentFileRead, ReadsRegularFilesWholeAndRefusesEverythingElse)
         close(fd);
     }
 
-    struct Row { std::string path; status_t status; std::string content; } rows[] = {
+    struct Row {
+        std::string path;
+        status_t status;
+        std::string content;
+    } rows[] = {
         {dir.Path("data.bin"), B_OK, apptest::Bytes({0, 1, 0xFF, 0x80})},
         {dir.Path("empty"), B_OK, ""},
         {dir.Path("link"), B_OK, apptest::Bytes({0, 1, 0xFF, 0x80})},
@@ -72,8 +72,7 @@ TEST(DocumentFileRead, ReadsRegularFilesWholeAndRefusesEverythingElse)
 // The system's size of a file is not its length for files of the kernel:
 // 0 for /proc/self/cmdline, 4096 for a sysfs attribute that gives two bytes.
 // Each is read to its end.
-TEST(DocumentFileRead, FilesAreReadToTheirEndWhateverTheirSize)
-{
+TEST(DocumentFileRead, FilesAreReadToTheirEndWhateverTheirSize) {
     int tried = 0;
     for (const char* path : {"/proc/self/cmdline", "/sys/kernel/profiling"}) {
         struct stat st;
@@ -88,8 +87,7 @@ TEST(DocumentFileRead, FilesAreReadToTheirEndWhateverTheirSize)
     if (tried == 0) GTEST_SKIP() << "no kernel files to read";
 }
 
-TEST(DocumentFileRead, UnreadableFileIsRefused)
-{
+TEST(DocumentFileRead, UnreadableFileIsRefused) {
     ScratchDir dir;
     std::string path = dir.Write("secret", "x", 0000);
     EXPECT_CHILD_OK([&]() -> std::string {
@@ -99,18 +97,16 @@ TEST(DocumentFileRead, UnreadableFileIsRefused)
     });
 }
 
-TEST(DocumentFileWrite, RefusesBadNamesWithoutTouchingAnything)
-{
+TEST(DocumentFileWrite, RefusesBadNamesWithoutTouchingAnything) {
     ScratchDir dir;
-    for (const std::string& name : {std::string(), std::string(256, 'n'), std::string("a/b"), std::string("."),
-                                    std::string("..")})
+    for (const std::string& name :
+         {std::string(), std::string(256, 'n'), std::string("a/b"), std::string("."), std::string("..")})
         EXPECT_EQ(Save(dir, name, "abc"), B_BAD_VALUE) << '"' << name << '"';
     EXPECT_TRUE(dir.Names().empty());
     EXPECT_EQ(Save(dir, std::string(255, 'n'), "abc"), B_OK);  // the longest leaf name is fine
 }
 
-TEST(DocumentFileWrite, ReplacesTheFileKeepingModeAndLeavesNoTemporary)
-{
+TEST(DocumentFileWrite, ReplacesTheFileKeepingModeAndLeavesNoTemporary) {
     ScratchDir dir;
     std::string path = dir.Write("doc.bin", "old contents", 0640);
     ino_t before = Inode(path);
@@ -130,8 +126,7 @@ TEST(DocumentFileWrite, ReplacesTheFileKeepingModeAndLeavesNoTemporary)
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
-TEST(DocumentFileWrite, SymbolicLinkStaysAndItsTargetIsReplaced)
-{
+TEST(DocumentFileWrite, SymbolicLinkStaysAndItsTargetIsReplaced) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("real"));
     dir.Write("real/target.bin", "old");
@@ -142,8 +137,7 @@ TEST(DocumentFileWrite, SymbolicLinkStaysAndItsTargetIsReplaced)
     EXPECT_EQ(std::filesystem::directory_iterator(dir.Path("real"))->path().filename(), "target.bin");
 }
 
-TEST(DocumentFileWrite, HardLinkedFileIsRewrittenInPlace)
-{
+TEST(DocumentFileWrite, HardLinkedFileIsRewrittenInPlace) {
     ScratchDir dir;
     std::string path = dir.Write("a.bin", "0123456789");
     ASSERT_EQ(link(path.c_str(), dir.Path("b.bin").c_str()), 0);
@@ -155,8 +149,7 @@ TEST(DocumentFileWrite, HardLinkedFileIsRewrittenInPlace)
     EXPECT_EQ(dir.Read("b.bin"), std::string(5000, 'L'));
 }
 
-TEST(DocumentFileWrite, SavingOntoSomethingThatIsNotAFileIsRefused)
-{
+TEST(DocumentFileWrite, SavingOntoSomethingThatIsNotAFileIsRefused) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("folder"));
     ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0666), 0);
@@ -167,8 +160,7 @@ TEST(DocumentFileWrite, SavingOntoSomethingThatIsNotAFileIsRefused)
 
 // A full disk, as a file-size limit: the original stays byte for byte and no
 // temporary file is left, both when replacing and when writing in place.
-TEST(DocumentFileWrite, FailedWriteKeepsTheOriginalWhole)
-{
+TEST(DocumentFileWrite, FailedWriteKeepsTheOriginalWhole) {
     const std::string original(3000, 'o');
     const std::string bigger(9000, 'N');
     for (bool hardLinked : {false, true}) {
@@ -191,8 +183,7 @@ TEST(DocumentFileWrite, FailedWriteKeepsTheOriginalWhole)
 // Where the directory may not be written, an existing file is rewritten in
 // place, behind a backup in the user's state folder, and a new one cannot be
 // made. With no place for the backup the file is not touched.
-TEST(DocumentFileWrite, ReadOnlyDirectory)
-{
+TEST(DocumentFileWrite, ReadOnlyDirectory) {
     ScratchDir dir, state;
     dir.Write("doc.bin", "old");
     chmod(dir.root.c_str(), 0555);

@@ -45,8 +45,7 @@ std::function<void()> during;
 std::atomic<bool> armed{false};
 std::atomic<int> calls{0};
 
-void Arm(const Plan& p)
-{
+void Arm(const Plan& p) {
     plan = p;
     calls = 0;
     armed = true;
@@ -55,8 +54,7 @@ void Arm(const Plan& p)
 void Disarm() { armed = false; }
 
 // Whether this call of `function` acts; kills at once for Kill.
-bool Strikes(const char* function)
-{
+bool Strikes(const char* function) {
     if (!armed || std::strcmp(function, plan.function) != 0) return false;
     int n = ++calls;
     if (n != plan.at && !(plan.onward && n > plan.at)) return false;
@@ -69,15 +67,13 @@ bool Strikes(const char* function)
 }
 
 template <typename F>
-F Real(const char* name)
-{
+F Real(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace faults
 
-extern "C" int fsync(int fd)
-{
+extern "C" int fsync(int fd) {
     static auto real = faults::Real<int (*)(int)>("fsync");
     if (faults::Strikes("fsync")) {
         errno = EIO;
@@ -86,8 +82,7 @@ extern "C" int fsync(int fd)
     return real(fd);
 }
 
-extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset)
-{
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     static auto real = faults::Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
     if (faults::Strikes("pwrite")) {
         if (faults::plan.act == faults::Act::KillHalfway) {
@@ -100,8 +95,7 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset
     return real(fd, buffer, count, offset);
 }
 
-extern "C" int rename(const char* from, const char* to) noexcept
-{
+extern "C" int rename(const char* from, const char* to) noexcept {
     static auto real = faults::Real<int (*)(const char*, const char*)>("rename");
     if (faults::Strikes("rename")) {
         errno = EIO;
@@ -110,8 +104,7 @@ extern "C" int rename(const char* from, const char* to) noexcept
     return real(from, to);
 }
 
-extern "C" int unlink(const char* path) noexcept
-{
+extern "C" int unlink(const char* path) noexcept {
     static auto real = faults::Real<int (*)(const char*)>("unlink");
     if (faults::Strikes("unlink")) {
         errno = EIO;
@@ -122,30 +115,27 @@ extern "C" int unlink(const char* path) noexcept
 
 namespace {
 
-status_t Save(const std::string& directory, const std::string& name, const std::string& content)
-{
+status_t Save(const std::string& directory, const std::string& name, const std::string& content) {
     return DocumentFile::Write(entry_ref(directory, ""), name.c_str(), reinterpret_cast<const uint8*>(content.data()),
                                int32(content.size()));
 }
 
-struct stat Stat(const std::string& path)
-{
+struct stat Stat(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
     return st;
 }
 
 // Bytes that differ from their neighbours, so that a shift shows.
-std::string Pattern(size_t size)
-{
+std::string Pattern(size_t size) {
     std::string s(size, 0);
-    for (size_t i = 0; i < size; i++) s[i] = char((i * 7 + i / 251) & 0xFF);
+    for (size_t i = 0; i < size; i++)
+        s[i] = char((i * 7 + i / 251) & 0xFF);
     return s;
 }
 
 // Runs body in a child and returns how the child ended: "killed", "exit N".
-std::string EndOfChild(const std::function<int()>& body)
-{
+std::string EndOfChild(const std::function<int()>& body) {
     pid_t pid = fork();
     if (pid == 0) _exit(body());
     int status = 0;
@@ -157,8 +147,7 @@ std::string EndOfChild(const std::function<int()>& body)
 std::string Leaf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // A process id that is no longer running.
-pid_t DeadPid()
-{
+pid_t DeadPid() {
     pid_t pid = fork();
     if (pid == 0) _exit(0);
     waitpid(pid, nullptr, 0);
@@ -171,8 +160,7 @@ pid_t DeadPid()
 // nothing is left beside it, on both ways of saving. Only when the flush of
 // the restored file fails too does the backup stay, being then the only sure
 // copy of the old content.
-TEST(DocumentFileSafety, FailedFlushKeepsTheOriginal)
-{
+TEST(DocumentFileSafety, FailedFlushKeepsTheOriginal) {
     struct Row {
         const char* what;
         bool inPlace;  // a second hard link makes the save rewrite in place
@@ -203,18 +191,19 @@ TEST(DocumentFileSafety, FailedFlushKeepsTheOriginal)
         EXPECT_EQ(dir.Read("doc.bin"), old);
         EXPECT_EQ(Stat(path).st_ino, inode);
         std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
-        for (const std::string& backup : backups) names.push_back(Leaf(backup));
+        for (const std::string& backup : backups)
+            names.push_back(Leaf(backup));
         std::sort(names.begin(), names.end());
         EXPECT_EQ(dir.Names(), names);
         EXPECT_EQ(backups.size(), row.backupStays ? 1u : 0u);
-        for (const std::string& backup : backups) EXPECT_EQ(ScratchDir::ReadPath(backup), old);
+        for (const std::string& backup : backups)
+            EXPECT_EQ(ScratchDir::ReadPath(backup), old);
     }
 }
 
 // The backup of a save still running is not reported as left over; the one
 // a failed save could not do without is, at once, in the window.
-TEST(DocumentFileSafety, BackupsAreReportedOnlyOnceTheSaveIsOver)
-{
+TEST(DocumentFileSafety, BackupsAreReportedOnlyOnceTheSaveIsOver) {
     ScratchDir dir;
     std::string path = dir.Write("doc.bin", "old");
     ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
@@ -248,8 +237,7 @@ TEST(DocumentFileSafety, BackupsAreReportedOnlyOnceTheSaveIsOver)
 // file is the old content, or the new; where it is anything else a whole
 // copy of the old content is left, and the next opening names it. The
 // temporary a kill leaves goes with the next save into the folder.
-TEST(DocumentFileSafety, KilledInPlaceSaveLeavesOldOrNewOrABackup)
-{
+TEST(DocumentFileSafety, KilledInPlaceSaveLeavesOldOrNewOrABackup) {
     enum Outcome { Old, Mixed, New };
     struct Row {
         const char* what;
@@ -290,9 +278,9 @@ TEST(DocumentFileSafety, KilledInPlaceSaveLeavesOldOrNewOrABackup)
         if (row.backup) {
             EXPECT_TRUE(ScratchDir::ReadPath(backups[0]) == old) << "the backup is whole";
             apptest::Editor editor({path});
-            EXPECT_EQ(editor.driver.AlertText(),
-                      "A save of \"doc.bin\" was interrupted. A copy of its previous content is kept in:\n" +
-                          backups[0]);
+            EXPECT_EQ(
+                editor.driver.AlertText(),
+                "A save of \"doc.bin\" was interrupted. A copy of its previous content is kept in:\n" + backups[0]);
             ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
             EXPECT_NE(editor.Document("doc.bin"), nullptr) << "the file opens all the same";
         }
@@ -300,7 +288,8 @@ TEST(DocumentFileSafety, KilledInPlaceSaveLeavesOldOrNewOrABackup)
         // The next save leaves the folder as the files and the backup.
         ASSERT_EQ(Save(dir.root, "doc.bin", "next"), B_OK);
         Names names{"doc.bin", "other.bin"};
-        for (const std::string& backup : backups) names.push_back(Leaf(backup));
+        for (const std::string& backup : backups)
+            names.push_back(Leaf(backup));
         std::sort(names.begin(), names.end());
         EXPECT_EQ(dir.Names(), names) << "no temporary left";
     }
@@ -308,8 +297,7 @@ TEST(DocumentFileSafety, KilledInPlaceSaveLeavesOldOrNewOrABackup)
 
 // Where the file's folder takes no new files, the backup goes to the user's
 // state folder, on whatever file system that is.
-TEST(DocumentFileSafety, BackupInTheStateFolderWhereTheFoldersIsClosed)
-{
+TEST(DocumentFileSafety, BackupInTheStateFolderWhereTheFoldersIsClosed) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("state"));
     std::filesystem::create_directory(dir.Path("closed"));
@@ -349,15 +337,14 @@ TEST(DocumentFileSafety, BackupInTheStateFolderWhereTheFoldersIsClosed)
 // is gone: the next save of that name removes its temporaries and keeps the
 // backups (they may hold the only copy of something); a live process's
 // temporary and other names are not touched.
-TEST(DocumentFileSafety, TemporariesOfDeadSavesAreRemoved)
-{
+TEST(DocumentFileSafety, TemporariesOfDeadSavesAreRemoved) {
     ScratchDir dir;
     dir.Write("doc.bin", "old");
     std::string dead = std::to_string(DeadPid()), live = std::to_string(getppid());
     Names kept{".doc.bin.tarnwicket-backup-" + dead + "-Ab12Cd", ".doc.bin.tarnwicket-" + live + "-Xy34Zw",
-               ".other.bin.tarnwicket-" + dead + "-Qq11Rr", ".doc.bin.tarnwicket-" + dead + "-toolong",
-               "doc.bin"};
-    for (const std::string& name : kept) dir.Write(name, "x");
+               ".other.bin.tarnwicket-" + dead + "-Qq11Rr", ".doc.bin.tarnwicket-" + dead + "-toolong", "doc.bin"};
+    for (const std::string& name : kept)
+        dir.Write(name, "x");
     dir.Write(".doc.bin.tarnwicket-" + dead + "-Ab12Cd", std::string(1000, 't'));
     ASSERT_EQ(Save(dir.root, "doc.bin", "new"), B_OK);
     std::sort(kept.begin(), kept.end());
@@ -367,8 +354,7 @@ TEST(DocumentFileSafety, TemporariesOfDeadSavesAreRemoved)
 
 // Owner, group, set-id bits, extended attributes and an access list come
 // over to the replacing file. As root every owner can be given.
-TEST(DocumentFileSafety, ReplacedFileKeepsOwnerModeAndAttributes)
-{
+TEST(DocumentFileSafety, ReplacedFileKeepsOwnerModeAndAttributes) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     ScratchDir dir;
     std::string path = dir.Write("doc.bin", "old");
@@ -410,8 +396,7 @@ TEST(DocumentFileSafety, ReplacedFileKeepsOwnerModeAndAttributes)
 // temporary folder: a new file could not be given that owner or group (and
 // the sticky folder refuses the rename), so the file is rewritten in place
 // and keeps them, and the backup goes.
-TEST(DocumentFileSafety, SomeoneElsesFileKeepsItsOwner)
-{
+TEST(DocumentFileSafety, SomeoneElsesFileKeepsItsOwner) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
     struct Row {
         const char* what;
@@ -464,8 +449,7 @@ TEST(DocumentFileSafety, SomeoneElsesFileKeepsItsOwner)
 // Saves into a folder on another file system than the system's temporary
 // folder: a tmpfs mounted for the test where that is allowed, otherwise
 // /dev/shm if it is one.
-TEST(DocumentFileSafety, SavesOnAnotherFileSystem)
-{
+TEST(DocumentFileSafety, SavesOnAnotherFileSystem) {
     ScratchDir dir;
     std::string folder = dir.Path("mounted");
     std::filesystem::create_directory(folder);
@@ -487,7 +471,8 @@ TEST(DocumentFileSafety, SavesOnAnotherFileSystem)
     EXPECT_EQ(Save(base, "new.bin", "in place"), B_OK);
     EXPECT_EQ(ScratchDir::ReadPath(base + "/link.bin"), "in place");
     Names names;
-    for (auto& item : std::filesystem::directory_iterator(base)) names.push_back(item.path().filename().string());
+    for (auto& item : std::filesystem::directory_iterator(base))
+        names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Names{"link.bin", "new.bin"}));
     if (mounted)
@@ -500,8 +485,7 @@ TEST(DocumentFileSafety, SavesOnAnotherFileSystem)
 // belongs to the saver or to the folder's owner, as the kernel's
 // protected_symlinks rule has it; otherwise the save is refused and the
 // file it points at stays.
-TEST(DocumentFileSafety, LinksInStickyFoldersAreFollowedOnlyFromTrustedOwners)
-{
+TEST(DocumentFileSafety, LinksInStickyFoldersAreFollowedOnlyFromTrustedOwners) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to make links of other users";
     struct Row {
         mode_t folderMode;

@@ -22,8 +22,7 @@ struct Layout {
     int32 lineHeight, menuBarHeight;
 };
 
-Layout Measure(Editor& editor, HEWindow* w)
-{
+Layout Measure(Editor& editor, HEWindow* w) {
     return editor.Read(w, [&] {
         Layout l;
         l.windowWidth = w->Frame().Width();
@@ -46,8 +45,7 @@ Layout Measure(Editor& editor, HEWindow* w)
 
 }  // namespace
 
-TEST(WindowLayout, NewWindowShowsSixteenLinesAndCannotChangeWidth)
-{
+TEST(WindowLayout, NewWindowShowsSixteenLinesAndCannotChangeWidth) {
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     Layout l = Measure(editor, w);
@@ -70,11 +68,14 @@ TEST(WindowLayout, NewWindowShowsSixteenLinesAndCannotChangeWidth)
 
 // The fixed font's cell is 7 pixels: the data pane is 47, 39 or 35 cells plus
 // 3 pixels wide, and the columns, scroll bar and window follow it.
-TEST(WindowLayout, GroupingSetsTheWidthAndTheHeader)
-{
+TEST(WindowLayout, GroupingSetsTheWidthAndTheHeader) {
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
-    struct Row { const char* item; float dataWidth; const char* header; } rows[] = {
+    struct Row {
+        const char* item;
+        float dataWidth;
+        const char* header;
+    } rows[] = {
         {"Display/Separator/32 Bit", 35 * 7 + 3, "+0  +2   +4  +6   +8  +A   +C  +E"},
         {"Display/Separator/8 Bit", 47 * 7 + 3, "+0 +1 +2 +3 +4 +5 +6 +7 +8 +9 +A +B +C +D +E +F"},
         {"Display/Separator/16 Bit", 39 * 7 + 3, "+0   +2   +4   +6   +8   +A   +C   +E"},
@@ -97,13 +98,11 @@ TEST(WindowLayout, GroupingSetsTheWidthAndTheHeader)
     }
     EXPECT_EQ(editor.Read(w, [&] { return std::string(static_cast<TagBox*>(w->FindView("offsetbox"))->text); }),
               "Offset");
-    EXPECT_EQ(editor.Read(w, [&] { return std::string(static_cast<TagBox*>(w->FindView("textbox"))->text); }),
-              "Text");
+    EXPECT_EQ(editor.Read(w, [&] { return std::string(static_cast<TagBox*>(w->FindView("textbox"))->text); }), "Text");
 }
 
 // One notch scrolls one line; the bar stops at the top.
-TEST(WindowLayout, WheelScrollsByLines)
-{
+TEST(WindowLayout, WheelScrollsByLines) {
     ScratchDir dir;
     Editor editor({dir.Write("long.bin", std::string(1000, 'x'))});
     HEWindow* w = editor.Document("long.bin");
@@ -125,8 +124,7 @@ TEST(WindowLayout, WheelScrollsByLines)
         EXPECT_EQ(editor.Read(w, [&] { return w->FindView(pane)->Bounds().top; }), 2 * line) << pane;
 }
 
-TEST(WindowLayout, Utf8CorrectionTogglesMarkAndPaneTogether)
-{
+TEST(WindowLayout, Utf8CorrectionTogglesMarkAndPaneTogether) {
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     auto state = [&] {
@@ -141,8 +139,7 @@ TEST(WindowLayout, Utf8CorrectionTogglesMarkAndPaneTogether)
     EXPECT_EQ(state(), std::make_pair(false, false));
 }
 
-TEST(WindowLayout, StringFontChangesTheTextFamilyAndKeepsPaneHeights)
-{
+TEST(WindowLayout, StringFontChangesTheTextFamilyAndKeepsPaneHeights) {
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     ASSERT_GT(count_font_families(), 1);

@@ -26,8 +26,7 @@ const std::string E = "\xE2\x80\xA6";
 
 }  // namespace
 
-TEST(WindowMenus, ItemsCodesShortcutsAndInitialStates)
-{
+TEST(WindowMenus, ItemsCodesShortcutsAndInitialStates) {
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     const ItemRow rows[] = {
@@ -62,7 +61,8 @@ TEST(WindowMenus, ItemsCodesShortcutsAndInitialStates)
         ASSERT_NE(bar, nullptr);
         ASSERT_EQ(bar->CountItems(), 4);
         const char* titles[] = {"File", "Edit", "Find", "Display"};
-        for (int m = 0; m < 4; m++) EXPECT_STREQ(bar->ItemAt(m)->Label(), titles[m]);
+        for (int m = 0; m < 4; m++)
+            EXPECT_STREQ(bar->ItemAt(m)->Label(), titles[m]);
         EXPECT_EQ(bar->SubmenuAt(0)->CountItems(), 10);
         EXPECT_EQ(bar->SubmenuAt(1)->CountItems(), 8);
         EXPECT_EQ(bar->SubmenuAt(2)->CountItems(), 6);
@@ -120,8 +120,7 @@ TEST(WindowMenus, ItemsCodesShortcutsAndInitialStates)
     });
 }
 
-TEST(WindowMenus, EnablingFollowsModifiedSelectionAndTitle)
-{
+TEST(WindowMenus, EnablingFollowsModifiedSelectionAndTitle) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", std::string(40, '\x11'))});
     HEWindow* named = editor.Document("doc.bin");
@@ -129,8 +128,8 @@ TEST(WindowMenus, EnablingFollowsModifiedSelectionAndTitle)
         editor.driver.WithLocked(w, [&] { w->MenusBeginning(); });
         return editor.Read(w, [&] {
             std::string s;
-            for (uint32 code : {uint32(kSave), uint32(kRevert), uint32(B_CUT), uint32(B_COPY),
-                                uint32(kDeleteSelection), uint32(kReplace), uint32(kReplaceFind)})
+            for (uint32 code : {uint32(kSave), uint32(kRevert), uint32(B_CUT), uint32(B_COPY), uint32(kDeleteSelection),
+                                uint32(kReplace), uint32(kReplaceFind)})
                 s += Editor::Item(w, code)->IsEnabled() ? '1' : '0';
             return s;
         });
@@ -148,8 +147,7 @@ TEST(WindowMenus, EnablingFollowsModifiedSelectionAndTitle)
     EXPECT_EQ(states(untitled), "1000000") << "an untitled window cannot revert";
 }
 
-TEST(WindowMenus, ShortcutsReachTheirCommands)
-{
+TEST(WindowMenus, ShortcutsReachTheirCommands) {
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     auto panelShowing = [&] {
@@ -183,8 +181,7 @@ TEST(WindowMenus, ShortcutsReachTheirCommands)
     EXPECT_EQ(editor.driver.ActiveWindow(), find);
 }
 
-TEST(WindowMenus, CommandArrowsMoveTheCaret)
-{
+TEST(WindowMenus, CommandArrowsMoveTheCaret) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", std::string(40, 'z'))});
     HEWindow* w = editor.Document("doc.bin");

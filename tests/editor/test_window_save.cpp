@@ -13,23 +13,24 @@ namespace {
 
 const std::string E = "\xE2\x80\xA6";
 
-bool PanelShowing(Editor& editor)
-{
+bool PanelShowing(Editor& editor) {
     for (const auto& info : editor.driver.Windows())
         if (info.isFilePanel && !info.hidden) return true;
     return false;
 }
 
-std::string UndoLabel(Editor& editor, BWindow* w)
-{
+std::string UndoLabel(Editor& editor, BWindow* w) {
     return editor.Read(w, [&] { return std::string(Editor::Item(w, kUndo)->Label()); });
 }
 
 }  // namespace
 
-TEST(WindowSave, AlertTexts)
-{
-    struct Row { status_t status; const char* save; const char* reload; } rows[] = {
+TEST(WindowSave, AlertTexts) {
+    struct Row {
+        status_t status;
+        const char* save;
+        const char* reload;
+    } rows[] = {
         {B_NO_MEMORY, "Not enough memory to operate.", "Not enough memory to operate."},
         {B_PERMISSION_DENIED, "The volume seems to be read-only.", "Permission denied."},
         {B_NOT_ALLOWED, "The volume seems to be read-only.", "Permission denied."},
@@ -51,8 +52,7 @@ TEST(WindowSave, AlertTexts)
     }
 }
 
-TEST(WindowSave, SaveWritesTheFileAndKeepsUndo)
-{
+TEST(WindowSave, SaveWritesTheFileAndKeepsUndo) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", apptest::Bytes({0x10, 0x20}))});
     HEWindow* w = editor.Document("doc.bin");
@@ -66,8 +66,7 @@ TEST(WindowSave, SaveWritesTheFileAndKeepsUndo)
     EXPECT_EQ(dir.Names(), Titles{"doc.bin"});
 }
 
-TEST(WindowSave, SaveAsAdoptsTheNameAndRevertReadsTheNewFile)
-{
+TEST(WindowSave, SaveAsAdoptsTheNameAndRevertReadsTheNewFile) {
     ScratchDir dir;
     Editor editor({dir.Write("old.bin", "o")});
     HEWindow* w = editor.Document("old.bin");
@@ -87,8 +86,7 @@ TEST(WindowSave, SaveAsAdoptsTheNameAndRevertReadsTheNewFile)
     EXPECT_EQ(editor.Bytes(w), "changed on disk");
 }
 
-TEST(WindowSave, RevertResetsPaneAndDisablesUndo)
-{
+TEST(WindowSave, RevertResetsPaneAndDisablesUndo) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", std::string(64, 'a'))});
     HEWindow* w = editor.Document("doc.bin");
@@ -119,8 +117,7 @@ TEST(WindowSave, RevertResetsPaneAndDisablesUndo)
     EXPECT_LE(state.selectionEnd, 5);
 }
 
-TEST(WindowSave, RevertFailuresLeaveTheDocument)
-{
+TEST(WindowSave, RevertFailuresLeaveTheDocument) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", "abc")});
     HEWindow* w = editor.Document("doc.bin");
@@ -159,8 +156,7 @@ TEST(WindowSave, RevertFailuresLeaveTheDocument)
     EXPECT_EQ(UndoLabel(editor, w), "Undo");
 }
 
-TEST(WindowSave, UntitledSaveThenClose)
-{
+TEST(WindowSave, UntitledSaveThenClose) {
     ScratchDir dir;
     Editor editor;
     HEWindow* first = editor.Document("Untitled 1");
@@ -191,8 +187,7 @@ TEST(WindowSave, UntitledSaveThenClose)
     EXPECT_EQ(editor.WindowListTitles(), Titles{"kept.bin"});
 }
 
-TEST(WindowSave, CloseQuestionCancelAndDontSave)
-{
+TEST(WindowSave, CloseQuestionCancelAndDontSave) {
     ScratchDir dir;
     {
         Editor editor({dir.Write("doc.bin", "d")});
@@ -213,13 +208,16 @@ TEST(WindowSave, CloseQuestionCancelAndDontSave)
 
 // What the save panel replies is checked again: a name it should never give,
 // or a folder that went away meanwhile, ends in the alert and changes nothing.
-TEST(WindowSave, ImpossibleReplyFromThePanel)
-{
+TEST(WindowSave, ImpossibleReplyFromThePanel) {
     ScratchDir dir;
     Editor editor;
     HEWindow* w = editor.Document("Untitled 1");
     editor.driver.Type(w, "1");
-    struct Row { std::string directory; std::string name; std::string alert; } rows[] = {
+    struct Row {
+        std::string directory;
+        std::string name;
+        std::string alert;
+    } rows[] = {
         {dir.root, "a/b", "Save Error: B_BAD_VALUE"},
         {dir.root, std::string(256, 'x'), "Save Error: B_BAD_VALUE"},
         {dir.root, "", "Save Error: B_BAD_VALUE"},
@@ -243,8 +241,7 @@ TEST(WindowSave, ImpossibleReplyFromThePanel)
 // A full disk (a file-size limit here) during a save from the close question:
 // the alert, the original byte for byte, no temporary file, the window still
 // open, modified and titled as before.
-TEST(WindowSave, FailedSaveKeepsEverythingAndCallsOffTheClose)
-{
+TEST(WindowSave, FailedSaveKeepsEverythingAndCallsOffTheClose) {
     ScratchDir dir;
     const std::string original(3000, 'o');
     dir.Write("doc.bin", original);
@@ -268,8 +265,7 @@ TEST(WindowSave, FailedSaveKeepsEverythingAndCallsOffTheClose)
     EXPECT_EQ(dir.Names(), Titles{"doc.bin"});
 }
 
-TEST(WindowSave, ReadOnlyDirectory)
-{
+TEST(WindowSave, ReadOnlyDirectory) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("locked"));
     std::string path = dir.Write("locked/doc.bin", "ro", 0444);
@@ -310,8 +306,7 @@ TEST(WindowSave, ReadOnlyDirectory)
 // overwritten unasked. "Cancel" keeps the changes in the window and calls off
 // a close; "Save" (the default, rightmost) writes; the window's own save is
 // remembered and not asked about again.
-TEST(WindowSave, FileChangedOnDiskIsAskedAbout)
-{
+TEST(WindowSave, FileChangedOnDiskIsAskedAbout) {
     const std::string question = "The file \"doc.bin\" was changed on disk since it was opened.\nSave anyway?";
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", "original")});
@@ -357,14 +352,14 @@ TEST(WindowSave, FileChangedOnDiskIsAskedAbout)
 
 // The same file open in two windows: a save in one is a change on disk for
 // the other.
-TEST(WindowSave, SaveInAnotherWindowIsAChangeOnDisk)
-{
+TEST(WindowSave, SaveInAnotherWindowIsAChangeOnDisk) {
     ScratchDir dir;
     std::string path = dir.Write("doc.bin", "shared");
     Editor editor({path, path});
     std::vector<HEWindow*> windows;
     editor.WithApp([&](HEApplication* app) {
-        for (int32 i = 0; i < app->CountDocumentWindows(); i++) windows.push_back(app->DocumentWindowAt(i));
+        for (int32 i = 0; i < app->CountDocumentWindows(); i++)
+            windows.push_back(app->DocumentWindowAt(i));
     });
     ASSERT_EQ(windows.size(), 2u);
     editor.driver.Type(windows[0], "11");
@@ -373,25 +368,26 @@ TEST(WindowSave, SaveInAnotherWindowIsAChangeOnDisk)
 
     editor.driver.Type(windows[1], "22");
     editor.Command(windows[1], 's');
-    EXPECT_EQ(editor.driver.AlertText(),
-              "The file \"doc.bin\" was changed on disk since it was opened.\nSave anyway?");
+    EXPECT_EQ(editor.driver.AlertText(), "The file \"doc.bin\" was changed on disk since it was opened.\nSave anyway?");
     ASSERT_TRUE(editor.driver.AnswerAlert("Save"));
     EXPECT_EQ(dir.Read("doc.bin"), apptest::Bytes({0x22}) + "shared");
 }
 
 // A name that is not UTF-8 is saved under its bytes and shown with U+FFFD
 // for each byte that is not part of a character.
-TEST(WindowSave, NamesThatAreNotUtf8)
-{
-    struct Row { std::string name, title; } rows[] = {
+TEST(WindowSave, NamesThatAreNotUtf8) {
+    struct Row {
+        std::string name, title;
+    } rows[] = {
         {"caf\xC3\xA9.bin", "caf\xC3\xA9.bin"},
         {"bad\xFF.bin", "bad\xEF\xBF\xBD.bin"},
         {"cut\xE2\x82", "cut\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"long\xC0\xAF", "long\xEF\xBF\xBD\xEF\xBF\xBD"},        // an overlong '/'
+        {"long\xC0\xAF", "long\xEF\xBF\xBD\xEF\xBF\xBD"},                  // an overlong '/'
         {"half\xED\xA0\x80", "half\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
-    for (const Row& row : rows) EXPECT_EQ(HEWindow::TitleFor(row.name.c_str()), row.title) << row.name;
+    for (const Row& row : rows)
+        EXPECT_EQ(HEWindow::TitleFor(row.name.c_str()), row.title) << row.name;
 
     ScratchDir dir;
     Editor editor({dir.Write("old.bin", "o")});
@@ -411,8 +407,7 @@ TEST(WindowSave, NamesThatAreNotUtf8)
 // The close question that quitting asks (on the application's thread) sits
 // centred over its window, and the window takes no keys meanwhile: typing
 // there is not applied after the answer. The window still follows a resize.
-TEST(WindowSave, CloseQuestionOfAQuitIsModalToItsWindow)
-{
+TEST(WindowSave, CloseQuestionOfAQuitIsModalToItsWindow) {
     ScratchDir dir;
     Editor editor({dir.Write("doc.bin", "d")});
     HEWindow* w = editor.Document("doc.bin");
