@@ -21,8 +21,7 @@ enum : uint32 { kQuit = 'Quit' };
 
 constexpr size_t kBigText = size_t(20) << 20;
 
-void log_line(const std::string& line)
-{
+void log_line(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
@@ -31,22 +30,28 @@ class ClipboardView : public BView {
 public:
     explicit ClipboardView(BRect frame) : BView(frame, "clipboard", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE) {}
 
-    void KeyDown(const char* bytes, int32) override
-    {
+    void KeyDown(const char* bytes, int32) override {
         switch (bytes[0]) {
-        case 'c': Commit(); break;
-        case 'p': Read("got", 0); break;
-        case 'l': Read("limited", size_t(1) << 20); break;
-        default: break;
+        case 'c':
+            Commit();
+            break;
+        case 'p':
+            Read("got", 0);
+            break;
+        case 'l':
+            Read("limited", size_t(1) << 20);
+            break;
+        default:
+            break;
         }
     }
 
 private:
-    void Commit()
-    {
+    void Commit() {
         std::string text;
         text.reserve(kBigText);
-        while (text.size() < kBigText) text += "0123456789ABCDEF";
+        while (text.size() < kBigText)
+            text += "0123456789ABCDEF";
         if (!be_clipboard->Lock()) return;
         be_clipboard->Clear();
         be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, text.data(), ssize_t(text.size()));
@@ -55,8 +60,7 @@ private:
         log_line("committed " + std::to_string(text.size()));
     }
 
-    void Read(const char* what, size_t limit)
-    {
+    void Read(const char* what, size_t limit) {
         const bigtime_t start = system_time();
         std::string text;
         if (be_clipboard->Lock()) {
@@ -76,19 +80,21 @@ private:
 
 class ClipboardWindow : public BWindow {
 public:
-    ClipboardWindow() : BWindow(BRect(100, 100, 399, 249), "Platform Clipboard", B_TITLED_WINDOW, B_NOT_ZOOMABLE)
-    {
+    ClipboardWindow() : BWindow(BRect(100, 100, 399, 249), "Platform Clipboard", B_TITLED_WINDOW, B_NOT_ZOOMABLE) {
         auto* view = new ClipboardView(Bounds());
         AddChild(view);
         view->MakeFocus();
         AddShortcut('q', 0, new BMessage(kQuit));
     }
 
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         switch (message->what) {
-        case kQuit: be_app->PostMessage(B_QUIT_REQUESTED); break;
-        default: BWindow::MessageReceived(message); break;
+        case kQuit:
+            be_app->PostMessage(B_QUIT_REQUESTED);
+            break;
+        default:
+            BWindow::MessageReceived(message);
+            break;
         }
     }
 };
@@ -101,8 +107,7 @@ public:
 
 }  // namespace
 
-int main()
-{
+int main() {
     ClipboardApp app;
     app.Run();
     return 0;

@@ -16,8 +16,7 @@ Display* display;
 Window window;
 Atom clipboard, manager, saveTargets, utf8, incr, property;
 
-void reply(const XSelectionRequestEvent& request, Atom property)
-{
+void reply(const XSelectionRequestEvent& request, Atom property) {
     XSelectionEvent event{};
     event.type = SelectionNotify;
     event.requestor = request.requestor;
@@ -30,8 +29,7 @@ void reply(const XSelectionRequestEvent& request, Atom property)
 }
 
 // Reads the property the owner filled, in pieces when it answers with INCR.
-std::string read_answer()
-{
+std::string read_answer() {
     std::string text;
     bool incremental = false;
     for (;;) {
@@ -52,7 +50,8 @@ std::string read_answer()
             return text;
         }
         XEvent event;
-        do XNextEvent(display, &event);
+        do
+            XNextEvent(display, &event);
         while (!(event.type == PropertyNotify && event.xproperty.atom == property &&
                  event.xproperty.state == PropertyNewValue));
     }
@@ -60,8 +59,7 @@ std::string read_answer()
 
 }  // namespace
 
-int main()
-{
+int main() {
     display = XOpenDisplay(nullptr);
     if (!display) return 1;
     XSetWindowAttributes attributes{};
@@ -89,7 +87,8 @@ int main()
             XConvertSelection(display, clipboard, utf8, property, window, CurrentTime);
             XFlush(display);
             XEvent answer;
-            do XNextEvent(display, &answer);
+            do
+                XNextEvent(display, &answer);
             while (answer.type != SelectionNotify);
             kept = answer.xselection.property != None ? read_answer() : std::string();
             std::printf("kept %zu\n", kept.size());

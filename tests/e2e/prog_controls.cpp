@@ -35,8 +35,7 @@ enum : uint32 {
 std::mutex logLock;
 std::set<std::string> logged;  // geometry lines are logged once each
 
-void log_line(const char* format, ...)
-{
+void log_line(const char* format, ...) {
     char line[512];
     va_list args;
     va_start(args, format);
@@ -47,8 +46,7 @@ void log_line(const char* format, ...)
     std::fflush(stdout);
 }
 
-void log_frame_once(const char* kind, const char* label, BRect r)
-{
+void log_frame_once(const char* kind, const char* label, BRect r) {
     char line[256];
     std::snprintf(line, sizeof line, "%s %s %d %d %d %d", kind, label, int(r.left), int(r.top), int(r.right),
                   int(r.bottom));
@@ -65,12 +63,12 @@ class LoggingMenu : public BMenu {
 public:
     using BMenu::BMenu;
 
-    void Draw(BRect updateRect) override
-    {
+    void Draw(BRect updateRect) override {
         BMenu::Draw(updateRect);
         for (int32 i = 0; i < CountItems(); i++) {
             BMenuItem* item = ItemAt(i);
-            if (item->Label() && item->Label()[0]) log_frame_once("item", item->Label(), ConvertToScreen(item->Frame()));
+            if (item->Label() && item->Label()[0])
+                log_frame_once("item", item->Label(), ConvertToScreen(item->Frame()));
         }
     }
 };
@@ -79,8 +77,7 @@ class LoggingMenuBar : public BMenuBar {
 public:
     using BMenuBar::BMenuBar;
 
-    void Draw(BRect updateRect) override
-    {
+    void Draw(BRect updateRect) override {
         BMenuBar::Draw(updateRect);
         for (int32 i = 0; i < CountItems(); i++) {
             BMenuItem* item = ItemAt(i);
@@ -89,8 +86,7 @@ public:
     }
 };
 
-BMessage* chose(const char* label)
-{
+BMessage* chose(const char* label) {
     auto* message = new BMessage(kChose);
     message->AddString("label", label);
     return message;
@@ -98,8 +94,7 @@ BMessage* chose(const char* label)
 
 class ControlsWindow : public BWindow {
 public:
-    ControlsWindow() : BWindow(BRect(100, 100, 499, 299), "Platform Controls", B_TITLED_WINDOW, B_NOT_ZOOMABLE)
-    {
+    ControlsWindow() : BWindow(BRect(100, 100, 499, 299), "Platform Controls", B_TITLED_WINDOW, B_NOT_ZOOMABLE) {
         auto* bar = new LoggingMenuBar(BRect(0, 0, 399, 19), "menubar");
         auto* test = new LoggingMenu("Test");
         test->AddItem(new BMenuItem("Alpha", chose("Alpha")));
@@ -117,8 +112,7 @@ public:
         AddChild(field);
     }
 
-    void Show() override
-    {
+    void Show() override {
         BWindow::Show();
         if (Lock()) {
             BTextView* text = field->TextView();
@@ -127,8 +121,7 @@ public:
         }
     }
 
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         switch (message->what) {
         case kChose: {
             const char* label = "";
@@ -136,9 +129,15 @@ public:
             log_line("chose %s", label);
             break;
         }
-        case kTextChanged: log_line("text %s", field->Text()); break;
-        case kQuit: be_app->PostMessage(B_QUIT_REQUESTED); break;
-        default: BWindow::MessageReceived(message); break;
+        case kTextChanged:
+            log_line("text %s", field->Text());
+            break;
+        case kQuit:
+            be_app->PostMessage(B_QUIT_REQUESTED);
+            break;
+        default:
+            BWindow::MessageReceived(message);
+            break;
         }
     }
 
@@ -155,8 +154,7 @@ public:
 
 }  // namespace
 
-int main()
-{
+int main() {
     ControlsApp app;
     app.Run();
     return 0;

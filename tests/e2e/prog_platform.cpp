@@ -35,8 +35,7 @@ std::atomic<BWindow*> windowB{nullptr};  // read on A's thread; closing B ends i
 
 std::mutex logLock;
 
-void log_line(const char* format, ...)
-{
+void log_line(const char* format, ...) {
     std::lock_guard lock(logLock);
     va_list args;
     va_start(args, format);
@@ -49,19 +48,16 @@ void log_line(const char* format, ...)
 class LogView : public BView {
 public:
     LogView(BRect frame, const char* tag)
-        : BView(frame, "log", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS), tag(tag)
-    {
+        : BView(frame, "log", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS), tag(tag) {
         SetViewColor(255, 255, 255);
     }
 
-    void Draw(BRect) override
-    {
+    void Draw(BRect) override {
         SetHighColor(255, 0, 0);
         FillRect(BRect(10, 10, 29, 29));
     }
 
-    void KeyDown(const char* bytes, int32 numBytes) override
-    {
+    void KeyDown(const char* bytes, int32 numBytes) override {
         std::string hex;
         for (int32 i = 0; i < numBytes; i++) {
             char digits[3];
@@ -71,21 +67,18 @@ public:
         log_line("key %s %s %x", tag, hex.c_str(), unsigned(Int32Field("modifiers")));
     }
 
-    void MouseDown(BPoint where) override
-    {
+    void MouseDown(BPoint where) override {
         log_line("mouse %s %d %d %d %d", tag, int(where.x), int(where.y), int(Int32Field("buttons")),
                  int(Int32Field("clicks")));
     }
 
     void WindowActivated(bool active) override { log_line("activated %s %d", tag, active ? 1 : 0); }
 
-    void FrameResized(float width, float height) override
-    {
+    void FrameResized(float width, float height) override {
         log_line("resized %s %d %d", tag, int(width) + 1, int(height) + 1);
     }
 
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         switch (message->what) {
         case B_MOUSE_WHEEL_CHANGED: {
             float dy = 0;
@@ -100,8 +93,7 @@ public:
     }
 
 private:
-    int32 Int32Field(const char* name) const
-    {
+    int32 Int32Field(const char* name) const {
         int32 value = 0;
         if (BMessage* message = Window()->CurrentMessage()) message->FindInt32(name, &value);
         return value;
@@ -113,8 +105,7 @@ private:
 class LogWindow : public BWindow {
 public:
     LogWindow(BRect frame, const char* title, const char* tag, uint32 flags)
-        : BWindow(frame, title, B_TITLED_WINDOW, flags), tag(tag)
-    {
+        : BWindow(frame, title, B_TITLED_WINDOW, flags), tag(tag) {
         auto* view = new LogView(Bounds(), tag);
         AddChild(view);
         view->MakeFocus();
@@ -124,11 +115,14 @@ public:
         AddShortcut('h', 0, new BMessage(kToggleB));
     }
 
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         switch (message->what) {
-        case kQuit: be_app->PostMessage(B_QUIT_REQUESTED); break;
-        case kPlus: log_line("shortcut %s plus", tag); break;
+        case kQuit:
+            be_app->PostMessage(B_QUIT_REQUESTED);
+            break;
+        case kPlus:
+            log_line("shortcut %s plus", tag);
+            break;
         case kActivateB:
             if (BWindow* b = windowB; b && b != this && b->Lock()) {
                 b->Activate();
@@ -145,12 +139,13 @@ public:
                 b->Unlock();
             }
             break;
-        default: BWindow::MessageReceived(message); break;
+        default:
+            BWindow::MessageReceived(message);
+            break;
         }
     }
 
-    bool QuitRequested() override
-    {
+    bool QuitRequested() override {
         log_line("closed %s", tag);
         return true;
     }
@@ -163,8 +158,7 @@ class PlatformApp : public BApplication {
 public:
     PlatformApp() : BApplication("application/x-vnd.tarnwicket-e2e-platform") {}
 
-    void ReadyToRun() override
-    {
+    void ReadyToRun() override {
         (new LogWindow(BRect(100, 100, 499, 399), "Platform A", "A", B_NOT_ZOOMABLE))->Show();
         BWindow* b = new LogWindow(BRect(600, 100, 899, 349), "Platform B", "B", B_NOT_H_RESIZABLE);
         windowB = b;
@@ -174,8 +168,7 @@ public:
 
 }  // namespace
 
-int main()
-{
+int main() {
     PlatformApp app;
     app.Run();
     return 0;

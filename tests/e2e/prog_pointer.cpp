@@ -20,13 +20,20 @@ class LogListener : public platform::BackendWindowListener {
 public:
     explicit LogListener(const char* tag) : tag(tag) {}
 
-    void HandleBackendEvent(const BackendEvent& event) override
-    {
+    void HandleBackendEvent(const BackendEvent& event) override {
         switch (event.kind) {
-        case BackendEvent::MouseDown: Log("down", event); break;
-        case BackendEvent::MouseUp: Log("up", event); break;
-        case BackendEvent::MouseMoved: Log("moved", event); break;
-        case BackendEvent::MouseExited: Log("exited", event); break;
+        case BackendEvent::MouseDown:
+            Log("down", event);
+            break;
+        case BackendEvent::MouseUp:
+            Log("up", event);
+            break;
+        case BackendEvent::MouseMoved:
+            Log("moved", event);
+            break;
+        case BackendEvent::MouseExited:
+            Log("exited", event);
+            break;
         case BackendEvent::Activated:
             std::printf("%s activated\n", tag);
             std::fflush(stdout);
@@ -43,8 +50,7 @@ public:
     platform::BackendWindow* menu = nullptr;  // shown by the key m; not owned
 
 private:
-    void Log(const char* kind, const BackendEvent& event)
-    {
+    void Log(const char* kind, const BackendEvent& event) {
         std::printf("%s %s %d %d %u\n", tag, kind, int(event.x), int(event.y), unsigned(event.buttons));
         std::fflush(stdout);
     }
@@ -53,8 +59,7 @@ private:
 };
 
 // A white frame of the window's size in device pixels.
-void present_white(platform::BackendWindow& window, int32 width, int32 height, float scale)
-{
+void present_white(platform::BackendWindow& window, int32 width, int32 height, float scale) {
     const int32 w = int32(width * scale), h = int32(height * scale);
     std::vector<uint8> pixels(size_t(w) * h * 4, 0xFF);
     window.Present(platform::BackendFrame{pixels.data(), w, h, w * 4}, 0, 0, width, height);
@@ -62,8 +67,7 @@ void present_white(platform::BackendWindow& window, int32 width, int32 height, f
 
 }  // namespace
 
-int main()
-{
+int main() {
     platform::Backend* backend = platform::current_backend();
     std::string error;
     if (backend->Init(&error) != B_OK) {

@@ -16,8 +16,7 @@
 
 #include <Backend.h>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string error;
     if (platform::current_backend()->Init(&error) != B_OK) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -38,7 +37,7 @@ int main(int argc, char** argv)
     Window geometryRoot = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
     XGetGeometry(display, gone, &geometryRoot, &x, &y, &width, &height, &border, &depth);  // BadDrawable
-    XSetInputFocus(display, unmapped, RevertToNone, CurrentTime);  // BadMatch
+    XSetInputFocus(display, unmapped, RevertToNone, CurrentTime);                          // BadMatch
     XSync(display, False);
     std::printf("survived\n");
     std::fflush(stdout);
