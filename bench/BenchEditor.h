@@ -37,15 +37,11 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double Since(Clock::time_point t0)
-{
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
+inline double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // The lower quartile of the samples: the figures are deterministic work, so
 // the slower samples mostly measure other processes on the machine.
-inline double Typical(std::vector<double> samples)
-{
+inline double Typical(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 4];
 }
@@ -59,8 +55,7 @@ inline constexpr int32 kSmall = 4 << 10;
 
 // Random bytes except kRareByte, with the pattern kPatternFromEnd bytes
 // before the end.
-inline void WriteDocument(const std::string& path, int32 size)
-{
+inline void WriteDocument(const std::string& path, int32 size) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         perror(path.c_str());
@@ -79,8 +74,7 @@ inline void WriteDocument(const std::string& path, int32 size)
                 chunk[i + k] = b == kRareByte ? 0 : b;
             }
         }
-        if (done + n == size && size >= kPatternFromEnd)
-            memcpy(chunk.data() + n - kPatternFromEnd, kPattern, 4);
+        if (done + n == size && size >= kPatternFromEnd) memcpy(chunk.data() + n - kPatternFromEnd, kPattern, 4);
         if (write(fd, chunk.data(), size_t(n)) != n) {
             perror(path.c_str());
             std::exit(1);
@@ -92,8 +86,7 @@ inline void WriteDocument(const std::string& path, int32 size)
 
 // Reading the file whole into a new buffer, as any program holding a file in
 // memory must: the buffer's pages are touched for the first time by the read.
-inline double ReadSeconds(const std::string& path, int32 size)
-{
+inline double ReadSeconds(const std::string& path, int32 size) {
     auto t0 = Clock::now();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[size_t(size) + 1]);
@@ -107,28 +100,22 @@ inline double ReadSeconds(const std::string& path, int32 size)
     return seconds;
 }
 
-inline int64 PeakResidentKiB()
-{
+inline int64 PeakResidentKiB() {
     int64 kib = 0;
     if (FILE* status = fopen("/proc/self/status", "r")) {
         char line[256];
         while (fgets(line, sizeof line, status) != nullptr)
-            if (sscanf(line, "VmHWM: %lld kB", reinterpret_cast<long long*>(&kib)) == 1)
-                break;
+            if (sscanf(line, "VmHWM: %lld kB", reinterpret_cast<long long*>(&kib)) == 1) break;
         fclose(status);
     }
     return kib;
 }
 
-inline std::string LeafOf(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
-}
+inline std::string LeafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Posts the refs message for path and waits until its window is shown and
 // the editor is idle; returns the seconds that took and the window.
-inline double Open(platform::TestDriver& driver, const std::string& path, BWindow** window)
-{
+inline double Open(platform::TestDriver& driver, const std::string& path, BWindow** window) {
     entry_ref ref;
     if (get_ref_for_path(path.c_str(), &ref) != B_OK) {
         fprintf(stderr, "no ref for %s\n", path.c_str());
@@ -156,8 +143,7 @@ public:
 
     Probe() : BHandler("bench probe") {}
 
-    void MessageReceived(BMessage* message) override
-    {
+    void MessageReceived(BMessage* message) override {
         if (message->what != kRun) {
             BHandler::MessageReceived(message);
             return;
@@ -172,8 +158,7 @@ public:
 // One open document window with the probe attached.
 class Document {
 public:
-    Document(platform::TestDriver& driver, BWindow* window) : driver(driver), window(window)
-    {
+    Document(platform::TestDriver& driver, BWindow* window) : driver(driver), window(window) {
         driver.WithLocked(window, [&] { window->AddHandler(&probe); });
         pane = dynamic_cast<DataPane*>(window->FindView("datapane"));
         bar = dynamic_cast<BScrollBar*>(window->FindView("syncbar"));
@@ -185,8 +170,7 @@ public:
 
     // The changes the benchmark made are dropped, so the window closes
     // without asking.
-    ~Document()
-    {
+    ~Document() {
         Run([&] { pane->modified = false; });
         driver.WithLocked(window, [&] { window->RemoveHandler(&probe); });
         driver.Close(window);
@@ -194,8 +178,7 @@ public:
 
     // Runs f on the window's thread and waits for it, then for the editor to
     // settle (a find also tells the application and the Find panel).
-    void Run(const std::function<void()>& f)
-    {
+    void Run(const std::function<void()>& f) {
         std::packaged_task<void()> task(f);
         std::future<void> done = task.get_future();
         BMessage message(Probe::kRun);
@@ -206,8 +189,7 @@ public:
     }
 
     // Seconds of f followed by the update pass, on the window's thread.
-    double Time(const std::function<void()>& f)
-    {
+    double Time(const std::function<void()>& f) {
         double seconds = 0;
         Run([&] {
             auto t0 = Clock::now();
@@ -218,16 +200,14 @@ public:
         return seconds;
     }
 
-    void Command(uint32 code)
-    {
+    void Command(uint32 code) {
         BMessage message(code);
         pane->MessageReceived(&message);
         window->UpdateIfNeeded();
     }
 
     // A key as the window routes it to the focus view.
-    void Key(const char* bytes)
-    {
+    void Key(const char* bytes) {
         BMessage message(B_KEY_DOWN);
         message.AddString("bytes", bytes);
         message.AddInt32("key", 0);
@@ -243,15 +223,13 @@ public:
     BScrollBar* bar = nullptr;
 };
 
-inline std::string Ms(double seconds)
-{
+inline std::string Ms(double seconds) {
     char text[32];
     snprintf(text, sizeof text, "%.3f ms", seconds * 1e3);
     return text;
 }
 
-inline std::string MiB(double bytes)
-{
+inline std::string MiB(double bytes) {
     char text[32];
     snprintf(text, sizeof text, "%.1f MiB", bytes / double(1 << 20));
     return text;
@@ -261,11 +239,9 @@ inline std::string MiB(double bytes)
 // answer; with scrolledKiB, the child also scrolls through the whole document
 // once and reports its peak memory after that.
 inline bool RunOpenChild(const std::string& path, int reps, int64* peakKiB, double* seconds,
-                         int64* scrolledKiB = nullptr)
-{
+                         int64* scrolledKiB = nullptr) {
     int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
+    if (pipe(pipeFds) != 0) return false;
     std::string repsText = std::to_string(reps);
     pid_t pid = fork();
     if (pid == 0) {
@@ -292,8 +268,7 @@ inline bool RunOpenChild(const std::string& path, int reps, int64* peakKiB, doub
         return false;
     }
     *peakKiB = kib;
-    if (scrolledKiB != nullptr)
-        *scrolledKiB = scrolled;
+    if (scrolledKiB != nullptr) *scrolledKiB = scrolled;
     return true;
 }
 

@@ -21,20 +21,26 @@ using Results = std::map<std::string, Result>;
 // One line of the final table. ratio is value / baseline in the direction
 // the goal is stated; met says whether the goal holds.
 struct Figure {
-    Figure(int64_t bytes, std::string label, std::string value, std::string baseline, double ratio,
-           std::string goal, bool met, bool judged = true)
-        : bytes(bytes), label(std::move(label)), value(std::move(value)), baseline(std::move(baseline)),
-          ratio(ratio), goal(std::move(goal)), met(met), judged(judged) {}
+    Figure(int64_t bytes, std::string label, std::string value, std::string baseline, double ratio, std::string goal,
+           bool met, bool judged = true)
+        : bytes(bytes),
+          label(std::move(label)),
+          value(std::move(value)),
+          baseline(std::move(baseline)),
+          ratio(ratio),
+          goal(std::move(goal)),
+          met(met),
+          judged(judged) {}
 
-    int64_t bytes = 0;     // document size the figure is for
+    int64_t bytes = 0;  // document size the figure is for
     std::string label;
     std::string value;     // formatted, with unit
     std::string baseline;  // formatted, with what it is
     double ratio = 0;
     std::string goal;
     bool met = false;
-    bool judged = true;    // false: shown for information, no goal at this size
-    std::string note;      // printed after the verdict
+    bool judged = true;  // false: shown for information, no goal at this size
+    std::string note;    // printed after the verdict
 };
 
 // The document sizes of the editor's figures.

@@ -55,10 +55,8 @@ using namespace bench;
 // Edits and finds end by repainting the window from the changed line down,
 // a cost that does not depend on the document; at small sizes it outweighs
 // the work the goal compares. The note gives the ratio without it.
-std::string LessRepaint(double ratio)
-{
-    if (ratio <= 0)
-        return "";
+std::string LessRepaint(double ratio) {
+    if (ratio <= 0) return "";
     char note[96];
     snprintf(note, sizeof note, "less one repaint: %.2f", ratio);
     return note;
@@ -70,19 +68,16 @@ struct SizeRun {
 };
 
 void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int32 size, const SizeRun* first,
-                     SizeRun* run, std::vector<bench::Figure>* figures)
-{
+                     SizeRun* run, std::vector<bench::Figure>* figures) {
     const int reps = size >= (64 << 20) ? 7 : 31;
     BWindow* window = nullptr;
     Open(driver, path, &window);
     Document doc(driver, window);
-    BView* columns[] = {window->FindView("offsetpane"), window->FindView("datapane"),
-                        window->FindView("textpane")};
+    BView* columns[] = {window->FindView("offsetpane"), window->FindView("datapane"), window->FindView("textpane")};
 
     auto add = [&](const std::string& label, double value, const std::string& baselineText, double ratio,
-                   const std::string& goal, bool met) {
-        figures->emplace_back(size, label, Ms(value), baselineText, ratio, goal, met);
-    };
+                   const std::string& goal,
+                   bool met) { figures->emplace_back(size, label, Ms(value), baselineText, ratio, goal, met); };
     // Figures that must not depend on the document's size: beside the 1 MiB one.
     auto addConstant = [&](const std::string& label, double value, double atFirst, double limit) {
         double ratio = value / atFirst;
@@ -141,8 +136,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
     double typeAtStart = Typical(samples);
     add("typing a byte at offset 0", typeAtStart, Ms(memmoveAll) + " memmove", typeAtStart / memmoveAll,
         "<= 4 x memmove", typeAtStart / memmoveAll <= 4);
-    if (typeAtStart > run->repaint)
-        figures->back().note = LessRepaint((typeAtStart - run->repaint) / memmoveAll);
+    if (typeAtStart > run->repaint) figures->back().note = LessRepaint((typeAtStart - run->repaint) / memmoveAll);
 
     // At the end no byte follows, so nothing should depend on the size.
     samples.clear();
@@ -193,18 +187,15 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
         }
     }
     double findSeconds = Typical(samples), memchrSeconds = Typical(memchrSamples);
-    add("find, rare first byte near the end", findSeconds, Ms(memchrSeconds) + " memchr",
-        memchrSeconds / findSeconds, ">= 0.5 (memchr / find)", memchrSeconds / findSeconds >= 0.5);
-    if (findSeconds > run->repaint)
-        figures->back().note = LessRepaint(memchrSeconds / (findSeconds - run->repaint));
+    add("find, rare first byte near the end", findSeconds, Ms(memchrSeconds) + " memchr", memchrSeconds / findSeconds,
+        ">= 0.5 (memchr / find)", memchrSeconds / findSeconds >= 0.5);
+    if (findSeconds > run->repaint) figures->back().note = LessRepaint(memchrSeconds / (findSeconds - run->repaint));
 }
 
 }  // namespace
 
-int bench::OpenChildMain(int argc, char** argv)
-{
-    if (argc < 2)
-        return 2;
+int bench::OpenChildMain(int argc, char** argv) {
+    if (argc < 2) return 2;
     std::string path = argv[0];
     int reps = std::max(1, atoi(argv[1]));
     bool scroll = argc >= 3 && strcmp(argv[2], "scroll") == 0;
@@ -214,8 +205,7 @@ int bench::OpenChildMain(int argc, char** argv)
     for (int i = 0; i < reps; i++) {
         BWindow* window = nullptr;
         samples.push_back(Open(driver, path, &window));
-        if (i == 0)
-            peak = PeakResidentKiB();
+        if (i == 0) peak = PeakResidentKiB();
         if (i == 0 && scroll) {
             // Top to bottom in 200 jumps, each shown: every page drawn
             // reads the document, and nothing may be kept per page.
@@ -238,8 +228,7 @@ int bench::OpenChildMain(int argc, char** argv)
     return 0;
 }
 
-void bench::RunEditorBenchmarks(std::vector<Figure>* figures)
-{
+void bench::RunEditorBenchmarks(std::vector<Figure>* figures) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "tw-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -259,8 +248,7 @@ void bench::RunEditorBenchmarks(std::vector<Figure>* figures)
     WriteDocument(small, kSmall);
     int64 emptyKiB = 0, fixedKiB = 0;
     double emptySeconds = 0, smallSeconds = 0;
-    if (!RunOpenChild(empty, 3, &emptyKiB, &emptySeconds) || !RunOpenChild(small, 3, &fixedKiB, &smallSeconds))
-        return;
+    if (!RunOpenChild(empty, 3, &emptyKiB, &emptySeconds) || !RunOpenChild(small, 3, &fixedKiB, &smallSeconds)) return;
     printf("  an empty document: opened in %s, peak resident %s\n", Ms(emptySeconds).c_str(),
            MiB(double(emptyKiB) * 1024).c_str());
     printf("  a %d KiB document (the fixed amount): opened in %s, peak resident %s\n", kSmall >> 10,
@@ -285,14 +273,13 @@ void bench::RunEditorBenchmarks(std::vector<Figure>* figures)
             if (RunOpenChild(path, reps, &peakKiB, &openSeconds)) {
                 double ratio = openSeconds / readSeconds;
                 bool judged = size == kSizes[2];
-                figures->emplace_back(size, "opening: refs to first frame", Ms(openSeconds),
-                                    Ms(readSeconds) + " read", ratio,
-                                    judged ? "<= 3 x read" : "(goal at 256 MiB)", ratio <= 3, judged);
+                figures->emplace_back(size, "opening: refs to first frame", Ms(openSeconds), Ms(readSeconds) + " read",
+                                      ratio, judged ? "<= 3 x read" : "(goal at 256 MiB)", ratio <= 3, judged);
                 double peak = double(peakKiB) * 1024, fixed = double(fixedKiB) * 1024 - 2 * kSmall;
                 double limit = 2.2 * size + fixed;
                 figures->emplace_back(size, "peak memory while opening", MiB(peak),
-                                    MiB(limit) + " = 2.2 x file + fixed", (peak - fixed) / size,
-                                    "<= 2.2 (peak - fixed) / file", peak <= limit);
+                                      MiB(limit) + " = 2.2 x file + fixed", (peak - fixed) / size,
+                                      "<= 2.2 (peak - fixed) / file", peak <= limit);
             }
 
             SizeRun run{size};

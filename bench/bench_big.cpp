@@ -26,8 +26,7 @@ constexpr int64 kPasteText = 100'000'000;
 
 // One memcpy of `size` bytes into a buffer of its own, its pages touched
 // for the first time by the copy, as the clipboard's buffer is.
-double MemcpySeconds(const std::vector<char>& source, size_t size)
-{
+double MemcpySeconds(const std::vector<char>& source, size_t size) {
     std::vector<double> samples;
     for (int i = 0; i < 5; i++) {
         auto t0 = Clock::now();
@@ -40,8 +39,7 @@ double MemcpySeconds(const std::vector<char>& source, size_t size)
 }
 
 // Each figure as soon as it is known: the whole run takes minutes.
-void Show(const Figure& f)
-{
+void Show(const Figure& f) {
     printf("  %-10s %-40s %12s  beside %-30s ratio %.2f  (goal %s)\n", SizeName(f.bytes).c_str(), f.label.c_str(),
            f.value.c_str(), f.baseline.c_str(), f.ratio, f.goal.c_str());
     fflush(stdout);
@@ -54,8 +52,7 @@ struct SelectionTimes {
 // Select All and then one Shift+Left from the top of the document, and a
 // drag step (the selection from 0 grows or shrinks by a line at a point in
 // view) with `dragAt` bytes selected.
-SelectionTimes MeasureSelection(platform::TestDriver& driver, const std::string& path, int32 dragAt)
-{
+SelectionTimes MeasureSelection(platform::TestDriver& driver, const std::string& path, int32 dragAt) {
     BWindow* window = nullptr;
     Open(driver, path, &window);
     Document doc(driver, window);
@@ -87,8 +84,7 @@ SelectionTimes MeasureSelection(platform::TestDriver& driver, const std::string&
 
 // Copy of the first kCopySize bytes and paste of kPasteText characters of
 // hex text at the end, each beside one memcpy of its text's size.
-void MeasureClipboard(platform::TestDriver& driver, const std::string& path, std::vector<Figure>* figures)
-{
+void MeasureClipboard(platform::TestDriver& driver, const std::string& path, std::vector<Figure>* figures) {
     BWindow* window = nullptr;
     Open(driver, path, &window);
     Document doc(driver, window);
@@ -108,8 +104,7 @@ void MeasureClipboard(platform::TestDriver& driver, const std::string& path, std
     figures->emplace_back(kCopySize, "copy, hex text into the clipboard", Ms(copy),
                           Ms(memcpyCopy) + " memcpy of the text", copy / memcpyCopy, "<= 3 x memcpy",
                           copy / memcpyCopy <= 3 && copied);
-    if (!copied)
-        figures->back().note = "the clipboard did not get the text";
+    if (!copied) figures->back().note = "the clipboard did not get the text";
     Show(figures->back());
 
     // "0123 4567 89AB CDEF " and so on: 4 digits and a space, 2 bytes each.
@@ -137,16 +132,14 @@ void MeasureClipboard(platform::TestDriver& driver, const std::string& path, std
     bool whole = pasted == int32(kPasteText / 5 * 2);
     figures->emplace_back(kPasteText, "paste of 100 MB of hex text", Ms(paste), Ms(memcpyPaste) + " memcpy of the text",
                           paste / memcpyPaste, "<= 3 x memcpy", paste / memcpyPaste <= 3 && whole);
-    if (!whole)
-        figures->back().note = "pasted " + std::to_string(pasted) + " bytes";
+    if (!whole) figures->back().note = "pasted " + std::to_string(pasted) + " bytes";
     Show(figures->back());
     driver.SetClipboardText("");
 }
 
 }  // namespace
 
-void bench::RunBigDocumentBenchmarks(std::vector<Figure>* figures)
-{
+void bench::RunBigDocumentBenchmarks(std::vector<Figure>* figures) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "tw-bench-big-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {

@@ -28,8 +28,7 @@ const char kFrequent[] = "eQRS";
 const char kRareHex[] = "F7 51 52 53";
 const char kFrequentHex[] = "65 51 52 53";
 
-std::vector<unsigned char> MakeBytes()
-{
+std::vector<unsigned char> MakeBytes() {
     std::vector<unsigned char> bytes(kSize);
     uint64_t x = 0x9E3779B97F4A7C15ull;
     for (int32_t i = 0; i + 8 <= kSize; i += 8) {
@@ -44,8 +43,7 @@ std::vector<unsigned char> MakeBytes()
 }
 
 // One document for the searches, built once; the edits get their own.
-HEData& SearchDocument()
-{
+HEData& SearchDocument() {
     static std::unique_ptr<HEData> doc = [] {
         std::vector<unsigned char> bytes = MakeBytes();
         return std::make_unique<HEData>(bytes.data(), kSize);
@@ -53,41 +51,35 @@ HEData& SearchDocument()
     return *doc;
 }
 
-void BM_memchr(benchmark::State& state)
-{
+void BM_memchr(benchmark::State& state) {
     HEData& doc = SearchDocument();
     for (auto _ : state)
         benchmark::DoNotOptimize(memchr(doc.data, 0xF7, doc.length));
     state.SetBytesProcessed(state.iterations() * int64_t(doc.length));
 }
 
-void BM_memmem(benchmark::State& state, const char* pattern)
-{
+void BM_memmem(benchmark::State& state, const char* pattern) {
     HEData& doc = SearchDocument();
     for (auto _ : state)
         benchmark::DoNotOptimize(memmem(doc.data, doc.length, pattern, strlen(pattern)));
     state.SetBytesProcessed(state.iterations() * int64_t(doc.length));
 }
 
-void BM_FindString(benchmark::State& state, const char* pattern)
-{
+void BM_FindString(benchmark::State& state, const char* pattern) {
     HEData& doc = SearchDocument();
     int32_t foundStart = 0, foundEnd = 0;
     for (auto _ : state) {
-        if (doc.FindString(0, pattern, false, &foundStart, &foundEnd) != 0)
-            state.SkipWithError("pattern not found");
+        if (doc.FindString(0, pattern, false, &foundStart, &foundEnd) != 0) state.SkipWithError("pattern not found");
         benchmark::DoNotOptimize(foundStart);
     }
     state.SetBytesProcessed(state.iterations() * int64_t(doc.length));
 }
 
-void BM_FindHexString(benchmark::State& state, const char* pattern)
-{
+void BM_FindHexString(benchmark::State& state, const char* pattern) {
     HEData& doc = SearchDocument();
     int32_t foundStart = 0, foundEnd = 0;
     for (auto _ : state) {
-        if (doc.FindHexString(0, pattern, false, &foundStart, &foundEnd) != 0)
-            state.SkipWithError("pattern not found");
+        if (doc.FindHexString(0, pattern, false, &foundStart, &foundEnd) != 0) state.SkipWithError("pattern not found");
         benchmark::DoNotOptimize(foundStart);
     }
     state.SetBytesProcessed(state.iterations() * int64_t(doc.length));
@@ -98,8 +90,7 @@ void BM_FindHexString(benchmark::State& state, const char* pattern)
 // cost in the long run.
 constexpr int kEdits = 256;
 
-void BM_memmove(benchmark::State& state, bool up)
-{
+void BM_memmove(benchmark::State& state, bool up) {
     std::vector<unsigned char> bytes = MakeBytes();
     bytes.resize(kSize + 1);
     for (auto _ : state) {
@@ -112,35 +103,30 @@ void BM_memmove(benchmark::State& state, bool up)
     state.SetBytesProcessed(state.iterations() * int64_t(kSize));
 }
 
-void BM_Insert(benchmark::State& state)
-{
+void BM_Insert(benchmark::State& state) {
     std::vector<unsigned char> bytes = MakeBytes();
     HEData doc(bytes.data(), kSize);
     bytes = {};
     const unsigned char b = 'z';
     for (auto _ : state) {
-        if (doc.Insert(0, &b, 1) != 0)
-            state.SkipWithError("insert failed");
+        if (doc.Insert(0, &b, 1) != 0) state.SkipWithError("insert failed");
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * int64_t(kSize));
 }
 
-void BM_Delete(benchmark::State& state)
-{
+void BM_Delete(benchmark::State& state) {
     std::vector<unsigned char> bytes = MakeBytes();
     HEData doc(bytes.data(), kSize);
     bytes = {};
     for (auto _ : state) {
-        if (doc.Delete(0, 1) != 0)
-            state.SkipWithError("delete failed");
+        if (doc.Delete(0, 1) != 0) state.SkipWithError("delete failed");
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * int64_t(kSize));
 }
 
-void BM_GetHexString(benchmark::State& state)
-{
+void BM_GetHexString(benchmark::State& state) {
     HEData& doc = SearchDocument();
     unsigned char line[3 * 16 + 1];
     int32_t pos = 0;
@@ -167,15 +153,13 @@ BENCHMARK(BM_GetHexString);
 
 }  // namespace
 
-void bench::PrintDocumentRatios(const Results& results)
-{
+void bench::PrintDocumentRatios(const Results& results) {
     std::map<std::string, double> s;
     for (const auto& [name, result] : results)
         s[name] = result.seconds;
     auto row = [&](const char* label, const std::string& a, const std::string& b, const char* goal) {
         auto ia = s.find(a), ib = s.find(b);
-        if (ia == s.end() || ib == s.end())
-            return;
+        if (ia == s.end() || ib == s.end()) return;
         printf("  %-44s %6.2f   %s\n", label, ia->second / ib->second, goal);
     };
     printf("\nRatios on a %d MiB document\n", kSize >> 20);
@@ -189,9 +173,8 @@ void bench::PrintDocumentRatios(const Results& results)
     printf("  time of the edit / of one memmove of the document (lower is better)\n");
     row("Insert of one byte at 0 / memmove up", "BM_Insert/iterations:256", "BM_memmove/up/iterations:256",
         "goal <= 1.5");
-    row("Delete of one byte at 0 / memmove down", "BM_Delete/iterations:256",
-        "BM_memmove/down/iterations:256", "goal <= 1.5");
+    row("Delete of one byte at 0 / memmove down", "BM_Delete/iterations:256", "BM_memmove/down/iterations:256",
+        "goal <= 1.5");
     if (auto it = s.find("BM_GetHexString"); it != s.end())
         printf("  GetHexString of one 16-byte line: %.1f ns\n", it->second * 1e9);
 }
-

@@ -19,10 +19,7 @@
 
 namespace bench {
 
-std::string SizeName(int64_t bytes)
-{
-    return std::to_string(bytes >> 20) + " MiB";
-}
+std::string SizeName(int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 namespace {
 
@@ -31,11 +28,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     Results results;
 
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             Result& r = results[run.benchmark_name()];
             r.seconds = run.real_accumulated_time / double(run.iterations);
             for (const auto& [name, counter] : run.counters)
@@ -45,13 +40,11 @@ public:
     }
 };
 
-void PrintFigures(std::vector<Figure> figures)
-{
+void PrintFigures(std::vector<Figure> figures) {
     std::stable_sort(figures.begin(), figures.end(),
                      [](const Figure& a, const Figure& b) { return a.bytes < b.bytes; });
     printf("\nThe editor on the headless display, each figure beside its baseline\n");
-    printf("  %-8s %-46s %12s  %-34s %8s  %-30s %s\n", "size", "figure", "value", "baseline", "ratio", "goal",
-           "");
+    printf("  %-8s %-46s %12s  %-34s %8s  %-30s %s\n", "size", "figure", "value", "baseline", "ratio", "goal", "");
     int missed = 0;
     for (const Figure& f : figures) {
         const char* verdict = !f.judged ? "" : f.met ? "met" : "MISSED";
@@ -65,10 +58,8 @@ void PrintFigures(std::vector<Figure> figures)
 }  // namespace
 }  // namespace bench
 
-int main(int argc, char** argv)
-{
-    if (argc >= 2 && std::strcmp(argv[1], "--open-child") == 0)
-        return bench::OpenChildMain(argc - 2, argv + 2);
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--open-child") == 0) return bench::OpenChildMain(argc - 2, argv + 2);
 
     bool editorOnly = false;
     bool bigOnly = false;
@@ -83,8 +74,7 @@ int main(int argc, char** argv)
             bigOnly = true;
             continue;
         }
-        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
-            filtered = true;
+        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0) filtered = true;
         args.push_back(argv[i]);
     }
     static char replaceOnly[] = "--benchmark_filter=ReplaceAll";
@@ -95,18 +85,15 @@ int main(int argc, char** argv)
         args.push_back(none);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
-    if (benchmark::ReportUnrecognizedArguments(n, args.data()))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
 
     bench::CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::vector<bench::Figure> figures;
-    if ((!filtered || editorOnly) && !bigOnly)
-        bench::RunEditorBenchmarks(&figures);
-    if (!filtered || bigOnly)
-        bench::RunBigDocumentBenchmarks(&figures);
+    if ((!filtered || editorOnly) && !bigOnly) bench::RunEditorBenchmarks(&figures);
+    if (!filtered || bigOnly) bench::RunBigDocumentBenchmarks(&figures);
     bench::AddReplaceAllFigures(reporter.results, &figures);
 
     bench::PrintDocumentRatios(reporter.results);

@@ -30,11 +30,9 @@ constexpr int32_t kEvery = 64;  // one occurrence every 64 bytes: 16,384 per MiB
 
 // Letters 'a'-'p' with "QRST" at offset 32 of every 64 bytes. Only the last
 // size asked for is kept: the runs go size by size.
-const std::vector<unsigned char>& Bytes(int32_t size)
-{
+const std::vector<unsigned char>& Bytes(int32_t size) {
     static std::vector<unsigned char> bytes;
-    if (int32_t(bytes.size()) == size)
-        return bytes;
+    if (int32_t(bytes.size()) == size) return bytes;
     bytes.assign(size_t(size), 0);
     uint64_t x = 0x9E3779B97F4A7C15ull;
     for (int32_t i = 0; i < size; i++) {
@@ -49,11 +47,9 @@ const std::vector<unsigned char>& Bytes(int32_t size)
 }
 
 // The best of five copies of the document into memory already touched.
-double MemcpySeconds(int32_t size)
-{
+double MemcpySeconds(int32_t size) {
     static std::map<int32_t, double> seconds;
-    if (auto it = seconds.find(size); it != seconds.end())
-        return it->second;
+    if (auto it = seconds.find(size); it != seconds.end()) return it->second;
     std::vector<unsigned char> target(size_t(size), 1);
     double best = 1e9;
     for (int i = 0; i < 5; i++) {
@@ -77,8 +73,7 @@ struct Pane {
     std::unique_ptr<SyncScrollBar> bar;
 
     explicit Pane(int32_t size) : Pane(Bytes(size).data(), size) {}
-    Pane(const unsigned char* bytes, int32_t size)
-    {
+    Pane(const unsigned char* bytes, int32_t size) {
         hexFont.SetSpacing(B_FIXED_SPACING);
         doc = std::make_unique<HEData>(bytes, size);
         pane = std::make_unique<DataPane>(doc.get(), &metrics, 16 * 15 - 1, 2);
@@ -89,9 +84,8 @@ struct Pane {
 };
 
 // growth: bytes each replacement adds, to check the result's length.
-void BM_ReplaceAll(benchmark::State& state, int32_t size, const char* find, const char* replace,
-                   bool stringMode, int32_t growth)
-{
+void BM_ReplaceAll(benchmark::State& state, int32_t size, const char* find, const char* replace, bool stringMode,
+                   int32_t growth) {
     BMessage message;
     message.AddString("find", find);
     message.AddString("replace", replace);
@@ -120,8 +114,7 @@ void BM_ReplaceAll(benchmark::State& state, int32_t size, const char* find, cons
 // A Replace All whose result would pass the length limit: 150 MiB of zeros,
 // each zero to become 16 bytes (2.4 GiB). It must be refused at once, the
 // document untouched, in about the time of one pass over it.
-void BM_ReplaceAllRefused(benchmark::State& state)
-{
+void BM_ReplaceAllRefused(benchmark::State& state) {
     constexpr int32_t kSize = 150 << 20;
     std::vector<unsigned char> zeros(size_t(kSize), 0);
     Pane rig(zeros.data(), kSize);
@@ -163,10 +156,11 @@ const Variant kVariants[] = {
 const bool kRegistered = [] {
     for (int32_t size : bench::kSizes)
         for (const Variant& v : kVariants)
-            benchmark::RegisterBenchmark(("BM_ReplaceAll/" + std::string(v.name) + "/" + std::to_string(size >> 20) + "MiB").c_str(),
-                                         [size, v](benchmark::State& state) {
-                                             BM_ReplaceAll(state, size, v.find, v.replace, v.stringMode, v.growth);
-                                         })
+            benchmark::RegisterBenchmark(
+                ("BM_ReplaceAll/" + std::string(v.name) + "/" + std::to_string(size >> 20) + "MiB").c_str(),
+                [size, v](benchmark::State& state) {
+                    BM_ReplaceAll(state, size, v.find, v.replace, v.stringMode, v.growth);
+                })
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(5);
     return true;
@@ -174,12 +168,10 @@ const bool kRegistered = [] {
 
 }  // namespace
 
-void bench::AddReplaceAllFigures(const Results& results, std::vector<Figure>* figures)
-{
+void bench::AddReplaceAllFigures(const Results& results, std::vector<Figure>* figures) {
     for (const auto& [name, result] : results) {
         const auto& c = result.counters;
-        if (!c.count("x_memcpy") || !c.count("size"))
-            continue;
+        if (!c.count("x_memcpy") || !c.count("size")) continue;
         if (name.rfind("BM_ReplaceAllRefused", 0) == 0) {
             char value[32], baseline[64];
             snprintf(value, sizeof value, "%.2f ms", c.at("replace_ms"));
@@ -188,13 +180,12 @@ void bench::AddReplaceAllFigures(const Results& results, std::vector<Figure>* fi
                                   c.at("x_memcpy"), "<= 2 x memcpy", c.at("x_memcpy") <= 2.0);
             continue;
         }
-        if (name.rfind("BM_ReplaceAll/", 0) != 0)
-            continue;
+        if (name.rfind("BM_ReplaceAll/", 0) != 0) continue;
         std::string variant = name.substr(14, name.find('/', 14) - 14);
         char value[32], baseline[64];
         snprintf(value, sizeof value, "%.2f ms", c.at("replace_ms"));
         snprintf(baseline, sizeof baseline, "%.2f ms memcpy", c.at("memcpy_ms"));
         figures->emplace_back(int64_t(c.at("size")), "Replace All, " + variant, value, baseline, c.at("x_memcpy"),
-                            "<= 5 x memcpy", c.at("x_memcpy") <= 5.0);
+                              "<= 5 x memcpy", c.at("x_memcpy") <= 5.0);
     }
 }
