@@ -18,22 +18,19 @@
 
 namespace {
 
-std::unique_ptr<unsigned char[]> Buffer(size_t size)
-{
+std::unique_ptr<unsigned char[]> Buffer(size_t size) {
     // new[0] is a real allocation: any write to it is reported.
     return std::unique_ptr<unsigned char[]>(new unsigned char[size]);
 }
 
 // The hex text form of doc[pos, pos + count), cut at the end, groups counted
 // from the document's start.
-std::string ReferenceHex(const Bytes& doc, int32_t spacing, int64_t pos, int64_t count)
-{
+std::string ReferenceHex(const Bytes& doc, int32_t spacing, int64_t pos, int64_t count) {
     std::string text;
     for (int64_t p = pos; p < pos + count && p < int64_t(doc.size()); p++) {
         text.push_back("0123456789ABCDEF"[doc[p] >> 4]);
         text.push_back("0123456789ABCDEF"[doc[p] & 15]);
-        if (p % spacing == spacing - 1)
-            text.push_back(' ');
+        if (p % spacing == spacing - 1) text.push_back(' ');
     }
     return text;
 }
@@ -41,8 +38,7 @@ std::string ReferenceHex(const Bytes& doc, int32_t spacing, int64_t pos, int64_t
 // The character form: controls as '.', a UTF-8 lead byte 0xC0-0xEF with its
 // one or two following bytes as they are, those never taken from past the
 // document (a lead byte cut off by the end is written alone).
-Bytes ReferenceChars(const Bytes& doc, int64_t pos, int64_t count)
-{
+Bytes ReferenceChars(const Bytes& doc, int64_t pos, int64_t count) {
     Bytes out;
     int64_t end = std::min<int64_t>(pos + count, doc.size());
     for (int64_t i = pos; i < end; i++) {
@@ -58,8 +54,7 @@ Bytes ReferenceChars(const Bytes& doc, int64_t pos, int64_t count)
     return out;
 }
 
-std::string HexString(const HEData& doc, int32_t pos, int32_t count)
-{
+std::string HexString(const HEData& doc, int32_t pos, int32_t count) {
     size_t size = 3 * size_t(std::max(count, 0)) + 1;
     auto out = Buffer(size);
     Check(doc.GetHexString(pos, count, out.get()) == 0, "GetHexString returns 0");
@@ -68,8 +63,7 @@ std::string HexString(const HEData& doc, int32_t pos, int32_t count)
     return text;
 }
 
-Bytes ReadHex(const std::string& text)
-{
+Bytes ReadHex(const std::string& text) {
     auto out = Buffer((text.size() + 1) / 2);
     int32_t count = -1;
     HEData::HexStringToBin(out.get(), text.c_str(), &count);
@@ -77,8 +71,7 @@ Bytes ReadHex(const std::string& text)
     return Bytes(out.get(), out.get() + count);
 }
 
-void CheckReading(const std::string& text)
-{
+void CheckReading(const std::string& text) {
     Check(ReadHex(text) == DecodeHexText(text), "HexStringToBin reads the reference bytes");
 
     auto digits = Buffer(text.size() + 1);
@@ -86,8 +79,7 @@ void CheckReading(const std::string& text)
     Check(HexDigitsOf(text) == reinterpret_cast<const char*>(digits.get()), "MakeHexOnly keeps the digits");
 }
 
-void CheckWriting(const HEData& doc, const Bytes& bytes, int32_t spacing, int32_t pos, int32_t count)
-{
+void CheckWriting(const HEData& doc, const Bytes& bytes, int32_t spacing, int32_t pos, int32_t count) {
     std::string whole = HexString(doc, 0, doc.length);
     Check(whole == ReferenceHex(bytes, spacing, 0, bytes.size()), "GetHexString of the document");
     Check(ReadHex(whole) == bytes, "the document's hex text reads back as its bytes");
@@ -103,8 +95,7 @@ void CheckWriting(const HEData& doc, const Bytes& bytes, int32_t spacing, int32_
           "GetBytesString of a range");
 }
 
-void CheckInsertion(HEData& doc, const Bytes& bytes, int32_t spacing, int32_t pos, const std::string& text)
-{
+void CheckInsertion(HEData& doc, const Bytes& bytes, int32_t spacing, int32_t pos, const std::string& text) {
     Bytes inserted = DecodeHexText(text);
     // The reader of text with a length, NULs and all, into a document of its own.
     std::string withNul = text + '\0' + text;
@@ -135,8 +126,7 @@ void CheckInsertion(HEData& doc, const Bytes& bytes, int32_t spacing, int32_t po
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int32_t kSpacings[] = {1, 2, 4};
     InputReader in(data, size);
     int32_t spacing = kSpacings[in.Byte() % 3];

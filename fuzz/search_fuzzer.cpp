@@ -28,35 +28,28 @@ struct Found {
 
 constexpr int32_t kUnwritten = -7;
 
-Found NaiveFind(const Bytes& doc, const Bytes& pattern, int32_t start, bool wrap)
-{
+Found NaiveFind(const Bytes& doc, const Bytes& pattern, int32_t start, bool wrap) {
     int64_t n = pattern.size();
     int64_t length = doc.size();
     auto matchesAt = [&](int64_t p) { return std::equal(pattern.begin(), pattern.end(), doc.begin() + p); };
-    if (n == 0)
-        return {-1, kUnwritten, kUnwritten};
+    if (n == 0) return {-1, kUnwritten, kUnwritten};
     for (int64_t p = std::max(start, 0); p + n <= length; p++)
-        if (matchesAt(p))
-            return {0, int32_t(p), int32_t(p + n)};
+        if (matchesAt(p)) return {0, int32_t(p), int32_t(p + n)};
     if (wrap)
         for (int64_t p = 0; p < start && p + n <= length; p++)
-            if (matchesAt(p))
-                return {0, int32_t(p), int32_t(p + n)};
+            if (matchesAt(p)) return {0, int32_t(p), int32_t(p + n)};
     return {-1, kUnwritten, kUnwritten};
 }
 
-void FillSpare(HEData& doc, const Bytes& pattern)
-{
-    if (pattern.empty())
-        return;
+void FillSpare(HEData& doc, const Bytes& pattern) {
+    if (pattern.empty()) return;
     for (int32_t i = 0; i < doc.spare; i++)
         doc.data[doc.length + i] = pattern[i % pattern.size()];
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputReader in(data, size);
     uint16_t rawStart = in.Uint16();
     std::string text = in.Text();
@@ -76,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             got.status = mode == 0 ? doc.FindString(start, text.c_str(), wrap, &got.start, &got.end)
                                    : doc.FindHexString(start, text.c_str(), wrap, &got.start, &got.end);
             if (!(got == NaiveFind(bytes, pattern, start, wrap))) {
-                std::fprintf(stderr, "%s search, start %d, wrap %d: got %d [%d, %d)\n",
-                             mode == 0 ? "string" : "hex", start, int(wrap), got.status, got.start, got.end);
+                std::fprintf(stderr, "%s search, start %d, wrap %d: got %d [%d, %d)\n", mode == 0 ? "string" : "hex",
+                             start, int(wrap), got.status, got.start, got.end);
                 Check(false, "search agrees with the naive search");
             }
         }
