@@ -47,11 +47,7 @@ editor_wait_popup "Goto" "$before"
 e2e_activate "$E2E_WINDOW"
 e2e_type "10"
 e2e_key Return
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ "$(e2e_focused)" = "$doc" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "Go To did not bring the document forward"
-    sleep 0.05
-done
+e2e_wait_focused "$doc" "Go To did not bring the document forward"
 e2e_key 7 7 ctrl+s
 cp "$E2E_TMP/replaced.bin" "$E2E_TMP/expected.bin"
 printf '\x77' | dd of="$E2E_TMP/expected.bin" bs=1 seek=16 conv=notrunc status=none

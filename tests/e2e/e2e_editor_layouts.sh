@@ -47,11 +47,7 @@ for layout in de fr; do
     e2e_type "41"
     e2e_key Return
     # The find brings the document forward; then back to the panel.
-    deadline=$((SECONDS + E2E_TIMEOUT))
-    until [ "$(e2e_focused)" = "$doc" ]; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "Find did not bring the document forward"
-        sleep 0.05
-    done
+    e2e_wait_focused "$doc" "Find did not bring the document forward"
     e2e_activate "$panel"
     e2e_click "$panel" 150 95
     e2e_type "42"

@@ -64,11 +64,7 @@ dx=$(((qx + qw / 2) - (ax + aw / 2))); dy=$(((qy + qh / 2) - (ay + ah / 2)))
 # document brings the question forward again.
 xdotool key --window "$a" 2 3 Delete
 e2e_click "$a" 100 100
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ "$(e2e_focused)" = "$alert" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the question did not come forward; $(e2e_focused) has the focus"
-    sleep 0.05
-done
+e2e_wait_focused "$alert" "the question did not come forward"
 stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
 below=$(tr ' ' '\n' <<<"$stack" | grep -nx "$(printf '0x%x' "$a")" | cut -d: -f1)
 above=$(tr ' ' '\n' <<<"$stack" | grep -nx "$(printf '0x%x' "$alert")" | cut -d: -f1)

@@ -227,6 +227,16 @@ e2e_focused() {
     xdotool getwindowfocus 2>/dev/null
 }
 
+# e2e_wait_focused WID WHAT: waits until the window has the keyboard focus;
+# fails with "WHAT; ... has the focus" when it does not get it in time.
+e2e_wait_focused() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until [ "$(e2e_focused)" = "$1" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "$2; $(e2e_focused) has the focus"
+        sleep 0.05
+    done
+}
+
 # e2e_activate WID: asks the window manager to activate the window and waits
 # until it has the keyboard focus.
 e2e_activate() {
