@@ -505,33 +505,29 @@ private:
         std::string texts = std::string(t.stringMode ? "string" : "hex") + " find \"" + t.find + "\" replace \"" +
                             t.replace + "\"" + (t.wrap ? " wrap" : "");
         bool button = Chance(0.5);
+        // The panel's button or the menu shortcut, whichever was drawn.
+        auto press = [&](const char* buttonNote, const char* view, const char* keyNote, char key) {
+            Note(texts + (button ? buttonNote : keyNote));
+            if (button)
+                doc.editor.ClickView(panel, view);
+            else
+                doc.editor.Command(doc.w, key);
+        };
         switch (Uniform(0, 5)) {
         case 0:
         case 1:
         case 2:
-            Note(texts + (button ? ", Find button" : ", Command+G"));
-            if (button)
-                doc.editor.ClickView(panel, "findB");
-            else
-                doc.editor.Command(doc.w, 'g');
+            press(", Find button", "findB", ", Command+G", 'g');
             if (!t.find.empty()) model.Find(t.pattern, t.wrap);
             checkSelectionVisible = model.s.replaceState == MatchSelected;
             break;
         case 3:
             // Off unless the selection is a match just found.
-            Note(texts + (button ? ", Replace button" : ", Command+="));
-            if (button)
-                doc.editor.ClickView(panel, "replaceB");
-            else
-                doc.editor.Command(doc.w, '=');
+            press(", Replace button", "replaceB", ", Command+=", '=');
             if (model.replaceEnabled) model.Replace(t.replacement);
             break;
         case 4:
-            Note(texts + (button ? ", Replace&Find button" : ", Command+L"));
-            if (button)
-                doc.editor.ClickView(panel, "repfindB");
-            else
-                doc.editor.Command(doc.w, 'l');
+            press(", Replace&Find button", "repfindB", ", Command+L", 'l');
             if (model.replaceEnabled) model.ReplaceAndFind(t.pattern, t.replacement, t.wrap);
             checkSelectionVisible = model.s.replaceState == MatchSelected;
             break;
