@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -109,6 +110,17 @@ inline int64 PeakResidentKiB() {
         fclose(status);
     }
     return kib;
+}
+
+// A fresh directory under the temporary one for the documents a run
+// writes; an empty path when none could be made.
+inline std::filesystem::path MakeScratchDir(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        perror("mkdtemp");
+        return {};
+    }
+    return pattern;
 }
 
 inline std::string LeafOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }

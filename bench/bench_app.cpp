@@ -230,12 +230,8 @@ int bench::OpenChildMain(int argc, char** argv) {
 
 void bench::RunEditorBenchmarks(std::vector<Figure>* figures) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "tw-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        perror("mkdtemp");
-        return;
-    }
-    fs::path dir(pattern);
+    fs::path dir = MakeScratchDir("tw-bench");
+    if (dir.empty()) return;
     printf("\nThe editor: documents in %s\n", dir.c_str());
     fflush(stdout);
 

@@ -141,12 +141,8 @@ void MeasureClipboard(platform::TestDriver& driver, const std::string& path, std
 
 void bench::RunBigDocumentBenchmarks(std::vector<Figure>* figures) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "tw-bench-big-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        perror("mkdtemp");
-        return;
-    }
-    fs::path dir(pattern);
+    fs::path dir = MakeScratchDir("tw-bench-big");
+    if (dir.empty()) return;
     printf("\nDocuments up to the size limit: in %s\n", dir.c_str());
     fflush(stdout);
     auto file = [&](int32 size) {
