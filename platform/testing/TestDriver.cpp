@@ -22,6 +22,7 @@
 #include <LooperRegistry.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <Sanitizers.h>
 #include <Utf8.h>
 #include <Window.h>
 
@@ -36,17 +37,7 @@ namespace {
 // make memory-bound work several times slower (opening a 100 MiB file took
 // 3 s of the 10 under ThreadSanitizer on an idle machine), more so on a
 // loaded one, so their builds get five times as long.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlowdown = 5;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int kSlowdown = 5;
-#else
-constexpr int kSlowdown = 1;
-#endif
-#else
-constexpr int kSlowdown = 1;
-#endif
+constexpr int kSlowdown = kAddressSanitizer || kThreadSanitizer ? 5 : 1;
 
 constexpr auto kIdleTimeout = std::chrono::seconds(10 * kSlowdown);
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include <Sanitizers.h>
+
 #include "PaneScenario.h"
 
 using panetest::OneDocument;
@@ -28,7 +30,7 @@ size_t MappedBytes() {
 
 TEST(PaneClipboardMemory, CopyCutAndPastePastTheMemoryLimitChangeNothing) {
     EXPECT_CHILD_OK([]() -> std::string {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(TW_ADDRESS_SANITIZER) || defined(TW_THREAD_SANITIZER)
         // Their allocators end the process when the address space runs out.
         return "SKIP an address space limit under a sanitizer";
 #endif

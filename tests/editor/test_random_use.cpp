@@ -14,6 +14,7 @@
 
 #include <Button.h>
 #include <CheckBox.h>
+#include <Sanitizers.h>
 #include <TextControl.h>
 
 #include "FindPanel.h"
@@ -27,21 +28,7 @@ using randomuse::Observed;
 namespace {
 
 // Under the sanitizers every input costs several times as much.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kSteps = 300;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr int kSteps = 600;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr int kSteps = 300;
-#elif __has_feature(address_sanitizer)
-constexpr int kSteps = 600;
-#else
-constexpr int kSteps = 1500;
-#endif
-#else
-constexpr int kSteps = 1500;
-#endif
+constexpr int kSteps = platform::kThreadSanitizer ? 300 : platform::kAddressSanitizer ? 600 : 1500;
 constexpr int kScreenCheckInterval = 20;
 
 class RandomUse {
