@@ -95,14 +95,6 @@ void HEApplication::MessageReceived(BMessage* message) {
         }
         break;
     }
-    // Normally dispatched to the hooks by the platform; handled here too so
-    // that they are never dropped as unknown codes.
-    case B_REFS_RECEIVED:
-        RefsReceived(message);
-        break;
-    case B_ABOUT_REQUESTED:
-        AboutRequested();
-        break;
     case kOpenFile:
         openPanel->Show();
         break;
