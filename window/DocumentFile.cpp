@@ -104,6 +104,9 @@ bool MustRewriteInPlace(const std::string& target, const struct stat& st) {
 status_t WriteReplacing(const std::string& target, const struct stat* original, const uint8* bytes, size_t length,
                         FileIdentity* written, bool* inPlace) {
     std::string directory = DirectoryOf(target), temp;
+    // What an earlier, killed save of this file left behind (a save in place
+    // clears them as it makes its backup).
+    SaveSideFiles::RemoveStaleTemporaries(directory, LeafOf(target), true);
     int fd = SaveSideFiles::CreateTemporary(directory, LeafOf(target), true, &temp);
     if (fd < 0) return status_from_errno(errno);
 
@@ -230,8 +233,6 @@ status_t Write(const entry_ref& directory, const char* name, const uint8* bytes,
     // may not write must stay as it is all the same.
     if (exists && access(target.c_str(), W_OK) != 0) return status_from_errno(errno);
 
-    // What an earlier, killed save of this file left behind.
-    SaveSideFiles::RemoveStaleTemporaries(DirectoryOf(target), LeafOf(target), true);
     bool inPlace = exists && MustRewriteInPlace(target, st);
     if (!inPlace) {
         status = WriteReplacing(target, exists ? &st : nullptr, bytes, size_t(length), written, &inPlace);
