@@ -15,6 +15,8 @@
 
 #include <Errors.h>
 
+#include "FileIO.h"
+
 namespace SaveSideFiles {
 
 namespace {
@@ -138,10 +140,7 @@ std::vector<std::string> FindBackups(const std::string& path) {
     char resolved[PATH_MAX];
     struct stat st;
     if (realpath(path.c_str(), resolved) == nullptr || stat(resolved, &st) != 0) return found;
-    std::string file = resolved;
-    size_t slash = file.rfind('/');
-    std::string directory = slash == 0 ? "/" : file.substr(0, slash);
-    std::string leaf = file.substr(slash + 1);
+    std::string directory = FileIO::DirectoryOf(resolved), leaf = FileIO::LeafOf(resolved);
     AddBackups(directory, leaf, true, &found);
     std::string state = BackupDirectory();
     if (!state.empty()) AddBackups(state, StateKey(leaf, st), false, &found);
