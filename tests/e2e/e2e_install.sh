@@ -95,15 +95,8 @@ first="two words.bin"
 second=second.bin
 printf 'first file' >"$E2E_TMP/$first"
 printf '\x00\x01\x02' >"$E2E_TMP/$second"
-read -r -a words <<<"$(key Exec)"
-command=()
-for word in "${words[@]}"; do
-    if [ "$word" = %F ]; then
-        command+=("$E2E_TMP/$first" "$E2E_TMP/$second")
-    else
-        command+=("$word")
-    fi
-done
+e2e_exec_command "$(key Exec)" "$E2E_TMP/$first" "$E2E_TMP/$second"
+command=("${E2E_COMMAND[@]}")
 program=$(PATH="$prefix/bin:$PATH" command -v "${command[0]}")
 [ "$program" = "$prefix/bin/tarnwicket" ] || e2e_fail "Exec finds \"$program\", not the installed program"
 command[0]=$program

@@ -66,17 +66,11 @@ first="two words.bin"
 second=second.bin
 printf 'first file' >"$E2E_TMP/$first"
 printf '\x00\x01\x02' >"$E2E_TMP/$second"
-read -r -a words <<<"$(sed -n 's/^Exec=//p' "$entry")"
-command=()
-for word in "${words[@]}"; do
-    if [ "$word" = %F ]; then
-        command+=("$E2E_TMP/$first" "$E2E_TMP/$second")
-    else
-        command+=("$word")
-    fi
-done
-[ ${#command[@]} -gt 2 ] || e2e_fail "the entry's Exec has no %F: ${words[*]}"
-command[0]=$(command -v "${command[0]}") || e2e_fail "Exec's program ${words[0]} is not on PATH"
+line=$(sed -n 's/^Exec=//p' "$entry")
+e2e_exec_command "$line" "$E2E_TMP/$first" "$E2E_TMP/$second"
+command=("${E2E_COMMAND[@]}")
+[ ${#command[@]} -gt 2 ] || e2e_fail "the entry's Exec has no %F: $line"
+command[0]=$(command -v "${command[0]}") || e2e_fail "Exec's program ${E2E_COMMAND[0]} is not on PATH"
 e2e_start installed "${command[@]}"
 e2e_wait_window "$first"; window=$E2E_WINDOW
 e2e_wait_window "$second"

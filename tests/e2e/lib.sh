@@ -115,6 +115,22 @@ e2e_start() {
     E2E_LOGS+=("$name")
 }
 
+# e2e_exec_command EXEC FILE...: the words of a desktop entry's Exec line,
+# with %F replaced by the files as a launcher does, in E2E_COMMAND.
+e2e_exec_command() {
+    local words word
+    read -r -a words <<<"$1"
+    shift
+    E2E_COMMAND=()
+    for word in "${words[@]}"; do
+        if [ "$word" = %F ]; then
+            E2E_COMMAND+=("$@")
+        else
+            E2E_COMMAND+=("$word")
+        fi
+    done
+}
+
 # e2e_running NAME: true while the program runs.
 e2e_running() {
     kill -0 "${E2E_PIDS[$1]}" 2>/dev/null
