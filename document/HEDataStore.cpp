@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "PieceStore.h"
 
 struct HEDataStore::Occurrences {
     struct Free {
@@ -42,6 +45,14 @@ struct HEDataStore::Occurrences {
 HEDataStore::HEDataStore(std::unique_ptr<HEData> d) : data(std::move(d)) {}
 
 HEDataStore::~HEDataStore() = default;
+
+std::unique_ptr<Store> HEDataStore::MoveToPieces() {
+    try {
+        return std::make_unique<PieceStore>(*data);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 int HEDataStore::Read(int64_t pos, int64_t count, unsigned char* out) const {
     if (!Within(pos, count, data->length)) return -1;

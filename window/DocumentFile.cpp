@@ -254,8 +254,6 @@ const char* ReadFailureReason(status_t status) {
         return "It is a folder, not a file.";
     case B_UNSUPPORTED_FILE:
         return "It is not a regular file (it is a device, a pipe or a socket).";
-    case B_FILE_TOO_LARGE:
-        return "It is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited.";
     case B_NO_MEMORY:
         return "There is not enough memory to hold it.";
     case B_IO_ERROR:

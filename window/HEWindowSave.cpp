@@ -2,6 +2,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <Alert.h>
 #include <Application.h>
@@ -10,6 +12,7 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "DocumentFile.h"
+#include "DocumentOpen.h"
 #include "Document.h"
 #include "HEWindow.h"
 #include "OffsetPane.h"
@@ -145,7 +148,18 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
     FileIdentity written;
     int64 length = 0;
     const uint8* bytes = document->Contiguous(&length);
-    status_t status = DocumentFile::Write(*directory, name, bytes, int32(length), &written);
+    // A document of pieces is gathered into one block for the write.
+    std::unique_ptr<uint8[]> gathered;
+    status_t status = B_OK;
+    if (bytes == nullptr && length > 0) {
+        if (length > DocumentFile::kMaxLength) status = B_FILE_TOO_LARGE;
+        if (status == B_OK) gathered.reset(new (std::nothrow) uint8[size_t(length)]);
+        if (status == B_OK && !gathered) status = B_NO_MEMORY;
+        if (status == B_OK && document->Read(0, length, gathered.get()) != 0) status = B_IO_ERROR;
+        bytes = gathered.get();
+    }
+    if (status == B_OK) status = DocumentFile::Write(*directory, name, bytes, int32(length), &written);
+    gathered.reset();
     if (status != B_OK) {
         WarnUser(status, name);
         // A save that could neither finish nor put the old bytes back leaves
@@ -193,16 +207,14 @@ void HEWindow::RevertFromFile() {
     if (ask->Go() != 0) return;
 
     // Read and checked like opening; on failure the document stays as it is.
-    std::unique_ptr<uint8[]> bytes;
-    int32 length = 0;
+    std::unique_ptr<Store> store;
     FileIdentity read;
-    status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length, &read);
-    if (status == B_OK && document->Replace(Document::InMemoryStore(bytes.get(), length)) != 0) status = B_NO_MEMORY;
+    status_t status = DocumentOpen::Open(entry_ref(directoryRef.Path(), fileName), &store, &read);
+    if (status == B_OK && document->Replace(std::move(store)) != 0) status = B_NO_MEMORY;
     if (status != B_OK) {
         WarnReloadError(status);
         return;
     }
-    bytes.reset();
     onDisk = read;
     dataPane->ReinitAfterRevert();
     // A checkpoint on the reverted document: Undo cannot bring back a caret or
