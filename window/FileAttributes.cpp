@@ -12,13 +12,13 @@ namespace {
 
 // Attribute names, each ending in a zero byte, as listxattr gives them.
 // A file system without extended attributes has none.
-bool ListNames(ssize_t (*list)(const void*, char*, size_t), const void* of, std::vector<std::string>* names) {
+bool ListNames(int fd, std::vector<std::string>* names) {
     std::vector<char> buffer;
     for (;;) {
-        ssize_t size = list(of, nullptr, 0);
+        ssize_t size = flistxattr(fd, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
         buffer.resize(size_t(size) + 1);
-        size = list(of, buffer.data(), buffer.size());
+        size = flistxattr(fd, buffer.data(), buffer.size());
         if (size < 0 && errno == ERANGE) continue;  // grew meanwhile
         if (size < 0) return false;
         for (ssize_t at = 0; at < size;) {
@@ -30,20 +30,12 @@ bool ListNames(ssize_t (*list)(const void*, char*, size_t), const void* of, std:
     }
 }
 
-ssize_t ListPath(const void* path, char* buffer, size_t size) {
-    return listxattr(static_cast<const char*>(path), buffer, size);
-}
-
-ssize_t ListFd(const void* fd, char* buffer, size_t size) {
-    return flistxattr(*static_cast<const int*>(fd), buffer, size);
-}
-
-bool Read(const std::string& path, const std::string& name, std::vector<char>* value) {
+bool Read(int fd, const std::string& name, std::vector<char>* value) {
     for (;;) {
-        ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
         if (size < 0) return false;
         value->resize(size_t(size));
-        size = getxattr(path.c_str(), name.c_str(), value->data(), value->size());
+        size = fgetxattr(fd, name.c_str(), value->data(), value->size());
         if (size < 0 && errno == ERANGE) continue;
         if (size < 0) return false;
         value->resize(size_t(size));
@@ -60,13 +52,13 @@ bool GiveOwner(int fd, const struct stat& original) {
     return fstat(fd, &now) == 0 && now.st_uid == original.st_uid && now.st_gid == original.st_gid;
 }
 
-bool CopyExtended(const std::string& originalPath, int fd) {
+bool CopyExtended(int original, int fd) {
     std::vector<std::string> wanted, present;
-    if (!ListNames(ListPath, originalPath.c_str(), &wanted)) return false;
-    if (!ListNames(ListFd, &fd, &present)) return false;
+    if (!ListNames(original, &wanted)) return false;
+    if (!ListNames(fd, &present)) return false;
     std::vector<char> value;
     for (const std::string& name : wanted) {
-        if (!Read(originalPath, name, &value)) return false;
+        if (!Read(original, name, &value)) return false;
         if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
     }
     // What the new file got by itself (a folder's default ACL, say) and the

@@ -12,7 +12,7 @@
 namespace FileAttributes {
 
 bool GiveOwner(int fd, const struct stat& original);
-bool CopyExtended(const std::string& originalPath, int fd);
+bool CopyExtended(int original, int fd);
 bool GiveMode(int fd, const struct stat& original);
 
 }  // namespace FileAttributes

@@ -70,7 +70,8 @@ private:
     void ToggleUtf8Correction();
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
-    bool MayOverwrite(const entry_ref* directory, const char* name);
+    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* name) const;
+    bool AskOverwrite(const char* name);
 
     Metrics metrics;
     HEData* document = nullptr;  // owned

@@ -47,6 +47,9 @@ std::string HEWindow::WarnUserText(status_t status, const char* name) {
         return "Save Error: B_BAD_VALUE";
     case B_ENTRY_NOT_FOUND:
         return Format("Couldn't find file \"%s\".", name);
+    case B_BUSY:
+        return Format("The file \"%s\" is being saved by another window or program.\nTry again when that is done.",
+                      TitleFor(name).c_str());
     default:
         return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
     }
@@ -121,12 +124,13 @@ std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<st
 // since this window read or saved it (another program, or this file open in
 // another window) takes the user's word. A file that is gone, or is no longer
 // a file, is not asked about: nothing would be overwritten, or the save is
-// refused anyway.
-bool HEWindow::MayOverwrite(const entry_ref* directory, const char* name) {
-    if (untitled || !onDisk.known || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0)
-        return true;
-    FileIdentity now = FileIdentity::OfPath(entry_ref(directory->Path(), name).Path());
-    if (!now.known || now == onDisk) return true;
+// refused anyway. Saves under other names expect nothing.
+FileIdentity HEWindow::ExpectedOnDisk(const entry_ref* directory, const char* name) const {
+    if (untitled || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0) return FileIdentity();
+    return onDisk;
+}
+
+bool HEWindow::AskOverwrite(const char* name) {
     std::string text =
         Format("The file \"%s\" was changed on disk since it was opened.\nSave anyway?", TitleFor(name).c_str());
     auto* ask = new BAlert("", text.c_str(), "Cancel", "Save", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
@@ -141,9 +145,11 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
         WarnUser(B_BAD_VALUE, name);
         return false;
     }
-    if (!MayOverwrite(directory, name)) return false;
     FileIdentity written;
-    status_t status = DocumentFile::Write(*directory, name, document->data, document->length, &written);
+    status_t status = DocumentFile::Save(
+        *directory, name, document->data, document->length, ExpectedOnDisk(directory, name),
+        [&] { return AskOverwrite(name); }, &written);
+    if (status == B_CANCELED) return false;
     if (status != B_OK) {
         WarnUser(status, name);
         // A save that could neither finish nor put the old bytes back leaves

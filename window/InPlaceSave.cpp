@@ -11,6 +11,7 @@
 
 #include "FileIO.h"
 #include "SaveSideFiles.h"
+#include "SaveTarget.h"
 
 namespace InPlaceSave {
 
@@ -99,20 +100,13 @@ status_t Restore(int fd, const Backup& backup, off_t oldSize) {
 
 }  // namespace
 
-status_t Write(const std::string& target, const uint8* bytes, size_t length, FileIdentity* written) {
-    // Never O_CREAT: in a sticky folder the kernel may refuse that on a file
-    // of another user (fs.protected_regular) though a plain open is allowed.
-    int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return status_from_errno(errno);
-    struct stat st;
-    status_t status = fstat(fd, &st) == 0 ? B_OK : status_from_errno(errno);
-    if (status == B_OK && !S_ISREG(st.st_mode)) status = B_UNSUPPORTED_FILE;
+status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written) {
+    if (target.RewriteError() != B_OK) return target.RewriteError();
+    int fd = target.Descriptor();
+    const struct stat& st = target.Status();
     Backup backup;
-    if (status == B_OK) status = Make(target, fd, st, &backup);
-    if (status != B_OK) {
-        close(fd);
-        return status;
-    }
+    status_t status = Make(target.Path(), fd, st, &backup);
+    if (status != B_OK) return status;
     status = Rewrite(fd, bytes, length, st.st_size);
     // The kernel drops set-id bits on a write; the owner may set them again.
     if (status == B_OK && st.st_uid == geteuid()) (void)!fchmod(fd, st.st_mode & 07777);
@@ -127,7 +121,6 @@ status_t Write(const std::string& target, const uint8* bytes, size_t length, Fil
         // next opening of the file names it.
         close(backup.fd);
     }
-    if (close(fd) != 0 && status == B_OK) status = status_from_errno(errno);
     return status;
 }
 

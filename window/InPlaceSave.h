@@ -14,10 +14,12 @@
 
 #include "FileIdentity.h"
 
+class SaveTarget;
+
 namespace InPlaceSave {
 
-// `target` is a regular file, links already followed. On B_OK *written (if
-// given) is the identity of the rewritten file.
-status_t Write(const std::string& target, const uint8* bytes, size_t length, FileIdentity* written);
+// `target` holds an existing regular file, opened and locked. On B_OK
+// *written (if given) is the identity of the rewritten file.
+status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written);
 
 }  // namespace InPlaceSave
