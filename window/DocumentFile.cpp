@@ -88,9 +88,9 @@ status_t Rename(const std::string& temp, const std::string& target, bool existed
 status_t WriteReplacing(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
                         bool* inPlace) {
     std::string directory = DirectoryOf(target.Path()), leaf = LeafOf(target.Path()), temp;
-    // What an earlier, killed save of this file left behind (a save in place
-    // clears them as it makes its backup).
-    SaveSideFiles::RemoveStaleTemporaries(directory, leaf, true);
+    // What earlier, killed saves into this folder left behind (a save in
+    // place clears them as it makes its backup).
+    SaveSideFiles::RemoveStaleTemporaries(directory, true);
     int fd = SaveSideFiles::CreateTemporary(directory, leaf, true, &temp);
     if (fd < 0) return status_from_errno(errno);
     // The new file is locked before it takes the name, so that a save that

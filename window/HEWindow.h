@@ -61,7 +61,9 @@ public:
     static std::string TitleFor(const char* name);
 
     // The alert that names the copies of a file's previous content that an
-    // interrupted or failed save left (SaveSideFiles::FindBackups).
+    // interrupted or failed save left (SaveSideFiles::FindBackups): the
+    // first kBackupsListed, and how many more there are.
+    static constexpr size_t kBackupsListed = 5;
     static std::string InterruptedSaveText(const char* name, const std::vector<std::string>& backups);
 
 private:

@@ -113,10 +113,14 @@ std::string HEWindow::TitleFor(const char* name) {
 std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups) {
     std::string text = "A save of \"" + TitleFor(name) +
                        "\" was interrupted. A copy of its previous content is kept in:";
-    for (const std::string& backup : backups) {
+    // A few, so that the alert and its button stay on the screen however
+    // many there are.
+    size_t shown = backups.size() <= kBackupsListed + 1 ? backups.size() : kBackupsListed;
+    for (size_t i = 0; i < shown; i++) {
         text += '\n';  // not "\n" + a temporary, which GCC 12 wrongly warns of (-Wrestrict)
-        text += TitleFor(backup.c_str());
+        text += TitleFor(backups[i].c_str());
     }
+    if (shown < backups.size()) text += Format("\nand %zu more", backups.size() - shown);
     return text;
 }
 

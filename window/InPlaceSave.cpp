@@ -20,22 +20,22 @@ namespace {
 struct Backup {
     std::string path;
     std::string directory;
+    bool recorded = false;  // beside the file, and recorded in the backup directory
     int fd = -1;
 };
 
 // The old content of `fd` copied to a temporary, flushed, and renamed to its
 // backup name, so that a backup by that name is always complete.
-status_t MakeIn(const std::string& directory, const std::string& key, bool hidden, int fd, const struct stat& st,
+status_t MakeIn(const std::string& directory, const std::string& leaf, bool beside, int fd, const struct stat& st,
                 Backup* backup) {
-    SaveSideFiles::RemoveStaleTemporaries(directory, key, hidden);
+    SaveSideFiles::RemoveStaleTemporaries(directory, beside);
     std::string temporary;
-    int copy = SaveSideFiles::CreateTemporary(directory, key, hidden, &temporary);
+    // Locked until the save ends, so that FindBackups passes over this one.
+    int copy = SaveSideFiles::CreateTemporary(directory, leaf, beside, &temporary);
     if (copy < 0) return status_from_errno(errno);
-    // Held until the save ends, so that FindBackups passes over this one.
-    flock(copy, LOCK_EX);
     status_t status = FileIO::Copy(fd, copy, st.st_size);
     if (status == B_OK && fsync(copy) != 0) status = status_from_errno(errno);
-    std::string name = SaveSideFiles::BackupNameFor(temporary);
+    std::string name = SaveSideFiles::BackupNameFor(temporary, SaveSideFiles::IdentityOf(fd));
     if (status == B_OK && rename(temporary.c_str(), name.c_str()) != 0) status = status_from_errno(errno);
     if (status != B_OK) {
         close(copy);
@@ -48,8 +48,10 @@ status_t MakeIn(const std::string& directory, const std::string& key, bool hidde
         unlink(name.c_str());
         return status;
     }
+    if (beside) SaveSideFiles::Record(name);
     backup->path = name;
     backup->directory = directory;
+    backup->recorded = beside;
     backup->fd = copy;
     return B_OK;
 }
@@ -70,13 +72,14 @@ status_t Make(const std::string& target, int fd, const struct stat& st, Backup* 
     std::string state;
     status = SaveSideFiles::MakeBackupDirectory(&state);
     if (status != B_OK) return status;
-    return MakeIn(state, SaveSideFiles::StateKey(leaf, st), false, fd, st, backup);
+    return MakeIn(state, leaf, false, fd, st, backup);
 }
 
 void Remove(Backup* backup) {
     close(backup->fd);
     unlink(backup->path.c_str());
     FileIO::SyncDirectory(backup->directory);
+    if (backup->recorded) SaveSideFiles::Forget(backup->path);
 }
 
 status_t Rewrite(int fd, const uint8* bytes, size_t length, off_t oldSize) {
