@@ -100,16 +100,18 @@ status_t WriteReplacing(const SaveTarget& target, const uint8* bytes, size_t len
     (void)fcntl(fd, F_OFD_SETLK, &lock);
 
     const struct stat* original = target.Exists() ? &target.Status() : nullptr;
+    int from = target.Descriptor();
     status_t status = B_OK;
-    // Owner first: a change of owner may clear set-id bits that the mode then
-    // restores; the mode also comes after the bytes, whose writing may too.
-    if (original != nullptr &&
-        (!FileAttributes::GiveOwner(fd, *original) || !FileAttributes::CopyExtended(target.Descriptor(), fd)))
+    // Owner first: a change of owner may clear set-id bits and capabilities,
+    // and so may the writing of the bytes; capabilities come after both, and
+    // the mode last.
+    if (original != nullptr && (!FileAttributes::GiveOwner(fd, *original) || !FileAttributes::GiveFlags(from, fd) ||
+                                !FileAttributes::CopyExtended(from, fd)))
         *inPlace = true;
     if (!*inPlace) status = FileIO::WriteAll(fd, bytes, length);
     if (status == B_OK && !*inPlace) {
         if (original != nullptr)
-            *inPlace = !FileAttributes::GiveMode(fd, *original);
+            *inPlace = !FileAttributes::CopyCapabilities(from, fd) || !FileAttributes::GiveMode(fd, *original);
         else
             fchmod(fd, 0666 & ~CurrentUmask());
     }
@@ -212,7 +214,8 @@ bool IsValidName(const char* name) {
 namespace {
 
 // One save into a locked target, by either way.
-status_t WriteTo(const SaveTarget& target, const uint8* bytes, int32 length, FileIdentity* written) {
+status_t WriteTo(const SaveTarget& target, const uint8* bytes, int32 length, FileIdentity* written,
+                 std::vector<std::string>* notKept) {
     if (length < 0) return B_BAD_VALUE;
     bool exists = target.Exists();
     bool inPlace = exists && MustRewriteInPlace(target.Path(), target.Status());
@@ -221,13 +224,14 @@ status_t WriteTo(const SaveTarget& target, const uint8* bytes, int32 length, Fil
         if (!inPlace) return status;
     }
     if (!exists) return B_PERMISSION_DENIED;  // a new file in a folder we may not write
-    return InPlaceSave::Write(target, bytes, size_t(length), written);
+    return InPlaceSave::Write(target, bytes, size_t(length), written, notKept);
 }
 
 }  // namespace
 
 status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
-              const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written) {
+              const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written,
+              std::vector<std::string>* notKept) {
     FileIdentity accepted = expected;
     bool appeared = false;  // a file took the name while a new one was written
     for (int round = 0; round < 100; round++) {
@@ -244,7 +248,7 @@ status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, 
             appeared = false;
             continue;
         }
-        status = WriteTo(target, bytes, length, written);
+        status = WriteTo(target, bytes, length, written, notKept);
         if (status != B_FILE_EXISTS) return status;
         appeared = true;
     }

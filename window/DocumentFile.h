@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <EntryRef.h>
 #include <HEData.h>
@@ -60,9 +61,12 @@ bool IsValidName(const char* name);
 // false ends the save with B_CANCELED, true goes on if the file is then
 // still as it was when asked (else it asks again). Without mayOverwrite the
 // file is overwritten. On B_OK *written (if given) is the identity of the
-// file as written.
+// file as written, and *notKept (if given) what the file had and has no
+// more, in words for the user ("its file capabilities"): what a rewrite in
+// place makes the kernel drop and we may not give back.
 status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
-              const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written);
+              const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written,
+              std::vector<std::string>* notKept = nullptr);
 
 // Save with nothing expected and nobody to ask.
 status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,

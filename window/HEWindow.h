@@ -64,6 +64,9 @@ public:
     // interrupted or failed save left (SaveSideFiles::FindBackups): the
     // first kBackupsListed, and how many more there are.
     static constexpr size_t kBackupsListed = 5;
+    // What a successful save says when the file lost something besides its
+    // bytes that could not be given back ("its file capabilities").
+    static std::string NotKeptText(const char* name, const std::vector<std::string>& notKept);
     static std::string InterruptedSaveText(const char* name, const std::vector<std::string>& backups);
 
 private:

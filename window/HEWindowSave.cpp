@@ -124,6 +124,15 @@ std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<st
     return text;
 }
 
+std::string HEWindow::NotKeptText(const char* name, const std::vector<std::string>& notKept) {
+    std::string what;
+    for (size_t i = 0; i < notKept.size(); i++) {
+        if (i > 0) what += i + 1 < notKept.size() ? ", " : " and ";
+        what += notKept[i];
+    }
+    return "\"" + TitleFor(name) + "\" was saved, but " + what + " could not be kept.";
+}
+
 // Saving over the window's own file when something else has written it
 // since this window read or saved it (another program, or this file open in
 // another window) takes the user's word. A file that is gone, or is no longer
@@ -150,9 +159,10 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
         return false;
     }
     FileIdentity written;
+    std::vector<std::string> notKept;
     status_t status = DocumentFile::Save(
         *directory, name, document->data, document->length, ExpectedOnDisk(directory, name),
-        [&] { return AskOverwrite(name); }, &written);
+        [&] { return AskOverwrite(name); }, &written, &notKept);
     if (status == B_CANCELED) return false;
     if (status != B_OK) {
         WarnUser(status, name);
@@ -165,6 +175,7 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
     onDisk = written;
     dataPane->modified = false;
     untitled = false;
+    if (!notKept.empty()) Warn(NotKeptText(name, notKept));
     return true;
 }
 

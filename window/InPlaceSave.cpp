@@ -9,6 +9,7 @@
 
 #include <Errors.h>
 
+#include "FileAttributes.h"
 #include "FileIO.h"
 #include "SaveSideFiles.h"
 #include "SaveTarget.h"
@@ -103,21 +104,30 @@ status_t Restore(int fd, const Backup& backup, off_t oldSize) {
 
 }  // namespace
 
-status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written) {
+status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
+               std::vector<std::string>* notKept) {
     if (target.RewriteError() != B_OK) return target.RewriteError();
     int fd = target.Descriptor();
     const struct stat& st = target.Status();
+    FileAttributes::Privileges privileges = FileAttributes::ReadPrivileges(fd, st);
     Backup backup;
     status_t status = Make(target.Path(), fd, st, &backup);
     if (status != B_OK) return status;
     status = Rewrite(fd, bytes, length, st.st_size);
-    // The kernel drops set-id bits on a write; the owner may set them again.
-    if (status == B_OK && st.st_uid == geteuid()) (void)!fchmod(fd, st.st_mode & 07777);
+    if (status == B_OK) {
+        bool changed = false;
+        std::vector<std::string> lost = FileAttributes::GiveBackPrivileges(fd, privileges, &changed);
+        if (notKept != nullptr) *notKept = lost;
+        // What was given back is flushed too, before the backup goes.
+        if (changed && fsync(fd) != 0) status = status_from_errno(errno);
+    }
     if (status == B_OK) {
         struct stat now;
         if (written != nullptr && fstat(fd, &now) == 0) *written = FileIdentity::Of(now);
         Remove(&backup);
     } else if (Restore(fd, backup, st.st_size) == B_OK) {
+        bool changed = false;
+        FileAttributes::GiveBackPrivileges(fd, privileges, &changed);
         Remove(&backup);
     } else {
         // The copy is all that is left of the old content: it stays, and the

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <SupportDefs.h>
 
@@ -19,7 +20,10 @@ class SaveTarget;
 namespace InPlaceSave {
 
 // `target` holds an existing regular file, opened and locked. On B_OK
-// *written (if given) is the identity of the rewritten file.
-status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written);
+// *written (if given) is the identity of the rewritten file, and *notKept
+// (if given) lists what the kernel took from it on the write (set-id bits,
+// file capabilities) and we could not give back.
+status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
+               std::vector<std::string>* notKept);
 
 }  // namespace InPlaceSave

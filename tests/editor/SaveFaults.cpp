@@ -10,6 +10,7 @@
 namespace faults {
 
 std::function<void()> during;
+std::atomic<int> fsyncFd{-1};
 
 namespace {
 
@@ -53,6 +54,7 @@ F Real(const char* name) {
 
 extern "C" int fsync(int fd) {
     static auto real = faults::Real<int (*)(int)>("fsync");
+    faults::fsyncFd = fd;
     if (faults::Strikes("fsync")) {
         errno = EIO;
         return -1;

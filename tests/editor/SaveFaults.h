@@ -33,6 +33,8 @@ struct Plan {
 };
 
 extern std::function<void()> during;
+// The descriptor the last fsync was called on, for `during` to look at.
+extern std::atomic<int> fsyncFd;
 
 void Arm(const Plan& p);
 void Disarm();

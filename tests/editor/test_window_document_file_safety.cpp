@@ -71,6 +71,56 @@ TEST(DocumentFileSafety, FailedFlushKeepsTheOriginal) {
     }
 }
 
+// Every change of name a save makes is flushed to the folder before the
+// save goes on or reports success: else a power cut after a save that said
+// it was done could bring the old file back, or lose the backup. Seen from
+// inside each flush: what the folder held when it was flushed.
+TEST(DocumentFileSafety, FolderIsFlushedAfterEveryRename) {
+    struct Moment {
+        bool folder;  // the flush was of the file's folder
+        bool saved;   // the name held the new bytes
+        size_t backups;
+    };
+    struct Row {
+        const char* what;
+        bool exists, inPlace;
+        bool (*flushed)(const Moment&);
+    } rows[] = {
+        {"a new file, once it has its name", false, false, [](const Moment& m) { return m.folder && m.saved; }},
+        {"a replaced file, once the new one has the name", true, false,
+         [](const Moment& m) { return m.folder && m.saved; }},
+        {"in place: the backup's name, before the rewrite", true, true,
+         [](const Moment& m) { return m.folder && !m.saved && m.backups == 1; }},
+        {"in place: the backup's removal, after the rewrite", true, true,
+         [](const Moment& m) { return m.folder && m.saved && m.backups == 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        std::string path = dir.Path("doc.bin");
+        if (row.exists) dir.Write("doc.bin", "old");
+        if (row.inPlace) {
+            ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+        }
+        ino_t folder = Stat(dir.root).st_ino;
+        std::vector<Moment> moments;
+        faults::during = [&] {
+            struct stat st {};
+            fstat(faults::fsyncFd, &st);
+            Names names = dir.Names();
+            size_t backups = size_t(std::count_if(names.begin(), names.end(), [](const std::string& name) {
+                return name.find(".tarnwicket-backup-") != std::string::npos;
+            }));
+            moments.push_back({S_ISDIR(st.st_mode) && st.st_ino == folder, dir.Read("doc.bin") == "new", backups});
+        };
+        faults::Arm({"fsync", 1, true, faults::Act::Call});
+        status_t status = Save(dir.root, "doc.bin", "new");
+        faults::Disarm();
+        ASSERT_EQ(status, B_OK);
+        EXPECT_TRUE(std::any_of(moments.begin(), moments.end(), row.flushed)) << moments.size() << " flushes";
+    }
+}
+
 // The backup of a save still running is not reported as left over; the one
 // a failed save could not do without is, at once, in the window.
 TEST(DocumentFileSafety, BackupsAreReportedOnlyOnceTheSaveIsOver) {

@@ -50,12 +50,26 @@ std::string BackupName(const std::string& path, pid_t pid, const std::string& ra
     return "." + Leaf(path) + ".tarnwicket-backup-" + identity + "-" + std::to_string(pid) + "-" + random;
 }
 
+// Points XDG_STATE_HOME at a folder of the test's own for as long as it lives.
+class OwnStateFolder {
+public:
+    OwnStateFolder() : before(std::getenv("XDG_STATE_HOME") != nullptr ? std::getenv("XDG_STATE_HOME") : "") {
+        setenv("XDG_STATE_HOME", state.root.c_str(), 1);
+    }
+    ~OwnStateFolder() { setenv("XDG_STATE_HOME", before.c_str(), 1); }
+
+private:
+    ScratchDir state;
+    std::string before;
+};
+
 }  // namespace
 
 // Two names that share their first 200 bytes share no backups; the file's
 // other names, in its folder and in another, find its backup, and opening
 // the file by one of them says so.
 TEST(SaveBackups, TiedToTheirFileAndFoundThroughEveryName) {
+    OwnStateFolder state;
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("elsewhere"));
     const std::string old = Pattern(size_t(1) << 20), common(200, 'p');
