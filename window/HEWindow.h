@@ -15,7 +15,7 @@
 
 class BFilePanel;
 class DataPane;
-class HEData;
+class Document;
 class HEMenuBar;
 class OffsetPane;
 class StatusPane;
@@ -79,7 +79,7 @@ private:
     bool AskOverwrite(const char* name);
 
     Metrics metrics;
-    HEData* document = nullptr;  // owned
+    Document* document = nullptr;  // owned
     int32 spacing = 2;
     entry_ref directoryRef;  // empty while untitled
     bool untitled = true;

@@ -10,7 +10,7 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "DocumentFile.h"
-#include "HEData.h"
+#include "Document.h"
 #include "HEWindow.h"
 #include "OffsetPane.h"
 #include "SaveSideFiles.h"
@@ -160,9 +160,11 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
     }
     FileIdentity written;
     std::vector<std::string> notKept;
+    int64 length = 0;
+    const uint8* bytes = document->Contiguous(&length);
     status_t status = DocumentFile::Save(
-        *directory, name, document->data, document->length, ExpectedOnDisk(directory, name),
-        [&] { return AskOverwrite(name); }, &written, &notKept);
+        *directory, name, bytes, int32(length), ExpectedOnDisk(directory, name), [&] { return AskOverwrite(name); },
+        &written, &notKept);
     if (status == B_CANCELED) return false;
     if (status != B_OK) {
         WarnUser(status, name);
@@ -173,7 +175,7 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
         return false;
     }
     onDisk = written;
-    dataPane->modified = false;
+    dataPane->SetModified(false);
     untitled = false;
     if (!notKept.empty()) Warn(NotKeptText(name, notKept));
     return true;
@@ -216,7 +218,7 @@ void HEWindow::RevertFromFile() {
     int32 length = 0;
     FileIdentity read;
     status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length, &read);
-    if (status == B_OK && document->SetData(bytes.get(), length) != 0) status = B_NO_MEMORY;
+    if (status == B_OK && document->Replace(Document::InMemoryStore(bytes.get(), length)) != 0) status = B_NO_MEMORY;
     if (status != B_OK) {
         WarnReloadError(status);
         return;
@@ -230,13 +232,13 @@ void HEWindow::RevertFromFile() {
     textPane->Invalidate();
     offsetPane->Invalidate();
     statusPane->Invalidate();
-    dataPane->modified = false;
+    dataPane->SetModified(false);
 }
 
 bool HEWindow::QuitRequested() {
     std::string text = Format("Save changes to the file \"%s\"?", fileName);
     if (!IsActive()) Activate(true);
-    if (dataPane->modified) {
+    if (dataPane->IsModified()) {
         auto* ask = new BAlert("", text.c_str(), "Don't Save", "Cancel", "Save", B_WIDTH_AS_USUAL, B_INFO_ALERT);
         switch (ask->Go()) {
         case 0:  // Don't Save: the changes are dropped

@@ -62,7 +62,7 @@ void RewriteKeepingTheTime(const ScratchDir& dir) {
 
 struct PaneSummary {
     bool hasSelection;
-    int32 caret;
+    int64 caret;
     bool undoEnabled;
     std::string status;
 };

@@ -26,9 +26,9 @@ namespace {
 const int kTries = platform::kAddressSanitizer || platform::kThreadSanitizer ? 40 : 200;
 const size_t kSize = size_t(256) << 10;
 
-// The document of saver `who` (0 or 1) in try `t`: no byte equal to the
+// What saver `who` (0 or 1) saves in try `t`: no byte equal to the
 // other saver's at the same place, so that any mix shows.
-std::string Document(int t, int who) {
+std::string Content(int t, int who) {
     std::string s(kSize, 0);
     for (size_t i = 0; i < kSize; i++)
         s[i] = char(((i * 7 + i / 251 + size_t(t)) & 0x7F) | (who != 0 ? 0x80 : 0));
@@ -37,8 +37,8 @@ std::string Document(int t, int who) {
 
 // "A", "B", or what the file holds instead.
 std::string Which(const std::string& content, int t) {
-    if (content == Document(t, 0)) return "A";
-    if (content == Document(t, 1)) return "B";
+    if (content == Content(t, 0)) return "A";
+    if (content == Content(t, 1)) return "B";
     return "a mix of " + std::to_string(content.size()) + " bytes";
 }
 
@@ -97,7 +97,7 @@ TEST(FileIdentity, EveryPartTellsFilesApart) {
 // "Cancel" leaves the first one's document, "Save" its own.
 TEST(SaveTogether, TwoWindowsOfOneProgram) {
     ScratchDir dir;
-    std::string path = dir.Write("doc.bin", Document(-1, 0)), second = dir.Path("second.bin");
+    std::string path = dir.Write("doc.bin", Content(-1, 0)), second = dir.Path("second.bin");
     Editor editor({path, path});
     std::vector<HEWindow*> windows;
     editor.WithApp([&](HEApplication* app) {
@@ -108,9 +108,9 @@ TEST(SaveTogether, TwoWindowsOfOneProgram) {
     auto give = [&](HEWindow* w, const std::string& bytes) {
         editor.driver.WithLocked(w, [&] {
             DataPane* pane = Editor::Pane(w);
-            ASSERT_EQ(
-                pane->document->SetData(reinterpret_cast<const unsigned char*>(bytes.data()), int32(bytes.size())), 0);
-            pane->modified = true;
+            const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+            ASSERT_EQ(pane->document->Replace(Document::InMemoryStore(data, int64_t(bytes.size()))), 0);
+            pane->SetModified(true);
         });
     };
     for (int t = 0; t < kTries; t++) {
@@ -121,7 +121,7 @@ TEST(SaveTogether, TwoWindowsOfOneProgram) {
             editor.driver.WaitForIdle();
             ASSERT_TRUE(editor.driver.AnswerAlert("Revert"));
             ASSERT_EQ(editor.driver.AlertText(), "");
-            give(windows[who], Document(t, who));
+            give(windows[who], Content(t, who));
         }
         BMessenger(windows[0], windows[0]).SendMessage(kSave);
         BMessenger(windows[1], windows[1]).SendMessage(kSave);
@@ -149,7 +149,7 @@ TEST(SaveTogether, TwoWindowsOfOneProgram) {
 // starts both saves of a try at once and checks the file between tries.
 TEST(SaveTogether, TwoPrograms) {
     ScratchDir dir;
-    std::string path = dir.Write("doc.bin", Document(-1, 0)), second = dir.Path("second.bin");
+    std::string path = dir.Write("doc.bin", Content(-1, 0)), second = dir.Path("second.bin");
     struct Report {
         bool asked;
         status_t status;
@@ -169,7 +169,7 @@ TEST(SaveTogether, TwoPrograms) {
                 FileIdentity expected = FileIdentity::OfPath(path);
                 WriteFd(fromChild[who][1], "r", 1);
                 if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);  // save
-                std::string bytes = Document(t, who);
+                std::string bytes = Content(t, who);
                 Report report{false, B_OK};
                 report.status = DocumentFile::Save(
                     entry_ref(dir.root, ""), "doc.bin", reinterpret_cast<const uint8*>(bytes.data()),
