@@ -222,6 +222,7 @@ void PieceStore::ReadPiece(const Piece& piece, int64_t from, int64_t count, unsi
 int PieceStore::Read(int64_t pos, int64_t count, unsigned char* out) const {
     int64_t length = Length();
     if (pos < 0 || count < 0 || pos > length || count > length - pos) return -1;
+    if (count == 0) return 0;
     bool ok = true;
     int64_t end = pos + count;
     auto visit = [&](const Piece& piece, int64_t start) {

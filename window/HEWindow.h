@@ -77,6 +77,7 @@ private:
     void SaveRequested(BMessage* message, bool thenClose);
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* name) const;
     bool AskOverwrite(const char* name);
+    void RebaseAfterInPlaceSave(const entry_ref& file);
 
     Metrics metrics;
     Document* document = nullptr;  // owned

@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <memory>
 #include <new>
 
@@ -13,6 +14,9 @@
 #include "DataPane.h"
 #include "DocumentFile.h"
 #include "DocumentOpen.h"
+#include "FileSource.h"
+#include "PieceStore.h"
+#include "SaveSource.h"
 #include "Document.h"
 #include "HEWindow.h"
 #include "OffsetPane.h"
@@ -163,22 +167,10 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
     }
     FileIdentity written;
     std::vector<std::string> notKept;
-    int64 length = 0;
-    const uint8* bytes = document->Contiguous(&length);
-    // A document of pieces is gathered into one block for the write.
-    std::unique_ptr<uint8[]> gathered;
-    status_t status = B_OK;
-    if (bytes == nullptr && length > 0) {
-        if (length > DocumentFile::kMaxLength) status = B_FILE_TOO_LARGE;
-        if (status == B_OK) gathered.reset(new (std::nothrow) uint8[size_t(length)]);
-        if (status == B_OK && !gathered) status = B_NO_MEMORY;
-        if (status == B_OK && document->Read(0, length, gathered.get()) != 0) status = B_IO_ERROR;
-        bytes = gathered.get();
-    }
-    if (status == B_OK)
-        status = DocumentFile::Save(*directory, name, bytes, int32(length), ExpectedOnDisk(directory, name),
-                                    [&] { return AskOverwrite(name); }, &written, &notKept);
-    gathered.reset();
+    // Streamed from the document's store: no copy of it is made.
+    status_t status = DocumentFile::Save(
+        *directory, name, SaveSource(*document), ExpectedOnDisk(directory, name), [&] { return AskOverwrite(name); },
+        &written, &notKept);
     if (status == B_CANCELED) return false;
     if (status != B_OK) {
         WarnUser(status, name);
@@ -192,7 +184,25 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
     dataPane->SetModified(false);
     untitled = false;
     if (!notKept.empty()) Warn(NotKeptText(name, notKept));
+    RebaseAfterInPlaceSave(entry_ref(directory->Path(), name));
     return true;
+}
+
+// A document read on demand from the very file that was just rewritten in
+// place would read the new bytes where it expects the old: it is read from
+// the file as it now is. Its checkpoint's bytes are gone with the old
+// content, so Undo starts afresh.
+void HEWindow::RebaseAfterInPlaceSave(const entry_ref& file) {
+    auto* pieces = dynamic_cast<const PieceStore*>(&document->Bytes());
+    struct stat st;
+    if (pieces == nullptr || pieces->File() == nullptr || fstat(pieces->File()->Descriptor(), &st) != 0) return;
+    if (!onDisk.known || st.st_dev != onDisk.device || st.st_ino != onDisk.inode) return;
+    std::unique_ptr<Store> store;
+    FileIdentity read;
+    if (DocumentOpen::Open(file, &store, &read) != B_OK || store->Length() != document->Length()) return;
+    document->Replace(std::move(store));
+    onDisk = read;
+    dataPane->MakeBackup();
 }
 
 // The save panel's reply: B_SAVE_REQUESTED adopts the new name, 'svqt' closes
