@@ -215,4 +215,10 @@ void TextPane::UpdateBelowPoint(BPoint point) {
     BRect r = Bounds();
     r.top = point.y;
     Invalidate(r);
+    // A lead byte in the last two cells of the line above takes the rest of
+    // its character from this line, so a change here can change those cells.
+    int64 lh = metrics->lineHeight;
+    if (utf8Correction && point.y >= double(lh))
+        Invalidate(BRect(double((kBytesPerLine - 2) * charWidth + 8), point.y - double(lh),
+                         double(kBytesPerLine * charWidth + 7), point.y - 1));
 }
