@@ -14,6 +14,7 @@ class BMenuBar;
 class BMenuItem;
 class BMessage;
 class HEData;
+class LongTask;
 class OffsetPane;
 class StatusPane;
 class SyncScrollBar;
@@ -30,6 +31,10 @@ public:
     // that mirror its selection, the bar that scrolls them all. Any may be
     // null (a pane built without a window).
     void SetCompanions(OffsetPane* offset, TextPane* text, StatusPane* status, SyncScrollBar* bar);
+
+    // The window's worker, which runs the pane's long work (Replace All, a
+    // search, a copy of a large document); without one it runs in place.
+    void SetLongTask(LongTask* task) { longTask = task; }
 
     void MessageReceived(BMessage* message) override;
     void AttachedToWindow() override;
@@ -107,11 +112,12 @@ public:
     int32 spacing;        // bytes per group: 1, 2 or 4
     int32 charsPerLine;   // 16 / spacing + 31 cells
     PaneState state;
-    PaneState snapshot;   // taken with the document's undo snapshot
-    bool windowActive;    // only then are the caret and the selection shown
-    bool modified;        // changed since load, save or revert; cleared by the window
-    bool replaceEnabled;  // the selection is a match Replace may act on
-    bool trackingMouse;   // inside MouseDown's loop, the button held
+    PaneState snapshot;            // taken with the document's undo snapshot
+    bool windowActive;             // only then are the caret and the selection shown
+    bool modified;                 // changed since load, save or revert; cleared by the window
+    bool replaceEnabled;           // the selection is a match Replace may act on
+    bool trackingMouse;            // inside MouseDown's loop, the button held
+    LongTask* longTask = nullptr;  // the window's; not owned
 
 private:
     void MoveCaret(int32 delta, bool lineEndAware, bool arrowStep);

@@ -10,6 +10,7 @@
 #include <Errors.h>
 
 #include "FileIO.h"
+#include "WriteWatch.h"
 #include "SaveSideFiles.h"
 
 namespace InPlaceSave {
@@ -100,6 +101,8 @@ status_t Restore(int fd, const Backup& backup, off_t oldSize) {
 }  // namespace
 
 status_t Write(const std::string& target, const uint8* bytes, size_t length, FileIdentity* written) {
+    // Stopped half way, the file would hold neither its old content nor the new.
+    WriteWatch::Unstoppable whole;
     // Never O_CREAT: in a sticky folder the kernel may refuse that on a file
     // of another user (fs.protected_regular) though a plain open is allowed.
     int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);

@@ -1,0 +1,107 @@
+#include "LongTask.h"
+
+#include <cstdio>
+
+#include <LooperRegistry.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Window.h>
+#include <WindowImpl.h>
+
+#include "CommandCodes.h"
+#include "StatusPane.h"
+
+LongTask::LongTask() : BHandler("longtask") {}
+
+LongTask::~LongTask() {
+    if (progress != nullptr) progress->RequestStop();
+    if (worker.joinable()) worker.join();
+}
+
+bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, Finish then) {
+    if (Running() || Looper() == nullptr) return false;
+    BMessenger self(this, Looper());
+    progress = std::make_unique<TaskProgress>(self, total, stoppable);
+    finish = std::move(then);
+    label = name;
+    note.clear();
+    shown = false;
+    // On the windows' timer clock, which tests move by hand.
+    if (BWindow* window = dynamic_cast<BWindow*>(Looper())) window->Impl()->StartTimer(this, kTaskShow, kShowAfter);
+    // Busy from here until the end message is queued, so a test that waits
+    // for the application to be idle waits for the work too.
+    platform::LooperRegistry::AddBusy();
+    TaskProgress* p = progress.get();
+    worker = std::thread([p, self, w = std::move(work)] {
+        w(*p);
+        self.SendMessage(kTaskDone);
+        platform::LooperRegistry::RemoveBusy();
+    });
+    return true;
+}
+
+bool LongTask::Stop() {
+    if (!Running() || !progress->RequestStop()) return false;
+    if (shown) ShowProgress();
+    return true;
+}
+
+void LongTask::SetNote(const char* text) {
+    note = text;
+    if (shown) ShowProgress();
+}
+
+void LongTask::MessageReceived(BMessage* message) {
+    switch (message->what) {
+    case kTaskProgress:
+        if (Running() && shown) ShowProgress();
+        break;
+    case kTaskShow:
+        if (Running() && !shown) {
+            shown = true;
+            ShowProgress();
+        }
+        break;
+    case kTaskDone:
+        Ended();
+        break;
+    default:
+        BHandler::MessageReceived(message);
+        break;
+    }
+}
+
+void LongTask::ShowProgress() {
+    if (statusPane == nullptr) return;
+    std::string text = label;
+    double fraction = progress->Fraction();
+    if (progress->StopRequested() && progress->Stoppable()) {
+        text = "Stopping " + label + "\xE2\x80\xA6";
+    } else {
+        text += "\xE2\x80\xA6";
+        if (fraction >= 0) {
+            char percent[16];
+            std::snprintf(percent, sizeof percent, " %d%%", int(fraction * 100));
+            text += percent;
+        }
+        if (!note.empty())
+            text += " \xE2\x80\x94 " + note;
+        else if (progress->Stoppable())
+            text += " \xE2\x80\x94 Esc stops";
+    }
+    statusPane->SetProgress(text, fraction);
+}
+
+void LongTask::Ended() {
+    if (worker.joinable()) worker.join();
+    if (!Running()) return;
+    progress.reset();
+    if (BWindow* window = dynamic_cast<BWindow*>(Looper())) window->Impl()->StopTimer(this, kTaskShow);
+    if (shown && statusPane != nullptr) statusPane->EndProgress();
+    shown = false;
+    Finish then = std::move(finish);
+    finish = nullptr;
+    if (then) then();
+    if (endedHook) endedHook();
+}
