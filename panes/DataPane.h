@@ -4,6 +4,8 @@
 // Everything runs on the window's thread.
 #pragma once
 
+#include <functional>
+
 #include <Region.h>
 #include <View.h>
 
@@ -15,6 +17,7 @@ class BMenuItem;
 class BMessage;
 class HEData;
 class LongTask;
+class TaskProgress;
 class OffsetPane;
 class StatusPane;
 class SyncScrollBar;
@@ -137,7 +140,18 @@ private:
     int32 InsertReplacement(const char* replacement, bool stringMode);
     bool ReplaceSelection(const char* replacement, bool stringMode);
     struct ReplaceAllPlan;
-    bool PlanReplaceAll(ReplaceAllPlan* plan);
+    bool ScanReplaceAll(ReplaceAllPlan* plan, TaskProgress* progress) const;
+    bool MakeRoomForReplaceAll(const ReplaceAllPlan& plan);
+    void ReplaceAllScanned(ReplaceAllPlan& plan);
+    void ShowSearchResult(int32 status, int32 start, int32 end);
+    // The search step of Find and Replace & Find: on the window's worker
+    // when the document is large, where Escape stops it with nothing changed.
+    void FindAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap);
+    // Whether work over `bytes` of the document goes to the worker.
+    bool RunsLong(int64 bytes) const;
+    // Copy, on the worker for a large selection, then `copied` when the text
+    // is on the clipboard (Cut deletes there).
+    void CopyThen(std::function<void()> copied);
     bool KeepSnapshotOfChanges(const ReplaceAllPlan& plan);
     void ApplyMatchesBeforeLast(const ReplaceAllPlan& plan);
 

@@ -6,16 +6,21 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <HEData.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 
+#include "LongTask.h"
 #include "ScrollGeometry.h"
 #include "SyncScrollBar.h"
 
 namespace {
+
+// How often a scan on the worker reports, in bytes of the document.
+constexpr int32 kProgressStep = 1 << 20;
 
 struct SearchFields {
     const char* find = "";
@@ -36,9 +41,14 @@ SearchFields ReadFields(BMessage* message) {
 }  // namespace
 
 void DataPane::FindHexAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap) {
-    int32 start, end;
+    int32 start = 0, end = 0;
     int32 status = stringMode ? document->FindString(from, pattern, wrap, &start, &end)
                               : document->FindHexString(from, pattern, wrap, &start, &end);
+    ShowSearchResult(status, start, end);
+}
+
+// The end of the search step: the match selected and in view, or a beep.
+void DataPane::ShowSearchResult(int32 status, int32 start, int32 end) {
     if (status == 0) {
         Select(start, end);
         state.replaceState = MatchSelected;
@@ -60,7 +70,7 @@ void DataPane::Find(BMessage* message) {
         from = state.selectionStart + 1;  // finds an occurrence overlapping the replacement's tail
     else
         from = state.selectionEnd;
-    FindHexAndSelect(from, fields.find, fields.stringMode, fields.wrap);
+    FindAndSelect(from, fields.find, fields.stringMode, fields.wrap);
 }
 
 // Inserts the replacement at the caret; returns the number of bytes
@@ -105,7 +115,7 @@ bool DataPane::ReplaceSelection(const char* replacement, bool stringMode) {
 void DataPane::ReplaceAndFind(BMessage* message) {
     SearchFields fields = ReadFields(message);
     if (ReplaceSelection(fields.replace, fields.stringMode))
-        FindHexAndSelect(state.selectionEnd, fields.find, fields.stringMode, fields.wrap);
+        FindAndSelect(state.selectionEnd, fields.find, fields.stringMode, fields.wrap);
 }
 
 namespace {
@@ -234,6 +244,8 @@ private:
 
 // What Replace All works from once it has made sure it can finish.
 struct DataPane::ReplaceAllPlan {
+    std::string findText, replaceText;  // as the command gave them
+    bool stringMode = false;
     std::unique_ptr<unsigned char[]> find;         // the pattern's n bytes
     std::unique_ptr<unsigned char[]> replacement;  // the replacement's m bytes
     int32 n = 0, m = 0;
@@ -253,36 +265,78 @@ struct DataPane::ReplaceAllPlan {
 // single Replace would do it.
 void DataPane::ReplaceAll(BMessage* message) {
     SearchFields fields = ReadFields(message);
-    ReplaceAllPlan plan;
-    plan.find = TextBytes(fields.find, fields.stringMode, &plan.n);
-    plan.replacement = TextBytes(fields.replace, fields.stringMode, &plan.m);
-    if (!plan.find || !plan.replacement || !PlanReplaceAll(&plan)) {
+    auto plan = std::make_shared<ReplaceAllPlan>();
+    plan->findText = fields.find;
+    plan->replaceText = fields.replace;
+    plan->stringMode = fields.stringMode;
+    plan->find = TextBytes(fields.find, fields.stringMode, &plan->n);
+    plan->replacement = TextBytes(fields.replace, fields.stringMode, &plan->m);
+    if (!plan->find || !plan->replacement) {
         beep();
         return;
     }
-    FindHexAndSelect(0, fields.find, fields.stringMode, false);
+    // The scan reads the whole document: on the worker when that takes long.
+    // Stopped, it has changed nothing.
+    if (RunsLong(document->length)) {
+        auto scanned = std::make_shared<bool>(false);
+        auto stopped = std::make_shared<bool>(false);
+        longTask->Start(
+            "Replacing", document->length, true,
+            [this, plan, scanned, stopped](TaskProgress& progress) {
+                *scanned = ScanReplaceAll(plan.get(), &progress);
+                *stopped = progress.ShouldStop();
+            },
+            [this, plan, scanned, stopped] {
+                if (*stopped) return;
+                if (!*scanned) {
+                    beep();
+                    return;
+                }
+                ReplaceAllScanned(*plan);
+            });
+        return;
+    }
+    if (!ScanReplaceAll(plan.get(), nullptr)) {
+        beep();
+        return;
+    }
+    ReplaceAllScanned(*plan);
+}
+
+// Replace All once the occurrences are counted: room is made first, then
+// the document rewritten and the last occurrence replaced as Replace would.
+void DataPane::ReplaceAllScanned(ReplaceAllPlan& plan) {
+    if (!MakeRoomForReplaceAll(plan)) {
+        beep();
+        return;
+    }
+    const char* find = plan.findText.c_str();
+    const char* replace = plan.replaceText.c_str();
+    bool stringMode = plan.stringMode;
+    FindHexAndSelect(0, find, stringMode, false);
     if (state.replaceState == MatchSelected && plan.count > 1) ApplyMatchesBeforeLast(plan);
     // The last occurrence: room for it is made already.
     while (state.replaceState == MatchSelected) {
         EditStart before = StartEdit();
         int32 m = 0;
-        if (!DeleteSelectionChecked() || (m = InsertReplacement(fields.replace, fields.stringMode)) != plan.m) {
+        if (!DeleteSelectionChecked() || (m = InsertReplacement(replace, stringMode)) != plan.m) {
             AbandonEdit(before);
             break;
         }
         BytesChanged(state.caretIndex);
         int32 next = state.caretIndex + m;
         state.replaceState = ReplacementSelected;
-        FindHexAndSelect(next, fields.find, fields.stringMode, false);
+        FindHexAndSelect(next, find, stringMode, false);
     }
     DisableReplace();
 }
 
-// Counts the occurrences and makes sure the result can be held: within the
-// length limit, both blocks grown to take it, and for a growing result the
-// occurrences' positions kept. False when it cannot be done; the document's
-// bytes and the pane are unchanged either way.
-bool DataPane::PlanReplaceAll(ReplaceAllPlan* plan) {
+// Counts the occurrences and checks that the result stays within the
+// length limit; for a growing result the occurrences' positions are kept.
+// Reads the document only, so it may run on the worker; `progress` (may be
+// null) hears how far it has come and may stop it. False when it cannot be
+// done or was stopped; nothing is changed either way.
+bool DataPane::ScanReplaceAll(ReplaceAllPlan* plan, TaskProgress* progress) const {
     int32 n = plan->n;
     int64 growth = int64(plan->m) - n;
     int32 length = document->length;
@@ -295,23 +349,33 @@ bool DataPane::PlanReplaceAll(ReplaceAllPlan* plan) {
         plan->count = document->CountBytes(plan->find.get(), n, limit);
         if (plan->count == 0) return true;  // the search beeps
         if (int64(length) + plan->count * growth > HEData::kMaxLength) return false;
-        if (growth <= 0) return KeepSnapshotOfChanges(*plan);
+        if (growth <= 0) return progress == nullptr || progress->Advance(length);
     }
     // A growing result writes back to front: the positions are kept, found
     // in the same pass that counts them where the count is not known yet.
     if (!plan->occurrences.Allocate(length)) return false;
     plan->count = 0;
     int32 at, end;
+    int32 reported = 0;
     for (int32 from = 0; plan->count < limit && document->FindBytes(from, plan->find.get(), n, false, &at, &end) == 0;
          from = end) {
         plan->occurrences.Mark(at);
         plan->count++;
+        if (progress != nullptr && end - reported >= kProgressStep) {
+            reported = end;
+            if (!progress->Advance(end)) return false;
+        }
     }
-    if (plan->count == 0) return true;
-    // Capacity only: the growing pass and the last replacement then need no
-    // memory, so nothing can fail half done.
-    return int64(length) + plan->count * growth <= HEData::kMaxLength &&
-           document->Reserve(int32(plan->count * growth)) == 0 && KeepSnapshotOfChanges(*plan);
+    return int64(length) + plan->count * growth <= HEData::kMaxLength;
+}
+
+// Capacity only: the growing pass and the last replacement then need no
+// memory, so nothing can fail half done. On the window's thread.
+bool DataPane::MakeRoomForReplaceAll(const ReplaceAllPlan& plan) {
+    if (plan.count == 0) return true;
+    int64 growth = int64(plan.m) - plan.n;
+    if (growth > 0 && document->Reserve(int32(plan.count * growth)) != 0) return false;
+    return KeepSnapshotOfChanges(plan);
 }
 
 // The one pass rewrites bytes in place without saving them for Undo: no

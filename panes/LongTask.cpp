@@ -34,6 +34,8 @@ bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, F
     platform::LooperRegistry::AddBusy();
     TaskProgress* p = progress.get();
     worker = std::thread([p, self, w = std::move(work)] {
+        // A first report before any work: a stop asked at once is seen there.
+        p->Advance(0);
         w(*p);
         self.SendMessage(kTaskDone);
         platform::LooperRegistry::RemoveBusy();

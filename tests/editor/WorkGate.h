@@ -1,4 +1,5 @@
-// Holds a window's long work at its first progress report until the test
+// Holds a window's long work at a progress report (the first, which comes
+// before any work is done, or a later one) until the test
 // opens the gate, so a test can act while the work runs. While held, the
 // worker counts as idle, so the driver's waits return; opening makes it
 // busy again before it runs on.
@@ -15,10 +16,10 @@ namespace apptest {
 
 class WorkGate {
 public:
-    WorkGate() {
+    explicit WorkGate(int reportsFirst = 0) : passes(reportsFirst) {
         TaskProgress::checkpoint = [this](TaskProgress&) {
             std::unique_lock<std::mutex> lock(mutex);
-            if (open) return;
+            if (open || passes-- > 0) return;
             held = true;
             platform::LooperRegistry::RemoveBusy();
             changed.notify_all();
@@ -50,6 +51,7 @@ private:
     std::condition_variable changed;
     bool open = false;
     bool held = false;
+    int passes;  // reports let through before the gate holds
 };
 
 }  // namespace apptest
