@@ -10,7 +10,7 @@
 #include <string>
 
 #include <Clipboard.h>
-#include <HEData.h>
+#include <Document.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 
@@ -22,25 +22,26 @@ namespace {
 constexpr int64 kLongWorkBytes = 1 << 20;
 
 // A copy formats this many bytes between progress reports.
-constexpr int32 kCopyStep = 1 << 20;
+constexpr int64 kCopyStep = 1 << 20;
 
 }  // namespace
 
 bool DataPane::RunsLong(int64 bytes) const { return longTask != nullptr && bytes >= kLongWorkBytes; }
 
-void DataPane::FindAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap) {
-    int64 span = wrap ? document->length : document->length - from;
+void DataPane::FindAndSelect(int64 from, const char* pattern, bool stringMode, bool wrap) {
+    int64 span = wrap ? document->Length() : document->Length() - from;
     if (!RunsLong(span)) {
         FindHexAndSelect(from, pattern, stringMode, wrap);
         return;
     }
     struct Outcome {
         bool stopped = true;
-        int32 status = -1, start = 0, end = 0;
+        int32 status = -1;
+        int64 start = 0, end = 0;
     };
     auto outcome = std::make_shared<Outcome>();
     std::string text = pattern;
-    const HEData* data = document;
+    const Document* data = document;
     longTask->Start(
         "Finding", 0, true,
         [outcome, text, data, from, stringMode, wrap](TaskProgress& progress) {
@@ -59,8 +60,8 @@ void DataPane::FindAndSelect(int32 from, const char* pattern, bool stringMode, b
 // clipboard then holds as it is; the clipboard is written only once it is
 // whole, so a stopped copy leaves the clipboard as it was.
 void DataPane::CopyThen(std::function<void()> copied) {
-    int32 start = state.selectionStart;
-    int32 n = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
+    int64 start = state.selectionStart;
+    int64 n = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
     if (!RunsLong(n) || be_clipboard == nullptr) {
         if (Copy() && copied) copied();
         return;
@@ -70,7 +71,7 @@ void DataPane::CopyThen(std::function<void()> copied) {
         std::shared_ptr<std::string> text;  // null when memory ran out
     };
     auto outcome = std::make_shared<Outcome>();
-    const HEData* data = document;
+    const Document* data = document;
     longTask->Start(
         "Copying", n, true,
         [outcome, data, start, n](TaskProgress& progress) {
@@ -83,8 +84,8 @@ void DataPane::CopyThen(std::function<void()> copied) {
                 return;
             }
             auto* out = reinterpret_cast<unsigned char*>(outcome->text->data());
-            for (int32 done = 0; done < n;) {
-                int32 piece = n - done < kCopyStep ? n - done : kCopyStep;
+            for (int64 done = 0; done < n;) {
+                int64 piece = n - done < kCopyStep ? n - done : kCopyStep;
                 // Each piece's NUL is overwritten by the next; the last goes
                 // to the string's own.
                 data->GetHexString(start + done, piece, out);

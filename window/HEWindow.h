@@ -18,7 +18,7 @@
 
 class BFilePanel;
 class DataPane;
-class HEData;
+class Document;
 class HEMenuBar;
 class LongTask;
 class OffsetPane;
@@ -92,7 +92,7 @@ private:
     enum class AfterWork { Nothing, Close, QuitApplication };
 
     Metrics metrics;
-    HEData* document = nullptr;  // owned
+    Document* document = nullptr;  // owned
     int32 spacing = 2;
     entry_ref directoryRef;  // empty while untitled
     bool untitled = true;

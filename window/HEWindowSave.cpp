@@ -10,7 +10,7 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "DocumentFile.h"
-#include "HEData.h"
+#include "Document.h"
 #include "HEWindow.h"
 #include "LongTask.h"
 #include "OffsetPane.h"
@@ -163,18 +163,18 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
     }
     if (!MayOverwrite(directory, name)) return;
     struct Outcome {
-        status_t status = B_OK;
+        status_t status = B_CANCELED;
         FileIdentity written;
     };
     auto outcome = std::make_shared<Outcome>();
     entry_ref folder = *directory;
     std::string leaf = name;
-    const uint8* bytes = document->data;
-    int32 length = document->length;
+    int64 length = 0;
+    const uint8* bytes = document->Contiguous(&length);
     auto write = [=](TaskProgress& progress) {
         SaveProgress watch(&progress);
         WriteWatch::Scope scope(&watch);
-        outcome->status = DocumentFile::Write(folder, leaf.c_str(), bytes, length, &outcome->written);
+        outcome->status = DocumentFile::Write(folder, leaf.c_str(), bytes, int32(length), &outcome->written);
     };
     auto finish = [this, outcome, folder, leaf, saved = std::move(saved)] {
         status_t status = outcome->status;
@@ -189,7 +189,7 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
             return;
         }
         onDisk = outcome->written;
-        dataPane->modified = false;
+        dataPane->SetModified(false);
         untitled = false;
         if (saved) saved();
     };
@@ -232,7 +232,7 @@ void HEWindow::RevertFromFile() {
     int32 length = 0;
     FileIdentity read;
     status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length, &read);
-    if (status == B_OK && document->SetData(bytes.get(), length) != 0) status = B_NO_MEMORY;
+    if (status == B_OK && document->Replace(Document::InMemoryStore(bytes.get(), length)) != 0) status = B_NO_MEMORY;
     if (status != B_OK) {
         WarnReloadError(status);
         return;
@@ -246,7 +246,7 @@ void HEWindow::RevertFromFile() {
     textPane->Invalidate();
     offsetPane->Invalidate();
     statusPane->Invalidate();
-    dataPane->modified = false;
+    dataPane->SetModified(false);
 }
 
 bool HEWindow::QuitRequested() {
@@ -263,7 +263,7 @@ bool HEWindow::QuitRequested() {
     }
     std::string text = Format("Save changes to the file \"%s\"?", fileName);
     if (!IsActive()) Activate(true);
-    if (dataPane->modified) {
+    if (dataPane->IsModified()) {
         auto* ask = new BAlert("", text.c_str(), "Don't Save", "Cancel", "Save", B_WIDTH_AS_USUAL, B_INFO_ALERT);
         switch (ask->Go()) {
         case 0:  // Don't Save: the changes are dropped

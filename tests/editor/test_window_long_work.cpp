@@ -128,7 +128,7 @@ namespace {
 struct Observed {
     std::string bytes;
     bool hasSelection;
-    int32 selectionStart, selectionEnd, caret;
+    int64 selectionStart, selectionEnd, caret;
     std::string undoLabel;
     bool undoEnabled;
     bool modified;
@@ -143,7 +143,7 @@ Observed Observe(Editor& editor, BWindow* w) {
         BMenuItem* undo = Editor::Item(w, kUndo);
         return Observed{std::string(),         p->state.hasSelection, p->state.selectionStart,
                         p->state.selectionEnd, p->state.caretIndex,   undo->Label(),
-                        undo->IsEnabled(),     p->modified,           std::string()};
+                        undo->IsEnabled(),     p->IsModified(),       std::string()};
     });
     o.bytes = editor.Bytes(w);
     o.clipboard = editor.driver.ClipboardText();
@@ -205,7 +205,7 @@ TEST(WindowLongWork, EscapeStopsTheCommandWithNothingChanged) {
         {"Find", [](HEWindow* w) { PostSearch(w, kCmdFind, "WXYZ", ""); },
          [](const Observed& before, const Observed& after) {
              EXPECT_TRUE(after.hasSelection);
-             EXPECT_EQ(after.selectionStart, int32(before.bytes.size() - 100));
+             EXPECT_EQ(after.selectionStart, int64(before.bytes.size() - 100));
              EXPECT_EQ(after.selectionEnd - after.selectionStart, 4);
          }},
         {"Replace All", [](HEWindow* w) { PostSearch(w, kCmdReplaceAll, "WXYZ", "Q"); },
