@@ -48,6 +48,7 @@ enum : uint32 {
     kTaskProgress = 'tprg',  // the work has come further
     kTaskDone = 'tdon',      // the work has ended; the window applies its result
     kTaskShow = 'tshw',      // the work has run long enough to be shown
+    kTaskQuestion = 'task',  // the work asks the user something (LongTask::Ask)
 
     // Handled by the Find panel.
     kPanelFind = 'fifd',

@@ -1,5 +1,6 @@
 #include "LongTask.h"
 
+#include <condition_variable>
 #include <cstdio>
 
 #include <LooperRegistry.h>
@@ -12,11 +13,59 @@
 #include "CommandCodes.h"
 #include "StatusPane.h"
 
+// A question from the worker, answered on the window's thread.
+struct LongTask::Question {
+    std::function<bool()> ask;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    bool answer = false;
+
+    // The worker runs on, busy again before it wakes.
+    void Give(bool value) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (answered) return;
+        answer = value;
+        answered = true;
+        platform::LooperRegistry::AddBusy();
+        changed.notify_all();
+    }
+};
+
 LongTask::LongTask() : BHandler("longtask") {}
 
 LongTask::~LongTask() {
     if (progress != nullptr) progress->RequestStop();
+    {
+        std::lock_guard<std::mutex> lock(questionMutex);
+        if (question != nullptr) question->Give(false);
+    }
     if (worker.joinable()) worker.join();
+}
+
+bool LongTask::Ask(std::function<bool()> ask) {
+    auto q = std::make_shared<Question>();
+    q->ask = std::move(ask);
+    {
+        std::lock_guard<std::mutex> lock(questionMutex);
+        question = q;
+    }
+    BMessenger self(this, Looper());
+    if (self.SendMessage(kTaskQuestion) != B_OK) return false;
+    // Waiting for the user is not work: the alert shows it.
+    platform::LooperRegistry::RemoveBusy();
+    std::unique_lock<std::mutex> lock(q->mutex);
+    q->changed.wait(lock, [&] { return q->answered; });
+    return q->answer;
+}
+
+void LongTask::Answer() {
+    std::shared_ptr<Question> q;
+    {
+        std::lock_guard<std::mutex> lock(questionMutex);
+        q = std::move(question);
+    }
+    if (q != nullptr) q->Give(q->ask());
 }
 
 bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, Finish then) {
@@ -64,6 +113,9 @@ void LongTask::MessageReceived(BMessage* message) {
             shown = true;
             ShowProgress();
         }
+        break;
+    case kTaskQuestion:
+        Answer();
         break;
     case kTaskDone:
         Ended();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -48,6 +49,9 @@ public:
     bool Stop();
     // Words added to the status line while the work runs ("closes when done").
     void SetNote(const char* note);
+    // From the worker: runs `question` (an alert) on the window's thread and
+    // returns its answer; false when the window goes away first.
+    bool Ask(std::function<bool()> question);
 
     void MessageReceived(BMessage* message) override;
 
@@ -55,7 +59,9 @@ public:
     static constexpr bigtime_t kShowAfter = 300000;
 
 private:
+    struct Question;
     void ShowProgress();
+    void Answer();
     void Ended();
 
     std::thread worker;
@@ -66,4 +72,6 @@ private:
     std::string note;
     bool shown = false;
     StatusPane* statusPane = nullptr;  // not owned
+    std::mutex questionMutex;
+    std::shared_ptr<Question> question;  // asked by the worker, guarded by questionMutex
 };

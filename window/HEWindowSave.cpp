@@ -65,6 +65,9 @@ std::string HEWindow::WarnUserText(status_t status, const char* name) {
         return "Save Error: B_BAD_VALUE";
     case B_ENTRY_NOT_FOUND:
         return Format("Couldn't find file \"%s\".", name);
+    case B_BUSY:
+        return Format("The file \"%s\" is being saved by another window or program.\nTry again when that is done.",
+                      TitleFor(name).c_str());
     default:
         return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
     }
@@ -128,23 +131,37 @@ std::string HEWindow::TitleFor(const char* name) {
 std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups) {
     std::string text = "A save of \"" + TitleFor(name) +
                        "\" was interrupted. A copy of its previous content is kept in:";
-    for (const std::string& backup : backups) {
+    // A few, so that the alert and its button stay on the screen however
+    // many there are.
+    size_t shown = backups.size() <= kBackupsListed + 1 ? backups.size() : kBackupsListed;
+    for (size_t i = 0; i < shown; i++) {
         text += '\n';  // not "\n" + a temporary, which GCC 12 wrongly warns of (-Wrestrict)
-        text += TitleFor(backup.c_str());
+        text += TitleFor(backups[i].c_str());
     }
+    if (shown < backups.size()) text += Format("\nand %zu more", backups.size() - shown);
     return text;
+}
+
+std::string HEWindow::NotKeptText(const char* name, const std::vector<std::string>& notKept) {
+    std::string what;
+    for (size_t i = 0; i < notKept.size(); i++) {
+        if (i > 0) what += i + 1 < notKept.size() ? ", " : " and ";
+        what += notKept[i];
+    }
+    return "\"" + TitleFor(name) + "\" was saved, but " + what + " could not be kept.";
 }
 
 // Saving over the window's own file when something else has written it
 // since this window read or saved it (another program, or this file open in
 // another window) takes the user's word. A file that is gone, or is no longer
 // a file, is not asked about: nothing would be overwritten, or the save is
-// refused anyway.
-bool HEWindow::MayOverwrite(const entry_ref* directory, const char* name) {
-    if (untitled || !onDisk.known || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0)
-        return true;
-    FileIdentity now = FileIdentity::OfPath(entry_ref(directory->Path(), name).Path());
-    if (!now.known || now == onDisk) return true;
+// refused anyway. Saves under other names expect nothing.
+FileIdentity HEWindow::ExpectedOnDisk(const entry_ref* directory, const char* name) const {
+    if (untitled || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0) return FileIdentity();
+    return onDisk;
+}
+
+bool HEWindow::AskOverwrite(const char* name) {
     std::string text =
         Format("The file \"%s\" was changed on disk since it was opened.\nSave anyway?", TitleFor(name).c_str());
     auto* ask = new BAlert("", text.c_str(), "Cancel", "Save", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
@@ -161,20 +178,26 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         WarnUser(B_BAD_VALUE, name);
         return;
     }
-    if (!MayOverwrite(directory, name)) return;
     struct Outcome {
         status_t status = B_CANCELED;
         FileIdentity written;
+        std::vector<std::string> notKept;
     };
     auto outcome = std::make_shared<Outcome>();
     entry_ref folder = *directory;
     std::string leaf = name;
     int64 length = 0;
     const uint8* bytes = document->Contiguous(&length);
-    auto write = [=](TaskProgress& progress) {
+    FileIdentity expected = ExpectedOnDisk(directory, name);
+    LongTask* task = longTask.get();
+    auto write = [=, this](TaskProgress& progress) {
+        if (progress.ShouldStop()) return;
         SaveProgress watch(&progress);
         WriteWatch::Scope scope(&watch);
-        outcome->status = DocumentFile::Write(folder, leaf.c_str(), bytes, int32(length), &outcome->written);
+        outcome->status = DocumentFile::Save(
+            folder, leaf.c_str(), bytes, int32(length), expected,
+            [&] { return task->Ask([this, &leaf] { return AskOverwrite(leaf.c_str()); }); }, &outcome->written,
+            &outcome->notKept);
     };
     auto finish = [this, outcome, folder, leaf, saved = std::move(saved)] {
         status_t status = outcome->status;
@@ -191,6 +214,7 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         onDisk = outcome->written;
         dataPane->SetModified(false);
         untitled = false;
+        if (!outcome->notKept.empty()) Warn(NotKeptText(leaf.c_str(), outcome->notKept));
         if (saved) saved();
     };
     if (longTask->Start("Saving", length, true, write, finish)) saving = true;
