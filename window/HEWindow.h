@@ -15,7 +15,7 @@
 
 class BFilePanel;
 class DataPane;
-class HEData;
+class Document;
 class HEMenuBar;
 class OffsetPane;
 class StatusPane;
@@ -61,7 +61,12 @@ public:
     static std::string TitleFor(const char* name);
 
     // The alert that names the copies of a file's previous content that an
-    // interrupted or failed save left (SaveSideFiles::FindBackups).
+    // interrupted or failed save left (SaveSideFiles::FindBackups): the
+    // first kBackupsListed, and how many more there are.
+    static constexpr size_t kBackupsListed = 5;
+    // What a successful save says when the file lost something besides its
+    // bytes that could not be given back ("its file capabilities").
+    static std::string NotKeptText(const char* name, const std::vector<std::string>& notKept);
     static std::string InterruptedSaveText(const char* name, const std::vector<std::string>& backups);
 
 private:
@@ -73,10 +78,11 @@ private:
     static bool ChangesDocument(uint32 what);
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
-    bool MayOverwrite(const entry_ref* directory, const char* name);
+    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* name) const;
+    bool AskOverwrite(const char* name);
 
     Metrics metrics;
-    HEData* document = nullptr;  // owned
+    Document* document = nullptr;  // owned
     int32 spacing = 2;
     entry_ref directoryRef;  // empty while untitled
     bool untitled = true;

@@ -10,7 +10,7 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "DocumentFile.h"
-#include "HEData.h"
+#include "Document.h"
 #include "HEWindow.h"
 #include "OffsetPane.h"
 #include "SaveSideFiles.h"
@@ -47,6 +47,9 @@ std::string HEWindow::WarnUserText(status_t status, const char* name) {
         return "Save Error: B_BAD_VALUE";
     case B_ENTRY_NOT_FOUND:
         return Format("Couldn't find file \"%s\".", name);
+    case B_BUSY:
+        return Format("The file \"%s\" is being saved by another window or program.\nTry again when that is done.",
+                      TitleFor(name).c_str());
     default:
         return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
     }
@@ -110,23 +113,37 @@ std::string HEWindow::TitleFor(const char* name) {
 std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups) {
     std::string text = "A save of \"" + TitleFor(name) +
                        "\" was interrupted. A copy of its previous content is kept in:";
-    for (const std::string& backup : backups) {
+    // A few, so that the alert and its button stay on the screen however
+    // many there are.
+    size_t shown = backups.size() <= kBackupsListed + 1 ? backups.size() : kBackupsListed;
+    for (size_t i = 0; i < shown; i++) {
         text += '\n';  // not "\n" + a temporary, which GCC 12 wrongly warns of (-Wrestrict)
-        text += TitleFor(backup.c_str());
+        text += TitleFor(backups[i].c_str());
     }
+    if (shown < backups.size()) text += Format("\nand %zu more", backups.size() - shown);
     return text;
+}
+
+std::string HEWindow::NotKeptText(const char* name, const std::vector<std::string>& notKept) {
+    std::string what;
+    for (size_t i = 0; i < notKept.size(); i++) {
+        if (i > 0) what += i + 1 < notKept.size() ? ", " : " and ";
+        what += notKept[i];
+    }
+    return "\"" + TitleFor(name) + "\" was saved, but " + what + " could not be kept.";
 }
 
 // Saving over the window's own file when something else has written it
 // since this window read or saved it (another program, or this file open in
 // another window) takes the user's word. A file that is gone, or is no longer
 // a file, is not asked about: nothing would be overwritten, or the save is
-// refused anyway.
-bool HEWindow::MayOverwrite(const entry_ref* directory, const char* name) {
-    if (untitled || !onDisk.known || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0)
-        return true;
-    FileIdentity now = FileIdentity::OfPath(entry_ref(directory->Path(), name).Path());
-    if (!now.known || now == onDisk) return true;
+// refused anyway. Saves under other names expect nothing.
+FileIdentity HEWindow::ExpectedOnDisk(const entry_ref* directory, const char* name) const {
+    if (untitled || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0) return FileIdentity();
+    return onDisk;
+}
+
+bool HEWindow::AskOverwrite(const char* name) {
     std::string text =
         Format("The file \"%s\" was changed on disk since it was opened.\nSave anyway?", TitleFor(name).c_str());
     auto* ask = new BAlert("", text.c_str(), "Cancel", "Save", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
@@ -141,9 +158,14 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
         WarnUser(B_BAD_VALUE, name);
         return false;
     }
-    if (!MayOverwrite(directory, name)) return false;
     FileIdentity written;
-    status_t status = DocumentFile::Write(*directory, name, document->data, document->length, &written);
+    std::vector<std::string> notKept;
+    int64 length = 0;
+    const uint8* bytes = document->Contiguous(&length);
+    status_t status = DocumentFile::Save(
+        *directory, name, bytes, int32(length), ExpectedOnDisk(directory, name), [&] { return AskOverwrite(name); },
+        &written, &notKept);
+    if (status == B_CANCELED) return false;
     if (status != B_OK) {
         WarnUser(status, name);
         // A save that could neither finish nor put the old bytes back leaves
@@ -153,8 +175,9 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
         return false;
     }
     onDisk = written;
-    dataPane->modified = false;
+    dataPane->SetModified(false);
     untitled = false;
+    if (!notKept.empty()) Warn(NotKeptText(name, notKept));
     return true;
 }
 
@@ -195,7 +218,7 @@ void HEWindow::RevertFromFile() {
     int32 length = 0;
     FileIdentity read;
     status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length, &read);
-    if (status == B_OK && document->SetData(bytes.get(), length) != 0) status = B_NO_MEMORY;
+    if (status == B_OK && document->Replace(Document::InMemoryStore(bytes.get(), length)) != 0) status = B_NO_MEMORY;
     if (status != B_OK) {
         WarnReloadError(status);
         return;
@@ -209,13 +232,13 @@ void HEWindow::RevertFromFile() {
     textPane->Invalidate();
     offsetPane->Invalidate();
     statusPane->Invalidate();
-    dataPane->modified = false;
+    dataPane->SetModified(false);
 }
 
 bool HEWindow::QuitRequested() {
     std::string text = Format("Save changes to the file \"%s\"?", fileName);
     if (!IsActive()) Activate(true);
-    if (dataPane->modified) {
+    if (dataPane->IsModified()) {
         auto* ask = new BAlert("", text.c_str(), "Don't Save", "Cancel", "Save", B_WIDTH_AS_USUAL, B_INFO_ALERT);
         switch (ask->Go()) {
         case 0:  // Don't Save: the changes are dropped

@@ -2,8 +2,8 @@
 # document window cannot be maximised (its Motif hints say so, and a
 # maximise by openbox, which keeps the button, is undone); the close question is a dialog,
 # transient for and modal to its document, centred over it, titled with the
-# application's name, and keys typed into the document meanwhile are not
-# applied; Find brings back a minimised Find panel; a window that another
+# application's name, closed by the window manager it answers Cancel, and
+# keys typed into the document meanwhile are not applied; Find brings back a minimised Find panel; a window that another
 # client destroyed neither hangs the quit nor ends it with an X error.
 . "$2/tests/e2e/lib.sh"
 e2e_init "$@"
@@ -39,8 +39,24 @@ grep -q RESIZE <<<"$actions" || e2e_fail "the document window cannot be resized:
 # A click on openbox's maximise button (right of the title bar: iconify,
 # maximise, close) is undone; the size is checked at the end.
 geometry=$(e2e_geometry "$a")
+geometryB=$(e2e_geometry "$b")
 read -r ax ay aw ah <<<"$geometry"
 e2e_click_screen $((ax + aw - 24)) $((ay - 10))
+# Requests from another client (wmctrl), several in a row on both windows:
+# each time the window gets back the frame it had, and keeps it (openbox
+# now and then clears the state and keeps the maximised frame).
+command -v wmctrl >/dev/null || e2e_fail "missing tool: wmctrl"
+for round in 1 2 3 4 5; do
+    for wid in "$a" "$b"; do
+        [ "$wid" = "$a" ] && want=$geometry || want=$geometryB
+        wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
+        deadline=$((SECONDS + E2E_TIMEOUT))
+        until [ "$(e2e_geometry "$wid")" = "$want" ] && ! prop "$wid" _NET_WM_STATE | grep -q MAXIMIZED; do
+            [ $SECONDS -lt $deadline ] || e2e_fail "window $wid stays at $(e2e_geometry "$wid") after a maximise, not $want"
+            sleep 0.05
+        done
+    done
+done
 
 # A change, then Ctrl+W: the close question.
 e2e_activate "$a"
@@ -70,7 +86,9 @@ below=$(tr ' ' '\n' <<<"$stack" | grep -nx "$(printf '0x%x' "$a")" | cut -d: -f1
 above=$(tr ' ' '\n' <<<"$stack" | grep -nx "$(printf '0x%x' "$alert")" | cut -d: -f1)
 [ -n "$below" ] && [ -n "$above" ] && [ "$above" -gt "$below" ] ||
     e2e_fail "the question is not above its document in the stacking order: $stack"
-e2e_key Escape
+# Closed by the window manager (as its close button does), the question is
+# answered by Cancel: the window stays with its change, which then saves.
+wmctrl -i -c "$alert"
 e2e_wait_gone "Tarnwicket"
 e2e_activate "$a"
 e2e_key ctrl+s
@@ -88,6 +106,7 @@ wait_prop "$find" WM_STATE "Normal"
 
 prop "$a" _NET_WM_STATE | grep -q MAXIMIZED && e2e_fail "the document window is maximised"
 [ "$(e2e_geometry "$a")" = "$geometry" ] || e2e_fail "the document window was maximised to $(e2e_geometry "$a")"
+[ "$(e2e_geometry "$b")" = "$geometryB" ] || e2e_fail "the second window was maximised to $(e2e_geometry "$b")"
 
 # Another client destroys b's window; the quit still ends cleanly. The
 # question the quit asks about a's new change (on the application's thread)

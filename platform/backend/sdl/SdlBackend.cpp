@@ -19,6 +19,7 @@
 #include "SdlWindow.h"
 #include "SdlWindowManagerHints.h"
 #include "WaylandClipboard.h"
+#include "WaylandSeat.h"
 #include "X11Clipboard.h"
 #include "X11ErrorHandler.h"
 
@@ -43,6 +44,7 @@ SdlBackend::SdlBackend() = default;
 SdlBackend::~SdlBackend() {
     x11Clipboard.reset();
     waylandClipboard.reset();
+    waylandSeat.reset();
     if (initialised && OnMainThread()) {
         for (SDL_Cursor* c : cursors) {
             if (c) SDL_FreeCursor(c);
@@ -152,6 +154,7 @@ status_t SdlBackend::Init(std::string* errorText) {
         scaleFactor = probe.scale;
         unitScale = 1;
         waylandClipboard = WaylandClipboard::Open(probe.display);
+        waylandSeat = WaylandSeat::Open(probe.display);
     }
     SDL_StartTextInput();
     modifierState = be_modifiers(uint16(SDL_GetModState()));
@@ -175,6 +178,7 @@ void SdlBackend::Run() {
                 Dispatch(event);
         }
         tasks.RunAll();
+        if (waylandSeat) waylandSeat->Dispatch();
         modifierState = be_modifiers(uint16(SDL_GetModState()));
     }
     // Tasks posted before the end still run (their posters may be waiting);
@@ -436,7 +440,7 @@ uint32 SdlBackend::Modifiers() { return modifierState; }
 void SdlBackend::NoteModifiers(uint32 beModifiers) { modifierState = beModifiers; }
 
 std::string SdlBackend::ShiftedCharacter(const NativeWindow& w, SDL_Scancode scancode) {
-    if (waylandClipboard) return waylandClipboard->ShiftedCharacter(evdev_code(scancode));
+    if (waylandSeat) return waylandSeat->ShiftedCharacter(evdev_code(scancode));
     return x11_shifted_character(w.window, scancode);
 }
 

@@ -22,6 +22,7 @@ namespace platform::sdl {
 
 struct NativeWindow;
 class WaylandClipboard;
+class WaylandSeat;
 class X11Clipboard;
 
 class SdlBackend : public Backend {
@@ -97,6 +98,8 @@ private:
     // Null off X11 and Wayland (or where they fail to open): SDL's clipboard then.
     std::unique_ptr<X11Clipboard> x11Clipboard;
     std::unique_ptr<WaylandClipboard> waylandClipboard;
+    // Null off Wayland: the keyboard's layout comes from the X server then.
+    std::unique_ptr<WaylandSeat> waylandSeat;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint32> modifierState{0};

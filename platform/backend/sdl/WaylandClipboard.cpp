@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -16,8 +15,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <XkbKeymap.h>
 
 namespace platform::sdl {
 
@@ -81,8 +78,6 @@ struct WaylandClipboard::Impl {
 
     std::mutex readLock;  // readers take turns
 
-    XkbKeymap keymap;  // the keyboard's, for what keys make with Shift; locks itself
-
     void Wake() {
         const char c = 1;
         [[maybe_unused]] ssize_t n = write(wake[1], &c, 1);
@@ -136,22 +131,9 @@ const wl_seat_listener WaylandClipboard::Impl::seatListener = {
     [](void*, wl_seat*, const char*) {},
 };
 
-// For the serials (a new selection must name recent input of ours) and the
-// keymap with its group (SDL keeps its own to itself).
+// For the serials: a new selection must name recent input of ours.
 const wl_keyboard_listener WaylandClipboard::Impl::keyboardListener = {
-    [](void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
-            // Private: from version 7 of the seat the compositor may share
-            // the same pages with every client.
-            void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (mapped != MAP_FAILED) {
-                const auto* text = static_cast<const char*>(mapped);
-                static_cast<Impl*>(data)->keymap.SetKeymap(std::string(text, strnlen(text, size)));
-                munmap(mapped, size);
-            }
-        }
-        close(fd);
-    },
+    [](void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); },
     [](void* data, wl_keyboard*, uint32_t serial, wl_surface*, wl_array*) {
         static_cast<Impl*>(data)->serial = serial;
     },
@@ -159,10 +141,8 @@ const wl_keyboard_listener WaylandClipboard::Impl::keyboardListener = {
     [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t) {
         static_cast<Impl*>(data)->serial = serial;
     },
-    [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t, uint32_t group) {
-        auto* s = static_cast<Impl*>(data);
-        s->serial = serial;
-        s->keymap.SetGroup(group);
+    [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t, uint32_t) {
+        static_cast<Impl*>(data)->serial = serial;
     },
     [](void*, wl_keyboard*, int32_t, int32_t) {},
 };
@@ -424,8 +404,6 @@ std::shared_ptr<const std::string> WaylandClipboard::SharedText(size_t limit) {
     if (!ok) return nullptr;
     return text;
 }
-
-std::string WaylandClipboard::ShiftedCharacter(int evdevCode) { return impl->keymap.ShiftedCharacter(evdevCode); }
 
 void WaylandClipboard::SetText(const std::string& text) { SetText(std::make_shared<const std::string>(text)); }
 

@@ -5,7 +5,7 @@
 // connection without windows could do neither. SDL's own clipboard cuts a
 // copy short when the reader takes more than a few milliseconds; this one
 // feeds every reader at its pace, and waits for a silent owner only on the
-// asking thread. Its keyboard also keeps the keymap, which SDL does not show.
+// asking thread. Its keyboard is there for the serials of our input.
 #pragma once
 
 #include <memory>
@@ -33,10 +33,6 @@ public:
     // bytes or cannot be held.
     std::shared_ptr<const std::string> SharedText(size_t limit);
     void SetText(std::shared_ptr<const std::string> text);
-
-    // What a key (a Linux input code) makes with Shift on the keyboard's
-    // layout, from the keymap the compositor sent; any thread.
-    std::string ShiftedCharacter(int evdevCode);
 
     struct Impl;  // Wayland state; in the .cpp, which alone sees the Wayland headers
 

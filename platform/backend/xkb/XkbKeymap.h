@@ -1,6 +1,6 @@
 // A keyboard's keymap as a Wayland compositor sends it (XKB's text form),
 // with the layout group in force, for asking what a key makes with Shift.
-// Filled from the display's thread, asked from the event loop's.
+// Locks itself, so that it may be filled and asked on different threads.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,263 @@
+#include "Journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "JournalFormat.h"
+#include "RecoveryFolder.h"
+
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes, std::string* reason) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *reason = std::strerror(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+bool Sync(int fd, std::string* reason) {
+    if (fdatasync(fd) == 0) return true;
+    *reason = std::strerror(errno);
+    return false;
+}
+
+std::string UniqueName() {
+    static std::atomic<unsigned> counter{0};
+    char name[96];
+    snprintf(name, sizeof name, "%lld-%d-%u", static_cast<long long>(time(nullptr)), int(getpid()), counter++);
+    return name;
+}
+
+}  // namespace
+
+Journal::Journal(std::string folderPath, const FileStamp& start, FailureHandler handler)
+    : folder(std::move(folderPath)), onFailure(std::move(handler)), base(start) {
+    writer = std::thread([this] { Run(); });
+}
+
+Journal::~Journal() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_one();
+    writer.join();
+    if (fd >= 0) close(fd);
+}
+
+template <typename Encode>
+void Journal::Record(Encode encode) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (failed) return;
+    if (pending.empty()) firstPending = std::chrono::steady_clock::now();
+    encode(&pending);
+    queued++;
+    lock.unlock();
+    wake.notify_one();
+}
+
+void Journal::Insert(int64_t position, const unsigned char* bytes, int64_t count) {
+    Record([&](std::string* out) { JournalFormat::AppendInsert(out, position, bytes, count); });
+}
+
+void Journal::Delete(int64_t position, int64_t count) {
+    Record([&](std::string* out) { JournalFormat::AppendDelete(out, position, count); });
+}
+
+void Journal::Overwrite(int64_t position, unsigned char byte) {
+    Record([&](std::string* out) { JournalFormat::AppendOverwrite(out, position, byte); });
+}
+
+void Journal::Checkpoint() {
+    Record([&](std::string* out) { JournalFormat::AppendCheckpoint(out); });
+}
+
+void Journal::Rewind() {
+    Record([&](std::string* out) { JournalFormat::AppendRewind(out); });
+}
+
+void Journal::ReplaceAll(bool stringMode, const std::string& pattern, const std::string& replacement,
+                         int64_t resultLength) {
+    Record([&](std::string* out) {
+        JournalFormat::AppendReplaceAll(out, stringMode, pattern, replacement, resultLength);
+    });
+}
+
+void Journal::Revert(const FileStamp& stamp) {
+    Record([&](std::string* out) { JournalFormat::AppendRevert(out, stamp); });
+}
+
+void Journal::Flush() {
+    std::unique_lock<std::mutex> lock(mutex);
+    uint64_t target = queued;
+    uint64_t at = generation;
+    if (failed || synced >= target) return;
+    flushWanted = true;
+    wake.notify_one();
+    done.wait(lock, [&] { return failed || synced >= target || generation != at; });
+}
+
+void Journal::Restart(const FileStamp& start) {
+    std::string old;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        generation++;
+        pending.clear();
+        synced = queued;
+        base = start;
+        old.swap(path);
+    }
+    wake.notify_one();
+    done.notify_all();
+    // Removed here rather than by the writer: once the document is saved, a
+    // stop must not find the journal of the old content.
+    if (!old.empty()) unlink(old.c_str());
+}
+
+void Journal::Remove() { Restart(base); }
+
+bool Journal::Continue(int file, const std::string& filePath, int64_t goodSize, const FileStamp& start) {
+    struct stat st;
+    if (fstat(file, &st) != 0) return false;
+    if (st.st_size != goodSize && (ftruncate(file, goodSize) != 0 || fdatasync(file) != 0)) return false;
+    if (lseek(file, goodSize, SEEK_SET) != goodSize) return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    // The writer is idle (nothing was recorded), so its fd may be set here.
+    fd = file;
+    fdGeneration = generation;
+    path = filePath;
+    base = start;
+    return true;
+}
+
+bool Journal::Failed() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return failed;
+}
+
+std::string Journal::Path() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return path;
+}
+
+int Journal::Create(const FileStamp& header, std::string* made, std::string* reason) {
+    if (!RecoveryFolder::Make(folder, reason)) return -1;
+    std::string name = UniqueName();
+    std::string building = folder + "/" + RecoveryFolder::kNewPrefix + name;
+    int file = open(building.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0) {
+        *reason = folder + ": " + std::strerror(errno);
+        return -1;
+    }
+    std::string bytes;
+    JournalFormat::AppendPreamble(&bytes);
+    JournalFormat::AppendHeader(&bytes, header);
+    // Locked before it has its name, so no other program can take it for
+    // one whose writer stopped.
+    std::string final = folder + "/" + name + RecoveryFolder::kSuffix;
+    bool ok = flock(file, LOCK_EX | LOCK_NB) == 0;
+    if (!ok) *reason = std::strerror(errno);
+    ok = ok && WriteAll(file, bytes, reason) && Sync(file, reason);
+    if (ok && rename(building.c_str(), final.c_str()) != 0) {
+        *reason = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        unlink(building.c_str());
+        close(file);
+        return -1;
+    }
+    // The new name is flushed with the folder, so a power cut keeps it.
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    *made = final;
+    return file;
+}
+
+void Journal::Fail(const std::string& reason) {
+    std::string old;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (failed) return;
+        failed = true;
+        pending.clear();
+        old.swap(path);
+    }
+    done.notify_all();
+    // What was written is an older state than the user sees: not offered.
+    if (!old.empty()) unlink(old.c_str());
+    if (onFailure) onFailure(reason);
+}
+
+void Journal::Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait(lock, [&] { return stopping || !pending.empty() || fdGeneration != generation; });
+        if (fdGeneration != generation) {
+            // Restarted: the old file was removed; its descriptor goes.
+            if (fd >= 0) close(fd);
+            fd = -1;
+            fdGeneration = generation;
+        }
+        if (pending.empty()) {
+            if (stopping) return;
+            continue;
+        }
+        if (!stopping && !flushWanted) {
+            uint64_t at = generation;
+            wake.wait_until(lock, firstPending + kGroupDelay,
+                            [&] { return stopping || flushWanted || generation != at; });
+            if (generation != at) continue;
+        }
+        std::string group;
+        group.swap(pending);
+        uint64_t upTo = queued;
+        uint64_t at = generation;
+        FileStamp header = base;
+        lock.unlock();
+
+        std::string reason, made;
+        bool ok = true;
+        if (fd < 0) {
+            fd = Create(header, &made, &reason);
+            ok = fd >= 0;
+        }
+        ok = ok && WriteAll(fd, group, &reason) && Sync(fd, &reason);
+
+        lock.lock();
+        if (generation != at) {
+            // Saved or dropped meanwhile: a file made for the old content goes.
+            if (!made.empty()) unlink(made.c_str());
+            continue;
+        }
+        if (!made.empty()) path = made;
+        if (!ok) {
+            lock.unlock();
+            Fail(reason);
+            lock.lock();
+            continue;
+        }
+        synced = upTo;
+        if (synced >= queued) flushWanted = false;
+        done.notify_all();
+    }
+}

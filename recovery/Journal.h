@@ -1,0 +1,94 @@
+// The recovery journal of one window: every change the user makes is
+// appended as a record, and a thread of the journal's own writes and flushes
+// them (fdatasync) in groups, at most kGroupDelay after a change, so the
+// window never waits on the disk. The file is made with the first change
+// after the journal starts or restarts, and held locked (flock) while this
+// program runs, which tells a running program's journals from those left by
+// one that stopped.
+//
+// A journal that cannot be written (no folder, disk full, read-only) stops:
+// its file is removed, onFailure is called once, and later changes are not
+// recorded; the window goes on without it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "FileStamp.h"
+
+class Journal {
+public:
+    static constexpr std::chrono::milliseconds kGroupDelay{200};
+    using FailureHandler = std::function<void(const std::string& reason)>;
+
+    // Journals go into `folder` (made when the first is). `base`: the
+    // document the changes start from. onFailure runs on the journal's
+    // thread.
+    Journal(std::string folder, const FileStamp& base, FailureHandler onFailure);
+    // Writes and flushes what is queued; the file stays, for a journal not
+    // removed is one whose changes were not saved.
+    ~Journal();
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    // The changes, as the document makes them.
+    void Insert(int64_t position, const unsigned char* bytes, int64_t count);
+    void Delete(int64_t position, int64_t count);
+    void Overwrite(int64_t position, unsigned char byte);
+    void Checkpoint();
+    void Rewind();
+    void ReplaceAll(bool stringMode, const std::string& pattern, const std::string& replacement, int64_t resultLength);
+    void Revert(const FileStamp& stamp);
+
+    // Returns once everything recorded so far is on disk (or the journal failed).
+    void Flush();
+    // The document is now `base` (saved or reverted): the file goes, and the
+    // next change starts a new one.
+    void Restart(const FileStamp& base);
+    // The changes are dropped: the file goes.
+    void Remove();
+    // Goes on with a journal left by a stopped program: `fd`, open and
+    // locked, is taken over; what follows its first `goodSize` bytes (a
+    // torn record) is cut off. Only before anything is recorded.
+    bool Continue(int fd, const std::string& path, int64_t goodSize, const FileStamp& base);
+
+    bool Failed() const;
+    // The file now written; empty before the first change.
+    std::string Path() const;
+
+private:
+    void Append(const std::string& record);
+    template <typename Encode>
+    void Record(Encode encode);
+    void Run();
+    // Makes the file with its header; -1 and a reason on failure.
+    int Create(const FileStamp& header, std::string* made, std::string* reason);
+    void Fail(const std::string& reason);
+
+    const std::string folder;
+    const FailureHandler onFailure;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;  // the writer: something to do
+    std::condition_variable done;  // Flush: a group is on disk
+    std::string pending;           // encoded records not yet written
+    std::chrono::steady_clock::time_point firstPending;
+    uint64_t queued = 0, synced = 0;  // records appended and flushed, counted
+    uint64_t generation = 0;          // a new file for each; Restart and Remove move it on
+    FileStamp base;
+    std::string path;  // the current file, empty when none
+    bool flushWanted = false;
+    bool stopping = false;
+    bool failed = false;
+
+    // The writer's alone.
+    int fd = -1;
+    uint64_t fdGeneration = 0;
+
+    std::thread writer;
+};

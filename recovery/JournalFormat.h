@@ -1,0 +1,83 @@
+// The journal file: a magic word and a format version, then records, each
+//   u32 body length, u32 CRC-32C of the length and the body, body
+// where the body is a kind byte and its fields, integers little-endian. The
+// first record is the header (the stamp of the document the changes apply
+// to); every other record is one change as the user made it. A record whose
+// checksum fails at the end of the file is one the program was writing when
+// it stopped, and is dropped; one followed by a good record means the file
+// was damaged, and nothing of it is applied.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FileStamp.h"
+
+namespace JournalFormat {
+
+constexpr char kMagic[4] = {'T', 'W', 'R', 'J'};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kPreambleSize = 8;        // magic and version
+constexpr size_t kRecordOverhead = 8;      // length and checksum
+constexpr uint32_t kMaxBody = 0x7FFFFFF0;  // a record never passes 2 GiB
+
+enum class Kind : uint8_t {
+    Header = 1,
+    Insert = 2,      // position, the bytes
+    Delete = 3,      // position, count
+    Overwrite = 4,   // position, the byte
+    Checkpoint = 5,  // Undo returns here
+    Rewind = 6,      // Undo
+    ReplaceAll = 7,  // string mode, pattern, replacement (their bytes), the length after it
+    Revert = 8,      // the stamp of the file as read back
+};
+
+// One record as read: views into the file's bytes.
+struct Record {
+    Kind kind = Kind::Insert;
+    int64_t position = 0;
+    int64_t count = 0;                     // Delete; the result length of ReplaceAll
+    const unsigned char* bytes = nullptr;  // Insert's bytes, ReplaceAll's replacement
+    int64_t size = 0;
+    unsigned char byte = 0;   // Overwrite
+    bool stringMode = false;  // ReplaceAll
+    const unsigned char* pattern = nullptr;
+    int64_t patternSize = 0;
+    FileStamp stamp;  // Header, Revert
+};
+
+// Appenders: each adds one whole record to `out`.
+void AppendPreamble(std::string* out);
+void AppendHeader(std::string* out, const FileStamp& stamp);
+void AppendInsert(std::string* out, int64_t position, const unsigned char* bytes, int64_t count);
+void AppendDelete(std::string* out, int64_t position, int64_t count);
+void AppendOverwrite(std::string* out, int64_t position, unsigned char byte);
+void AppendCheckpoint(std::string* out);
+void AppendRewind(std::string* out);
+void AppendReplaceAll(std::string* out, bool stringMode, const std::string& pattern, const std::string& replacement,
+                      int64_t resultLength);
+void AppendRevert(std::string* out, const FileStamp& stamp);
+
+enum class ReadStatus {
+    Ok,
+    NotAJournal,   // no magic: not ours at all
+    OtherVersion,  // ours, but a format this program does not read
+    Damaged,       // a bad record before good ones, or a malformed body
+    Empty,         // stopped before its header was whole: it holds no change
+};
+
+struct Contents {
+    ReadStatus status = ReadStatus::Damaged;
+    uint32_t version = 0;
+    FileStamp header;
+    std::vector<Record> records;  // the changes, header excluded
+    size_t goodSize = 0;          // bytes up to the end of the last good record
+    bool tornTail = false;        // bytes after goodSize were dropped
+};
+
+// Parses a whole journal file; the records point into `data`, which must
+// outlive them.
+Contents Read(const unsigned char* data, size_t size);
+
+}  // namespace JournalFormat

@@ -1,0 +1,348 @@
+#include "JournalReplay.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <HEData.h>
+
+using JournalFormat::Kind;
+using JournalFormat::Record;
+
+namespace {
+
+constexpr size_t kChunkPieces = 512;  // a chunk splits in two past twice this
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> SearchBytes(const unsigned char* text, int64_t size, bool stringMode) {
+    if (stringMode) return std::vector<unsigned char>(text, text + size);
+    std::string nulTerminated(reinterpret_cast<const char*>(text), size_t(size));
+    std::vector<unsigned char> bytes(nulTerminated.size() / 2 + 1);
+    int32_t count = 0;
+    HEData::HexStringToBin(bytes.data(), nulTerminated.c_str(), &count);
+    bytes.resize(size_t(count));
+    return bytes;
+}
+
+}  // namespace
+
+JournalReplay::JournalReplay(const unsigned char* base, int64_t baseLength) : baseKnown(base != nullptr) {
+    sources.push_back(Source{nullptr, base, true});
+    sources.push_back(Source{nullptr, nullptr, false});
+    ResetTo(0, baseLength);
+}
+
+JournalReplay::~JournalReplay() = default;
+
+void JournalReplay::ResetTo(uint32_t source, int64_t count) {
+    chunks.clear();
+    chunks.emplace_back();
+    if (count > 0) {
+        chunks[0].pieces.push_back(Piece{source, 0, count});
+        chunks[0].length = count;
+    }
+    length = count;
+    Checkpoint();
+}
+
+size_t JournalReplay::StartOf(const std::vector<Record>& records) {
+    size_t start = 0;
+    for (size_t i = 0; i < records.size(); i++)
+        if (records[i].kind == Kind::Revert) start = i + 1;
+    return start;
+}
+
+JournalReplay::Result JournalReplay::ApplyAll(const std::vector<Record>& records) {
+    for (size_t i = StartOf(records); i < records.size(); i++) {
+        Result r = Apply(records[i]);
+        if (r != Result::Applied) return r;
+    }
+    return Result::Applied;
+}
+
+bool JournalReplay::LengthAfter(const std::vector<Record>& records, int64_t baseLength, int64_t* result) {
+    int64_t n = baseLength, atCheckpoint = baseLength;
+    for (size_t i = StartOf(records); i < records.size(); i++) {
+        const Record& r = records[i];
+        switch (r.kind) {
+        case Kind::Insert:
+            if (r.position > n) return false;
+            n += r.size;
+            break;
+        case Kind::Delete:
+            if (r.position > n || r.count > n - r.position) return false;
+            n -= r.count;
+            break;
+        case Kind::Overwrite:
+            if (r.position >= n) return false;
+            break;
+        case Kind::Checkpoint:
+            atCheckpoint = n;
+            break;
+        case Kind::Rewind:
+            n = atCheckpoint;
+            break;
+        case Kind::ReplaceAll: {
+            // Undo returns to before the last replacement.
+            int64_t grows = int64_t(SearchBytes(r.bytes, r.size, r.stringMode).size()) -
+                            int64_t(SearchBytes(r.pattern, r.patternSize, r.stringMode).size());
+            atCheckpoint = r.count - grows;
+            n = r.count;
+            break;
+        }
+        case Kind::Header:
+        case Kind::Revert:
+            return false;
+        }
+    }
+    *result = n;
+    return true;
+}
+
+JournalReplay::Result JournalReplay::Apply(const Record& r) {
+    switch (r.kind) {
+    case Kind::Insert: {
+        if (r.position > length) return Result::Damaged;
+        if (r.size == 0) return Result::Applied;
+        int64_t at = AddBytes(r.bytes, r.size);
+        InsertPieces(r.position, {Piece{1, at, r.size}});
+        sinceCheckpoint.push_back(Inverse{false, r.position, r.size, {}});
+        return Result::Applied;
+    }
+    case Kind::Delete: {
+        if (r.position > length || r.count > length - r.position) return Result::Damaged;
+        if (r.count == 0) return Result::Applied;
+        sinceCheckpoint.push_back(Inverse{true, r.position, r.count, RemoveRange(r.position, r.count)});
+        return Result::Applied;
+    }
+    case Kind::Overwrite: {
+        if (r.position >= length) return Result::Damaged;
+        int64_t within = 0;
+        const Piece* piece = PieceAt(r.position, &within);
+        // A byte added since the checkpoint is no byte Undo returns to: it
+        // is changed where it lies, so typing a pair costs one piece.
+        if (piece->source == 1 && piece->offset + within >= addedAtCheckpoint) {
+            added[size_t(piece->offset + within)] = r.byte;
+            return Result::Applied;
+        }
+        sinceCheckpoint.push_back(Inverse{true, r.position, 1, RemoveRange(r.position, 1)});
+        int64_t at = AddBytes(&r.byte, 1);
+        InsertPieces(r.position, {Piece{1, at, 1}});
+        sinceCheckpoint.push_back(Inverse{false, r.position, 1, {}});
+        return Result::Applied;
+    }
+    case Kind::Checkpoint:
+        Checkpoint();
+        return Result::Applied;
+    case Kind::Rewind:
+        Rewind();
+        return Result::Applied;
+    case Kind::ReplaceAll:
+        return ReplaceAll(r);
+    case Kind::Header:
+    case Kind::Revert:
+        break;
+    }
+    return Result::Damaged;
+}
+
+int64_t JournalReplay::AddBytes(const unsigned char* bytes, int64_t count) {
+    int64_t at = int64_t(added.size());
+    added.insert(added.end(), bytes, bytes + count);
+    return at;
+}
+
+void JournalReplay::Checkpoint() {
+    sinceCheckpoint.clear();
+    addedAtCheckpoint = int64_t(added.size());
+}
+
+void JournalReplay::Rewind() {
+    for (size_t i = sinceCheckpoint.size(); i-- > 0;) {
+        Inverse& inverse = sinceCheckpoint[i];
+        if (inverse.reinsert)
+            InsertPieces(inverse.position, inverse.pieces);
+        else
+            RemoveRange(inverse.position, inverse.length);
+    }
+    sinceCheckpoint.clear();
+}
+
+const JournalReplay::Piece* JournalReplay::PieceAt(int64_t position, int64_t* within) {
+    for (Chunk& chunk : chunks) {
+        if (position >= chunk.length) {
+            position -= chunk.length;
+            continue;
+        }
+        for (const Piece& piece : chunk.pieces) {
+            if (position < piece.length) {
+                *within = position;
+                return &piece;
+            }
+            position -= piece.length;
+        }
+    }
+    return nullptr;  // past the end; callers check the position first
+}
+
+void JournalReplay::SplitAt(int64_t position, size_t* chunkIndex, size_t* pieceIndex) {
+    size_t c = 0;
+    while (c + 1 < chunks.size() && position >= chunks[c].length) {
+        position -= chunks[c].length;
+        c++;
+    }
+    std::vector<Piece>& pieces = chunks[c].pieces;
+    size_t i = 0;
+    while (i < pieces.size() && position >= pieces[i].length) {
+        position -= pieces[i].length;
+        i++;
+    }
+    if (i < pieces.size() && position > 0) {
+        Piece tail{pieces[i].source, pieces[i].offset + position, pieces[i].length - position};
+        pieces[i].length = position;
+        pieces.insert(pieces.begin() + ptrdiff_t(i) + 1, tail);
+        i++;
+    }
+    *chunkIndex = c;
+    *pieceIndex = i;
+}
+
+void JournalReplay::InsertPieces(int64_t position, const std::vector<Piece>& pieces) {
+    size_t c, i;
+    SplitAt(position, &c, &i);
+    Chunk& chunk = chunks[c];
+    int64_t count = 0;
+    for (const Piece& p : pieces)
+        count += p.length;
+    // Bytes added right after the piece before them extend it.
+    if (pieces.size() == 1 && i > 0) {
+        Piece& before = chunk.pieces[i - 1];
+        if (before.source == pieces[0].source && before.source == 1 &&
+            before.offset + before.length == pieces[0].offset) {
+            before.length += pieces[0].length;
+            chunk.length += count;
+            length += count;
+            return;
+        }
+    }
+    chunk.pieces.insert(chunk.pieces.begin() + ptrdiff_t(i), pieces.begin(), pieces.end());
+    chunk.length += count;
+    length += count;
+    SplitChunkIfLarge(c);
+}
+
+void JournalReplay::SplitChunkIfLarge(size_t c) {
+    while (chunks[c].pieces.size() > 2 * kChunkPieces) {
+        Chunk second;
+        std::vector<Piece>& first = chunks[c].pieces;
+        second.pieces.assign(first.begin() + ptrdiff_t(kChunkPieces), first.end());
+        first.resize(kChunkPieces);
+        for (const Piece& p : second.pieces)
+            second.length += p.length;
+        chunks[c].length -= second.length;
+        chunks.insert(chunks.begin() + ptrdiff_t(c) + 1, std::move(second));
+        c++;
+    }
+}
+
+std::vector<JournalReplay::Piece> JournalReplay::RemoveRange(int64_t position, int64_t count) {
+    std::vector<Piece> removed;
+    size_t c, i;
+    SplitAt(position + count, &c, &i);
+    SplitAt(position, &c, &i);
+    int64_t left = count;
+    while (left > 0) {
+        if (i >= chunks[c].pieces.size()) {
+            c++;
+            i = 0;
+            continue;
+        }
+        Chunk& chunk = chunks[c];
+        size_t j = i;
+        int64_t taken = 0;
+        while (j < chunk.pieces.size() && taken + chunk.pieces[j].length <= left)
+            taken += chunk.pieces[j++].length;
+        removed.insert(removed.end(), chunk.pieces.begin() + ptrdiff_t(i), chunk.pieces.begin() + ptrdiff_t(j));
+        chunk.pieces.erase(chunk.pieces.begin() + ptrdiff_t(i), chunk.pieces.begin() + ptrdiff_t(j));
+        chunk.length -= taken;
+        left -= taken;
+        if (chunk.pieces.empty() && chunks.size() > 1) {
+            chunks.erase(chunks.begin() + ptrdiff_t(c));
+            i = 0;
+        }
+    }
+    length -= count;
+    return removed;
+}
+
+bool JournalReplay::NeedsBase() const {
+    for (const Chunk& chunk : chunks)
+        for (const Piece& p : chunk.pieces)
+            if (sources[p.source].needsBase) return true;
+    return false;
+}
+
+void JournalReplay::CopyTo(unsigned char* out) const {
+    for (const Chunk& chunk : chunks) {
+        for (const Piece& p : chunk.pieces) {
+            const unsigned char* from = p.source == 1 ? added.data() : sources[p.source].bytes;
+            memcpy(out, from + p.offset, size_t(p.length));
+            out += p.length;
+        }
+    }
+}
+
+// As the pane does it: every occurrence from the start, none overlapping,
+// replaced; Undo's checkpoint is taken before the last replacement, which
+// is then made as a deletion and an insertion.
+JournalReplay::Result JournalReplay::ReplaceAll(const Record& r) {
+    bool needsBase = NeedsBase();
+    if (needsBase && !baseKnown) return Result::NeedsBase;
+    std::vector<unsigned char> find = SearchBytes(r.pattern, r.patternSize, r.stringMode);
+    std::vector<unsigned char> replacement = SearchBytes(r.bytes, r.size, r.stringMode);
+    std::unique_ptr<unsigned char[]> now(new unsigned char[size_t(length) + 1]);
+    CopyTo(now.get());
+    int64_t n = int64_t(find.size()), m = int64_t(replacement.size());
+    std::vector<int64_t> at;
+    if (n > 0) {
+        const unsigned char* p = now.get();
+        const unsigned char* end = p + length;
+        while (end - p >= n) {
+            const void* hit = memmem(p, size_t(end - p), find.data(), size_t(n));
+            if (hit == nullptr) break;
+            const auto* h = static_cast<const unsigned char*>(hit);
+            at.push_back(h - now.get());
+            p = h + n;
+        }
+    }
+    if (at.empty()) return r.count == length ? Result::Applied : Result::Damaged;
+    int64_t resultLength = length + int64_t(at.size()) * (m - n);
+    if (resultLength != r.count) return Result::Damaged;
+    int64_t allButLastLength = resultLength - (m - n);
+    std::unique_ptr<unsigned char[]> made(new unsigned char[size_t(allButLastLength) + 1]);
+    unsigned char* out = made.get();
+    int64_t read = 0;
+    for (size_t k = 0; k + 1 < at.size(); k++) {
+        memcpy(out, now.get() + read, size_t(at[k] - read));
+        out += at[k] - read;
+        memcpy(out, replacement.data(), size_t(m));
+        out += m;
+        read = at[k] + n;
+    }
+    memcpy(out, now.get() + read, size_t(length - read));
+    now.reset();
+    uint32_t source = uint32_t(sources.size());
+    const unsigned char* bytes = made.get();
+    sources.push_back(Source{std::move(made), bytes, needsBase});
+    ResetTo(source, allButLastLength);
+    int64_t last = at.back() + int64_t(at.size() - 1) * (m - n);
+    sinceCheckpoint.push_back(Inverse{true, last, n, RemoveRange(last, n)});
+    if (m > 0) {
+        int64_t added = AddBytes(replacement.data(), m);
+        InsertPieces(last, {Piece{1, added, m}});
+        sinceCheckpoint.push_back(Inverse{false, last, m, {}});
+    }
+    return Result::Applied;
+}

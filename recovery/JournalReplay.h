@@ -1,0 +1,90 @@
+// Replays a journal's changes on the document they were made to, without
+// touching its bytes: the result is a list of pieces (runs of the document
+// as read, of the bytes the changes brought, or of what a Replace All made),
+// kept in chunks so that a change costs about the square root of the pieces,
+// never the document's size. Undo follows the document's own rules: a
+// checkpoint is where Undo returns, and the changes since it are kept as
+// their inverses. Replace All is the one change that reads the whole
+// document. Then the result is copied out once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JournalFormat.h"
+
+class JournalReplay {
+public:
+    // `base`: the `baseLength` bytes the changes start from. Null, with
+    // baseLength the length they had, when they are not at hand (the file has
+    // changed since): then the replay goes only as far as no byte of them is
+    // needed.
+    JournalReplay(const unsigned char* base, int64_t baseLength);
+    ~JournalReplay();
+
+    enum class Result {
+        Applied,
+        Damaged,    // the change does not fit the document: the journal is not to be used
+        NeedsBase,  // a Replace All over bytes of a base that is not at hand
+    };
+    Result Apply(const JournalFormat::Record& record);
+    // Applies the records from the last Revert on (before it, nothing counts).
+    Result ApplyAll(const std::vector<JournalFormat::Record>& records);
+
+    int64_t Length() const { return length; }
+    // Whether some byte of the result is a byte of the base.
+    bool NeedsBase() const;
+    // Writes the Length() bytes of the result.
+    void CopyTo(unsigned char* out) const;
+
+    // Where replaying starts: just after the last Revert, or 0.
+    static size_t StartOf(const std::vector<JournalFormat::Record>& records);
+    // The length the records leave a document of `baseLength` bytes at,
+    // without replaying them; false when they do not fit it.
+    static bool LengthAfter(const std::vector<JournalFormat::Record>& records, int64_t baseLength, int64_t* result);
+
+private:
+    struct Piece {
+        uint32_t source;  // 0: the base, 1: added bytes, 2 on: Replace All results
+        int64_t offset;
+        int64_t length;
+    };
+    struct Chunk {
+        std::vector<Piece> pieces;
+        int64_t length = 0;
+    };
+    struct Inverse {
+        bool reinsert;  // true: put `pieces` back at `position`; false: remove `length` bytes there
+        int64_t position;
+        int64_t length;
+        std::vector<Piece> pieces;
+    };
+    struct Source {
+        std::unique_ptr<unsigned char[]> owned;
+        const unsigned char* bytes;
+        bool needsBase;
+    };
+
+    void InsertPieces(int64_t position, const std::vector<Piece>& pieces);
+    std::vector<Piece> RemoveRange(int64_t position, int64_t count);
+    // Makes a piece start at `position`; returns its chunk and index there
+    // (index == the chunk's size at the very end).
+    void SplitAt(int64_t position, size_t* chunk, size_t* index);
+    void SplitChunkIfLarge(size_t chunk);
+    const Piece* PieceAt(int64_t position, int64_t* within);
+    void Checkpoint();
+    void Rewind();
+    Result ReplaceAll(const JournalFormat::Record& record);
+    int64_t AddBytes(const unsigned char* bytes, int64_t count);
+    void ResetTo(uint32_t source, int64_t count);
+
+    bool baseKnown;
+    int64_t length = 0;
+    std::vector<Chunk> chunks;
+    std::vector<Source> sources;
+    std::vector<unsigned char> added;  // source 1
+    int64_t addedAtCheckpoint = 0;     // added bytes from here on are newer than the checkpoint
+    std::vector<Inverse> sinceCheckpoint;
+};
