@@ -13,6 +13,7 @@
 #include "FileIO.h"
 #include "SaveSideFiles.h"
 #include "SaveTarget.h"
+#include "WriteWatch.h"
 
 namespace InPlaceSave {
 

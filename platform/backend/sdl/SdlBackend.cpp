@@ -276,6 +276,11 @@ void SdlBackend::ShowNative(NativeWindow& w) {
     // go; the first move after mapping is corrected (see SdlEventTranslator).
     if (!w.popup) w.placeDeadline = SDL_GetTicks() + kPlacementWindowMs;
     SDL_ShowWindow(w.window);
+    // A Wayland window's size limits exist only from its showing on, and a
+    // tiling compositor decides at the first frame whether it floats: a
+    // window with a fixed width or height floats (sway's rule), so that no
+    // tile cuts off its buttons or columns. SDL would send them only later.
+    if (wayland && !w.popup) LimitNative(w, w.minWidth, w.maxWidth, w.minHeight, w.maxHeight);
     // Wayland gives a window its parent only once it is shown.
     if (w.parentId != 0)
         if (NativeWindow* parent = Find(w.parentId); parent && parent->window)
