@@ -90,8 +90,8 @@ private:
     static bool ChangesDocument(uint32 what);
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
-    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* name) const;
-    bool AskOverwrite(const char* name);
+    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
+    bool AskOverwrite(const char* leaf);
     // Input for the document waits while long work runs (see WaitsForWork).
     bool WaitsForWork(BMessage* message, BHandler* handler);
     void WorkEnded();

@@ -15,6 +15,7 @@
 #include "EditorDriver.h"
 #include "EditorTestSupport.h"
 #include "FileIdentity.h"
+#include "SaveTarget.h"
 
 using apptest::Editor;
 using apptest::ScratchDir;
@@ -214,4 +215,36 @@ TEST(SaveTogether, TwoPrograms) {
         waitpid(children[who], &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+}
+
+// A save that another keeps waiting too long (here a lock held by the test,
+// as a save that hangs would hold it) is refused, the file untouched, and
+// the window says why and keeps its changes; once the lock goes, it saves.
+TEST(SaveTogether, ASaveKeptWaitingIsRefused) {
+    ScratchDir dir;
+    std::string path = dir.Write("doc.bin", "old");
+    Editor editor({path});
+    HEWindow* w = editor.Document("doc.bin");
+    ASSERT_NE(w, nullptr);
+    editor.driver.Type(w, "AB");
+
+    int holder = open(path.c_str(), O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &lock), 0);
+    SaveTarget::lockWaitMs = 50;
+    editor.Command(w, 's');
+    EXPECT_EQ(editor.driver.AlertText(),
+              "The file \"doc.bin\" is being saved by another window or program.\n"
+              "Try again when that is done.");
+    ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+    EXPECT_EQ(dir.Read("doc.bin"), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"doc.bin"});
+    EXPECT_TRUE(editor.Modified(w));
+
+    close(holder);
+    SaveTarget::lockWaitMs = 10000;
+    editor.Command(w, 's');
+    EXPECT_EQ(editor.driver.AlertText(), "");
+    EXPECT_EQ(dir.Read("doc.bin"), editor.Bytes(w));
 }
