@@ -85,6 +85,9 @@ private:
     void Build();
     void SetSpacing(int32 newSpacing);
     void ToggleUtf8Correction();
+    // Whether a message to the window acts on the document (it then waits
+    // behind input held for long work).
+    static bool ChangesDocument(uint32 what);
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
