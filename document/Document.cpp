@@ -157,15 +157,19 @@ int64_t Document::InsertHexString(int64_t pos, const char* text) {
 }
 
 int Document::PrepareReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count) {
-    // A growing result that the store cannot hold moves to a piece store
-    // first: one more pass to know, over a document small enough for a
-    // store with a limit.
+    if (ScanReplaceAll(r, limit, count, nullptr) != 0) return -1;
+    return MakeRoomForReplaceAll(r, limit, count);
+}
+
+// A growing result that the store cannot hold moves to a piece store first,
+// which then finds the occurrences again for itself.
+int Document::MakeRoomForReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count) {
     int64_t growth = int64_t(r.m) - r.n;
-    if (growth > 0 && store->MaxLength() < MaxLength()) {
-        int64_t fits = (store->MaxLength() - Length()) / growth;
-        if (CountBytes(r.find, r.n, fits + 1) > fits && !MoveToPieces()) return -1;
+    if (growth > 0 && *count > 0 && *count > (store->MaxLength() - Length()) / growth) {
+        if (!MoveToPieces()) return -1;
+        return store->PrepareReplaceAll(r, limit, count);
     }
-    return store->PrepareReplaceAll(r, limit, count);
+    return store->MakeRoomForReplaceAll(r, limit, count);
 }
 
 int Document::Replace(std::unique_ptr<Store> replacement) {

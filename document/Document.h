@@ -85,6 +85,14 @@ public:
 
     // Replace All's pass (see Store::Replacement).
     int PrepareReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count);
+    // The same in two steps (see Store::ScanReplaceAll): the scan may run on
+    // another thread while the window's makes no edit; making room may move
+    // the document to pieces first (then it scans again).
+    int ScanReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count,
+                       const std::function<bool(int64_t)>& progress) {
+        return store->ScanReplaceAll(r, limit, count, progress);
+    }
+    int MakeRoomForReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count);
     void ReplaceAllButLast(const Store::Replacement& r, int64_t count, const std::function<void(int64_t)>& each) {
         store->ReplaceAllButLast(r, count, each);
     }

@@ -395,24 +395,55 @@ int64_t PieceStore::PieceCount() const {
     return count;
 }
 
-// The occurrences are kept as positions, 8 bytes each: memory in proportion
-// to the matches, not the document.
 int PieceStore::PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) {
+    if (ScanReplaceAll(r, limit, count, nullptr) != 0) return -1;
+    return MakeRoomForReplaceAll(r, limit, count);
+}
+
+// The occurrences are kept as positions, 8 bytes each: memory in proportion
+// to the matches, not the document. Reads the bytes only.
+int PieceStore::ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* count,
+                               const std::function<bool(int64_t)>& progress) {
     occurrences.clear();
-    free(flat);
-    flat = nullptr;
     *count = 0;
     int64_t length = Length();
     if (r.n <= 0 || r.n > length) return 0;
+    int64_t reported = 0;
+    bool stopped = false;
     try {
         StoreScan::FindAll(*this, r.find, r.n, limit, [&](int64_t at) {
             occurrences.push_back(at);
+            if (progress && at - reported >= kScanReportStep) {
+                reported = at;
+                if (!progress(at)) {
+                    stopped = true;
+                    return false;
+                }
+            }
             return true;
         });
-        *count = int64_t(occurrences.size());
-        if (*count == 0) return 0;
-        int64_t growth = int64_t(r.m) - r.n;
-        if (growth > 0 && *count * growth > kMaxLength - length) return -1;
+    } catch (const std::bad_alloc&) {
+        occurrences.clear();
+        return -1;
+    }
+    if (stopped) {
+        occurrences.clear();
+        return -1;
+    }
+    if (progress && !progress(length)) return -1;
+    *count = int64_t(occurrences.size());
+    return 0;
+}
+
+int PieceStore::MakeRoomForReplaceAll(const Replacement& r, int64_t, int64_t* count) {
+    free(flat);
+    flat = nullptr;
+    int64_t length = Length();
+    if (*count == 0) return 0;
+    if (*count != int64_t(occurrences.size())) return -1;
+    int64_t growth = int64_t(r.m) - r.n;
+    if (growth > 0 && *count * growth > kMaxLength - length) return -1;
+    try {
         // The cheaper of pieces and one block of the result, and only when
         // the machine has the memory free: an allocation the system grants
         // on credit would end the process when touched.
@@ -438,7 +469,8 @@ int PieceStore::PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* 
             replacement = Piece{nullptr, -1, 0};
         }
     } catch (const std::bad_alloc&) {
-        occurrences.clear();
+        free(flat);
+        flat = nullptr;
         return -1;
     }
     return 0;

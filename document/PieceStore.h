@@ -40,6 +40,8 @@ public:
     // Memory one piece costs in the tree, for choosing how Replace All
     // builds its result.
     static constexpr int64_t kPieceCost = 64;
+    // How often a scan reports its progress, in bytes of the document.
+    static constexpr int64_t kScanReportStep = int64_t(1) << 20;
     PieceStore(const PieceStore&) = delete;
     PieceStore& operator=(const PieceStore&) = delete;
 
@@ -56,6 +58,9 @@ public:
     void Checkpoint() override;
     void Rewind() override;
     int PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) override;
+    int ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* count,
+                       const std::function<bool(int64_t)>& progress) override;
+    int MakeRoomForReplaceAll(const Replacement& r, int64_t limit, int64_t* count) override;
     void ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) override;
 
     // A run of the document: `length` bytes at `mem` in memory, or, with a

@@ -2,6 +2,8 @@
 // pane's selection, its length and its first and last offsets.
 #pragma once
 
+#include <string>
+
 #include <Box.h>
 
 class StatusPane : public BBox {
@@ -18,6 +20,13 @@ public:
     // past 4 GiB).
     void SetDigits(int32 count);
 
+    // While long work runs, the line tells what it is and how far it has
+    // come (fraction 0 to 1, drawn as a bar; -1: no bar) instead of the
+    // selection, which returns with EndProgress.
+    void SetProgress(const std::string& text, double fraction);
+    void EndProgress();
+    bool ShowsProgress() const { return showsProgress; }
+
     // The line as the next Draw formats it (tests read it without pixels).
     const char* Text();
 
@@ -29,4 +38,9 @@ public:
 
 private:
     void FormatText();
+    void DrawProgress();
+
+    bool showsProgress = false;
+    std::string progressText;
+    double progressFraction = -1;
 };

@@ -4,6 +4,9 @@
 // before closing.
 #pragma once
 
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@ class BFilePanel;
 class DataPane;
 class Document;
 class HEMenuBar;
+class LongTask;
 class OffsetPane;
 class StatusPane;
 class SyncScrollBar;
@@ -35,8 +39,10 @@ public:
     status_t InitCheck() const { return initStatus; }
 
     void MessageReceived(BMessage* message) override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
     bool QuitRequested() override;
     void MenusBeginning() override;
+    void MenusEnded() override;
     void WindowActivated(bool active) override;
 
     void InitVariables();
@@ -47,7 +53,10 @@ public:
     void ChangeTextFont(int32 familyIndex);
     void UpdateAllPanes(BPoint where);
 
-    bool Save(const entry_ref* directory, const char* name);
+    // Writes the document as `name` in `directory` on the window's worker;
+    // `saved` runs on the window's thread once it is written. A failure has
+    // its alert and runs nothing; so does a save the user stopped.
+    void Save(const entry_ref* directory, const char* name, std::function<void()> saved = nullptr);
     void RevertFromFile();
     void WarnUser(status_t status, const char* name);
     void WarnReloadError(status_t status);
@@ -55,6 +64,9 @@ public:
     // Texts of the two warnings, by status.
     static std::string WarnUserText(status_t status, const char* name);
     static std::string WarnReloadErrorText(status_t status, const char* fileName);
+
+    // The window's worker for long work (saving, Replace All, ...).
+    LongTask* Work() const { return longTask.get(); }
 
     // A file name as the title shows it: bytes that are not UTF-8 become
     // U+FFFD, so that any name can be shown.
@@ -73,11 +85,21 @@ private:
     void Build();
     void SetSpacing(int32 newSpacing);
     void ToggleUtf8Correction();
+    // Whether a message to the window acts on the document (it then waits
+    // behind input held for long work).
+    static bool ChangesDocument(uint32 what);
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
-    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* name) const;
-    bool AskOverwrite(const char* name);
+    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
+    bool AskOverwrite(const char* leaf);
     void RebaseAfterInPlaceSave(const entry_ref& file);
+    // Input for the document waits while long work runs (see WaitsForWork).
+    bool WaitsForWork(BMessage* message, BHandler* handler);
+    void WorkEnded();
+
+    // What the window does once its long work has ended: a close or a quit
+    // asked for meanwhile waits for it.
+    enum class AfterWork { Nothing, Close, QuitApplication };
 
     Metrics metrics;
     Document* document = nullptr;  // owned
@@ -95,4 +117,15 @@ private:
     TagPane* tagPane = nullptr;
     StatusPane* statusPane = nullptr;
     status_t initStatus = B_OK;
+    std::unique_ptr<LongTask> longTask;  // also one of the window's handlers
+    bool saving = false;                 // the long work is a save
+    AfterWork afterWork = AfterWork::Nothing;
+    struct HeldInput {
+        std::unique_ptr<BMessage> message;
+        BHandler* handler;
+    };
+    std::deque<HeldInput> heldInput;    // in the order it came
+    bool menusDisabledForWork = false;  // MenusBeginning disabled what would change the document
+    bool undoEnabledBeforeMenus = false;
+    bool holdingPress = false;  // a press on the document is held: so is the rest of it
 };

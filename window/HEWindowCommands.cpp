@@ -9,12 +9,18 @@
 #include "DataPane.h"
 #include "HEMenuBar.h"
 #include "HEWindow.h"
+#include "LongTask.h"
 #include "SyncScrollBar.h"
 #include "TextPane.h"
 
 void HEWindow::MessageReceived(BMessage* message) {
     if (IsStringFontCode(message->what)) {
         ChangeTextFont(StringFontIndex(message->what));
+        return;
+    }
+    // What would change the document waits behind input held for long work.
+    if (IsInputHeld() && ChangesDocument(message->what)) {
+        HoldMessage(message);
         return;
     }
     switch (message->what) {
@@ -119,7 +125,28 @@ void HEWindow::ScrollByWheel(BMessage* message) {
     scrollBar->SetValue(scrollBar->Value() + smallStep * delta);
 }
 
+bool HEWindow::ChangesDocument(uint32 what) {
+    switch (what) {
+    case kCmdFind:
+    case kCmdReplace:
+    case kCmdReplaceFind:
+    case kCmdReplaceAll:
+    case kCmdGoto:
+    case kSave:
+    case kSaveAs:
+    case B_SAVE_REQUESTED:
+    case kSaveThenQuit:
+    case kRevert:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void HEWindow::MenusBeginning() {
+    // While long work holds the input, nothing that edits, moves the
+    // selection or saves may be chosen: it would act before the work is done.
+    const bool free = !IsInputHeld();
     bool modified = dataPane->IsModified();
     bool selection = dataPane->state.hasSelection;
     bool replace = dataPane->CanReplace();
@@ -127,12 +154,41 @@ void HEWindow::MenusBeginning() {
         uint32 code;
         bool enabled;
     } states[] = {
-        {kSave, modified},       {kRevert, modified && !untitled}, {B_CUT, selection},
-        {B_COPY, selection},     {kDeleteSelection, selection},    {kReplace, replace},
-        {kReplaceFind, replace},
+        {kSave, free && modified},
+        {kSaveAs, free},
+        {kRevert, free && modified && !untitled},
+        {kUndo, free && dataPane->CanUndo()},
+        {B_CUT, free && selection},
+        {B_COPY, selection},
+        {B_PASTE, free},
+        {kDeleteSelection, free && selection},
+        {kSelectAll, free},
+        {kReplace, free && replace},
+        {kReplaceFind, free && replace},
     };
     for (const auto& s : states) {
         if (BMenuItem* item = menuBar->FindItem(s.code)) item->SetEnabled(s.enabled);
+    }
+    // While long work runs, nothing may change the document; the Undo item
+    // is the data pane's and gets its state back when the menus close.
+    if (longTask == nullptr || !longTask->Running()) return;
+    BMenuItem* undo = menuBar->FindItem(kUndo);
+    undoEnabledBeforeMenus = undo != nullptr && undo->IsEnabled();
+    for (uint32 code :
+         {uint32(kSave), uint32(kRevert), uint32(B_CUT), uint32(B_PASTE), uint32(kDeleteSelection), uint32(kUndo),
+          uint32(kReplace), uint32(kReplaceFind), uint32(kSpacing8), uint32(kSpacing16), uint32(kSpacing32)}) {
+        if (BMenuItem* item = menuBar->FindItem(code)) item->SetEnabled(false);
+    }
+    menusDisabledForWork = true;
+}
+
+void HEWindow::MenusEnded() {
+    BWindow::MenusEnded();
+    if (!menusDisabledForWork) return;
+    menusDisabledForWork = false;
+    if (BMenuItem* undo = menuBar->FindItem(kUndo)) undo->SetEnabled(undoEnabledBeforeMenus);
+    for (uint32 code : {uint32(B_PASTE), uint32(kSpacing8), uint32(kSpacing16), uint32(kSpacing32)}) {
+        if (BMenuItem* item = menuBar->FindItem(code)) item->SetEnabled(true);
     }
 }
 

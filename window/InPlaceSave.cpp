@@ -14,6 +14,7 @@
 #include "SaveSource.h"
 #include "SaveSideFiles.h"
 #include "SaveTarget.h"
+#include "WriteWatch.h"
 
 namespace InPlaceSave {
 

@@ -1,6 +1,7 @@
 #include "SaveSource.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 #include <PieceStore.h>
 
 #include "FileIO.h"
+#include "WriteWatch.h"
 
 namespace {
 
@@ -26,12 +28,15 @@ status_t CopyRange(int in, int64 from, int out, int64 at, int64 count) {
     while (count > 0) {
         loff_t inOffset = from, outOffset = at;
         ssize_t n = copy_file_range(in, &inOffset, out, &outOffset,
-                                    size_t(count < (int64(1) << 30) ? count : int64(1) << 30), 0);
+                                    size_t(count < int64(FileIO::kChunk) ? count : int64(FileIO::kChunk)), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         from += n;
         at += n;
         count -= n;
+        // A save run as long work reports and may be stopped here too.
+        if (WriteWatch* watch = WriteWatch::Current(); watch != nullptr && !watch->Written(size_t(n)))
+            return B_CANCELED;
     }
     if (count == 0) return B_OK;
     std::unique_ptr<uint8[]> buffer(new (std::nothrow) uint8[FileIO::kChunk]);
@@ -150,15 +155,37 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
     if (file != nullptr && file->Failed()) return B_IO_ERROR;
     bool sameFile = inPlace != nullptr && ReadsFrom(fd);
     int in = file == nullptr ? -1 : sameFile ? inPlace->original : file->Descriptor();
+    // Bytes in memory are gathered into whole chunks, so that a document of
+    // many small pieces is written in few calls.
+    std::unique_ptr<uint8[]> staging(new (std::nothrow) uint8[FileIO::kChunk]);
+    if (!staging) return B_NO_MEMORY;
+    int64 staged = 0, stagedAt = 0;
+    auto flush = [&] {
+        status_t status = staged > 0 ? FileIO::WriteAll(fd, staging.get(), size_t(staged), off_t(stagedAt)) : B_OK;
+        stagedAt += staged;
+        staged = 0;
+        return status;
+    };
     int64 at = 0;
     for (const PieceStore::Piece& piece : pieces->Pieces()) {
         status_t status = B_OK;
-        if (piece.mem != nullptr)
-            status = FileIO::WriteAll(fd, piece.mem, size_t(piece.length), off_t(at));
-        else if (!(sameFile && piece.offset == at))  // already in its place
-            status = CopyFileRun(in, piece.offset, fd, at, piece.length, inPlace != nullptr);
+        if (piece.mem != nullptr) {
+            for (int64 done = 0; done < piece.length && status == B_OK;) {
+                int64 n = piece.length - done < int64(FileIO::kChunk) - staged ? piece.length - done
+                                                                               : int64(FileIO::kChunk) - staged;
+                memcpy(staging.get() + staged, piece.mem + done, size_t(n));
+                staged += n;
+                done += n;
+                if (staged == int64(FileIO::kChunk)) status = flush();
+            }
+        } else {
+            status = flush();
+            if (status == B_OK && !(sameFile && piece.offset == at))  // else already in its place
+                status = CopyFileRun(in, piece.offset, fd, at, piece.length, inPlace != nullptr);
+            stagedAt = at + piece.length;
+        }
         if (status != B_OK) return status;
         at += piece.length;
     }
-    return B_OK;
+    return flush();
 }
