@@ -85,10 +85,13 @@ private:
     void Build();
     void SetSpacing(int32 newSpacing);
     void ToggleUtf8Correction();
+    // Whether a message to the window acts on the document (it then waits
+    // behind input held for long work).
+    static bool ChangesDocument(uint32 what);
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
-    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* name) const;
-    bool AskOverwrite(const char* name);
+    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
+    bool AskOverwrite(const char* leaf);
     // Input for the document waits while long work runs (see WaitsForWork).
     bool WaitsForWork(BMessage* message, BHandler* handler);
     void WorkEnded();

@@ -156,14 +156,14 @@ std::string HEWindow::NotKeptText(const char* name, const std::vector<std::strin
 // another window) takes the user's word. A file that is gone, or is no longer
 // a file, is not asked about: nothing would be overwritten, or the save is
 // refused anyway. Saves under other names expect nothing.
-FileIdentity HEWindow::ExpectedOnDisk(const entry_ref* directory, const char* name) const {
-    if (untitled || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0) return FileIdentity();
+FileIdentity HEWindow::ExpectedOnDisk(const entry_ref* directory, const char* leaf) const {
+    if (untitled || directory->Path() != directoryRef.Path() || std::strcmp(leaf, fileName) != 0) return FileIdentity();
     return onDisk;
 }
 
-bool HEWindow::AskOverwrite(const char* name) {
+bool HEWindow::AskOverwrite(const char* leaf) {
     std::string text =
-        Format("The file \"%s\" was changed on disk since it was opened.\nSave anyway?", TitleFor(name).c_str());
+        Format("The file \"%s\" was changed on disk since it was opened.\nSave anyway?", TitleFor(leaf).c_str());
     auto* ask = new BAlert("", text.c_str(), "Cancel", "Save", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     return ask->Go() == 1;
 }

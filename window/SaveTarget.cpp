@@ -128,7 +128,7 @@ status_t SaveTarget::Lock() {
         // save did before locks.
         if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return B_OK;
         if (errno != EAGAIN && errno != EACCES) return status_from_errno(errno);
-        if (waited >= kLockWaitMs) return B_BUSY;
+        if (waited >= lockWaitMs) return B_BUSY;
         Pause(pause);
         waited += pause;
         pause = pause < 32 ? pause * 2 : 32;

@@ -11,6 +11,7 @@
 // identity check still notices.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include <sys/stat.h>
@@ -22,8 +23,9 @@
 
 class SaveTarget {
 public:
-    // How long a save waits for another save of the same file to end.
-    static constexpr int kLockWaitMs = 10000;
+    // How long a save waits for another save of the same file to end
+    // (tests shorten it).
+    static inline std::atomic<int> lockWaitMs{10000};
 
     SaveTarget() = default;
     ~SaveTarget() { Close(); }
@@ -36,7 +38,7 @@ public:
     // a folder (B_IS_A_DIRECTORY), a device, FIFO or socket
     // (B_UNSUPPORTED_FILE), a file we may not write (its errno's status), an
     // invalid name (B_BAD_VALUE); B_BUSY once another save has held the file
-    // for kLockWaitMs. B_OK with Exists() false when nothing is there yet.
+    // for lockWaitMs. B_OK with Exists() false when nothing is there yet.
     status_t Open(const entry_ref& directory, const char* name);
     // Unlocks; nothing is held afterwards.
     void Close();
