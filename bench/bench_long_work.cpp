@@ -203,7 +203,8 @@ void bench::RunLongWorkBenchmarks(std::vector<Figure>* figures) {
         fs::remove(dir / "baseline.bin");
         BMessage save(kSave);
         Measured async = Measure(w, [&] { w->MessageReceived(&save); });
-        Measured escaped = Measure(w, [&] { w->MessageReceived(&save); }, sync.total * 0.4);
+        Measured escaped = Measure(
+            w, [&] { w->MessageReceived(&save); }, sync.total * 0.4);
         AddFigures(figures, kLimit, "save", sync, async, escaped, "");
         CloseDocument(driver, w);
         fs::remove(path);
