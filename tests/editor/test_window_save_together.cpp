@@ -15,6 +15,7 @@
 #include "EditorDriver.h"
 #include "EditorTestSupport.h"
 #include "FileIdentity.h"
+#include "SaveFaults.h"
 #include "SaveTarget.h"
 
 using apptest::Editor;
@@ -249,4 +250,31 @@ TEST(SaveTogether, ASaveKeptWaitingIsRefused) {
     editor.Command(w, 's');
     EXPECT_EQ(editor.driver.AlertText(), "");
     EXPECT_EQ(dir.Read("doc.bin"), editor.Bytes(w));
+}
+
+// A file that another program creates under the name while a new file is
+// being written there is not replaced unasked: the save asks, and writes
+// only on a yes.
+TEST(SaveTogether, AFileThatAppearsMeanwhileIsAskedAbout) {
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        ScratchDir dir;
+        int asked = 0;
+        faults::during = [&] { dir.Write("new.bin", "theirs"); };
+        faults::Arm({"fsync", 1, false, faults::Act::Call});  // the new file's flush, before it takes the name
+        std::string mine = "mine";
+        status_t status = DocumentFile::Save(
+            entry_ref(dir.root, ""), "new.bin", reinterpret_cast<const uint8*>(mine.data()), int32(mine.size()),
+            FileIdentity(),
+            [&] {
+                asked++;
+                return overwrite;
+            },
+            nullptr);
+        faults::Disarm();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(status, overwrite ? B_OK : B_CANCELED);
+        EXPECT_EQ(dir.Read("new.bin"), overwrite ? "mine" : "theirs");
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"new.bin"});
+    }
 }
