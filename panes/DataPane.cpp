@@ -17,6 +17,7 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
     : BView(BRect(0, 0, 100, 100), "datapane", B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS),
       metrics(m),
       document(doc),
+      journal(nullptr),
       scrollBar(nullptr),
       offsetPane(nullptr),
       textPane(nullptr),
@@ -30,7 +31,8 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
       windowActive(false),
       modified(false),
       replaceEnabled(false),
-      trackingMouse(false) {
+      trackingMouse(false),
+      journalPaused(false) {
     SetFont(metrics->hexFont, B_FONT_ALL);
     charWidth = int32(StringWidth("W"));
     ResizeTo(100, double(height - 1));

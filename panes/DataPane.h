@@ -14,6 +14,7 @@ class BMenuBar;
 class BMenuItem;
 class BMessage;
 class HEData;
+class Journal;
 class OffsetPane;
 class StatusPane;
 class SyncScrollBar;
@@ -96,6 +97,7 @@ public:
 
     Metrics* metrics;          // the window's shared record; not owned
     HEData* document;          // not owned
+    Journal* journal;          // the window's record of unsaved changes, not owned; null when off
     SyncScrollBar* scrollBar;  // the window's bar; not owned
     OffsetPane* offsetPane;    // companions, not owned; see SetCompanions
     TextPane* textPane;
@@ -112,6 +114,7 @@ public:
     bool modified;        // changed since load, save or revert; cleared by the window
     bool replaceEnabled;  // the selection is a match Replace may act on
     bool trackingMouse;   // inside MouseDown's loop, the button held
+    bool journalPaused;   // a Replace All records itself as one change, not as its steps
 
 private:
     void MoveCaret(int32 delta, bool lineEndAware, bool arrowStep);
@@ -128,6 +131,8 @@ private:
     // is being tracked; a half-typed byte ends and Replace is withdrawn.
     void SelectionChanged();
     void SetUndoEnabled(bool enabled);
+    // The journal to tell of a change, or null: none, or inside a Replace All.
+    Journal* Recording() const { return journalPaused ? nullptr : journal; }
     int32 InsertReplacement(const char* replacement, bool stringMode);
     bool ReplaceSelection(const char* replacement, bool stringMode);
     struct ReplaceAllPlan;

@@ -13,6 +13,7 @@
 #include <Clipboard.h>
 #include <HEData.h>
 #include <InterfaceDefs.h>
+#include <Journal.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
@@ -82,7 +83,7 @@ void DataPane::KeyDown(const char* bytes, int32 numBytes) {
             } else if (state.caretIndex > 0) {
                 MoveCaretBy(-1, false);
                 state.anchorIndex = state.caretIndex;
-                document->Delete(state.caretIndex, 1);
+                if (document->Delete(state.caretIndex, 1) == 0 && Recording()) Recording()->Delete(state.caretIndex, 1);
                 BytesChanged(state.caretIndex);
             }
             break;
@@ -102,7 +103,7 @@ void DataPane::KeyDown(const char* bytes, int32 numBytes) {
             if (state.hasSelection) {
                 DeleteSelection();
             } else if (state.caretIndex < document->length) {
-                document->Delete(state.caretIndex, 1);
+                if (document->Delete(state.caretIndex, 1) == 0 && Recording()) Recording()->Delete(state.caretIndex, 1);
                 BytesChanged(state.caretIndex);
             }
             break;
@@ -137,9 +138,10 @@ void DataPane::TypeInHexChar(char c) {
         // already unless a checkpoint came between the two digits.
         if (at < length && length % kBytesPerLine != 0 && document->SaveFrom(at) == 0) {
             document->data[at] = byte;
+            if (Recording()) Recording()->Overwrite(at, byte);
             completedInPlace = true;
         } else if (at < length) {
-            document->Delete(at, 1);
+            if (document->Delete(at, 1) == 0 && Recording()) Recording()->Delete(at, 1);
             BytesChanged(at);
         }
     } else {
@@ -152,6 +154,7 @@ void DataPane::TypeInHexChar(char c) {
         beep();
         return;
     }
+    if (!completedInPlace && Recording()) Recording()->Insert(state.caretIndex, &byte, 1);
     BytesChanged(state.caretIndex);
     MoveCaretBy(1, false);
     state.anchorIndex = state.caretIndex;
@@ -171,13 +174,14 @@ void DataPane::Delete(int32 start, int32 end) {
     if (start < 0) start = 0;
     if (end > document->length) end = document->length;
     if (start < end) {
-        document->Delete(start, end - start);
+        if (document->Delete(start, end - start) == 0 && Recording()) Recording()->Delete(start, end - start);
         BytesChanged(start);
     }
 }
 
 void DataPane::MakeBackup() {
     document->MakeBackup();
+    if (Recording()) Recording()->Checkpoint();
     snapshot = state;
     SetUndoEnabled(false);
 }
@@ -200,6 +204,7 @@ bool DataPane::DeleteSelectionChecked() {
 void DataPane::Undo() {
     state = snapshot;
     document->Rewind();
+    if (Recording()) Recording()->Rewind();
     // Whatever was on screen is repainted below; the caret shows only where
     // it may.
     if (state.hasSelection || !windowActive) state.caretShown = false;
@@ -273,6 +278,7 @@ void DataPane::Paste() {
     }
     // Read with its length: a NUL in the text does not end it.
     int32 inserted = document->InsertHexString(state.caretIndex, text->data(), text->size());
+    if (inserted > 0 && Recording()) Recording()->Insert(state.caretIndex, document->data + state.caretIndex, inserted);
     if (inserted == 0 && n < 0) n = HexTextByteCount(text->data(), text->size());
     if (n >= 0 && inserted != n) {
         AbandonEdit(before);

@@ -10,6 +10,7 @@
 
 #include <HEData.h>
 #include <InterfaceDefs.h>
+#include <Journal.h>
 #include <Message.h>
 
 #include "ScrollGeometry.h"
@@ -66,10 +67,16 @@ void DataPane::Find(BMessage* message) {
 // Inserts the replacement at the caret; returns the number of bytes
 // inserted (0 when memory ran out).
 int32 DataPane::InsertReplacement(const char* replacement, bool stringMode) {
-    if (!stringMode) return document->InsertHexString(state.caretIndex, replacement);
-    int32 n = int32(strlen(replacement));
-    if (n == 0) return 0;
-    return document->Insert(state.caretIndex, reinterpret_cast<const unsigned char*>(replacement), n) == 0 ? n : 0;
+    int32 n = 0;
+    if (!stringMode) {
+        n = document->InsertHexString(state.caretIndex, replacement);
+    } else {
+        n = int32(strlen(replacement));
+        if (n > 0 && document->Insert(state.caretIndex, reinterpret_cast<const unsigned char*>(replacement), n) != 0)
+            n = 0;
+    }
+    if (n > 0 && Recording()) Recording()->Insert(state.caretIndex, document->data + state.caretIndex, n);
+    return n;
 }
 
 void DataPane::Replace(BMessage* message) {
@@ -261,12 +268,21 @@ void DataPane::ReplaceAll(BMessage* message) {
         return;
     }
     FindHexAndSelect(0, fields.find, fields.stringMode, false);
+    // The journal keeps the command, not its steps: one record however many
+    // occurrences, replayed the same way (an abandoned last step is the
+    // Undo it ends in).
+    bool replacing = state.replaceState == MatchSelected;
+    int64 resultLength = int64(document->length) + plan.count * (plan.m - plan.n);
+    journalPaused = true;
     if (state.replaceState == MatchSelected && plan.count > 1) ApplyMatchesBeforeLast(plan);
     // The last occurrence: room for it is made already.
     while (state.replaceState == MatchSelected) {
         EditStart before = StartEdit();
         int32 m = 0;
         if (!DeleteSelectionChecked() || (m = InsertReplacement(fields.replace, fields.stringMode)) != plan.m) {
+            journalPaused = false;
+            if (Recording()) Recording()->ReplaceAll(fields.stringMode, fields.find, fields.replace, resultLength);
+            replacing = false;
             AbandonEdit(before);
             break;
         }
@@ -275,6 +291,8 @@ void DataPane::ReplaceAll(BMessage* message) {
         state.replaceState = ReplacementSelected;
         FindHexAndSelect(next, fields.find, fields.stringMode, false);
     }
+    journalPaused = false;
+    if (replacing && Recording()) Recording()->ReplaceAll(fields.stringMode, fields.find, fields.replace, resultLength);
     DisableReplace();
 }
 

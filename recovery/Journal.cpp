@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -127,7 +129,7 @@ void Journal::Restart(const FileStamp& start) {
     done.notify_all();
     // Removed here rather than by the writer: once the document is saved, a
     // stop must not find the journal of the old content.
-    if (!old.empty()) unlink(old.c_str());
+    if (!old.empty()) unlinkat(AT_FDCWD, old.c_str(), 0);
 }
 
 void Journal::Remove() { Restart(base); }
@@ -174,19 +176,19 @@ int Journal::Create(const FileStamp& header, std::string* made, std::string* rea
     bool ok = flock(file, LOCK_EX | LOCK_NB) == 0;
     if (!ok) *reason = std::strerror(errno);
     ok = ok && WriteAll(file, bytes, reason) && Sync(file, reason);
-    if (ok && rename(building.c_str(), final.c_str()) != 0) {
+    if (ok && renameat(AT_FDCWD, building.c_str(), AT_FDCWD, final.c_str()) != 0) {
         *reason = std::strerror(errno);
         ok = false;
     }
     if (!ok) {
-        unlink(building.c_str());
+        unlinkat(AT_FDCWD, building.c_str(), 0);
         close(file);
         return -1;
     }
     // The new name is flushed with the folder, so a power cut keeps it.
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        fsync(dir);
+        fdatasync(dir);
         close(dir);
     }
     *made = final;
@@ -204,7 +206,7 @@ void Journal::Fail(const std::string& reason) {
     }
     done.notify_all();
     // What was written is an older state than the user sees: not offered.
-    if (!old.empty()) unlink(old.c_str());
+    if (!old.empty()) unlinkat(AT_FDCWD, old.c_str(), 0);
     if (onFailure) onFailure(reason);
 }
 
@@ -246,7 +248,7 @@ void Journal::Run() {
         lock.lock();
         if (generation != at) {
             // Saved or dropped meanwhile: a file made for the old content goes.
-            if (!made.empty()) unlink(made.c_str());
+            if (!made.empty()) unlinkat(AT_FDCWD, made.c_str(), 0);
             continue;
         }
         if (!made.empty()) path = made;

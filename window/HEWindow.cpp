@@ -18,6 +18,7 @@
 #include "DocumentFile.h"
 #include "HEData.h"
 #include "HEMenuBar.h"
+#include "Journal.h"
 #include "OffsetPane.h"
 #include "StatusPane.h"
 #include "SyncScrollBar.h"
@@ -70,6 +71,7 @@ HEWindow::HEWindow(const entry_ref* ref)
         return;
     }
     untitled = false;
+    StartJournal();
     Build();
 }
 
@@ -84,6 +86,7 @@ HEWindow::HEWindow(int32 number)
         return;
     }
     untitled = true;
+    StartJournal();
     Build();
 }
 
@@ -158,6 +161,7 @@ void HEWindow::SetupViews() {
     AddChild(statusPane);
 
     dataPane->SetCompanions(offsetPane, textPane, statusPane, scrollBar);
+    dataPane->journal = journal.get();
     dataPane->SetScrollBarParam();
     dataPane->SetMenuBar(menuBar);
 

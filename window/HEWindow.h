@@ -4,6 +4,7 @@
 // before closing.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class BFilePanel;
 class DataPane;
 class HEData;
 class HEMenuBar;
+class Journal;
+class OrphanJournal;
 class OffsetPane;
 class StatusPane;
 class SyncScrollBar;
@@ -64,6 +67,17 @@ public:
     // interrupted or failed save left (SaveSideFiles::FindBackups).
     static std::string InterruptedSaveText(const char* name, const std::vector<std::string>& backups);
 
+    // Brings back the changes of a journal a stopped program left, on the
+    // document this window has just read (`onFile`: the file the journal
+    // began from, unchanged) or, for an untitled window, on nothing. The
+    // document is then modified and unsaved; the journal goes on (`onFile`
+    // or an untitled journal) or is copied whole into this window's own.
+    // False when the changes do not fit the document or memory runs out:
+    // then nothing changed. Called with the window locked.
+    bool Recover(OrphanJournal* orphan, bool onFile);
+    // The path of the file the window shows; empty while untitled.
+    std::string FilePath() const;
+
 private:
     void Build();
     void SetSpacing(int32 newSpacing);
@@ -71,6 +85,11 @@ private:
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
     bool MayOverwrite(const entry_ref* directory, const char* name);
+    // The recovery journal: made with the document, restarted once the
+    // document is the file again, told once when it fails.
+    void StartJournal();
+    void RestartJournal();
+    void JournalFailed(BMessage* message);
 
     Metrics metrics;
     HEData* document = nullptr;  // owned
@@ -88,4 +107,6 @@ private:
     TagPane* tagPane = nullptr;
     StatusPane* statusPane = nullptr;
     status_t initStatus = B_OK;
+    std::unique_ptr<Journal> journal;  // null when recovery is turned off
+    bool journalFailureShown = false;
 };

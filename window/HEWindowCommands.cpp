@@ -80,6 +80,9 @@ void HEWindow::MessageReceived(BMessage* message) {
     case kRevert:
         RevertFromFile();
         break;
+    case kJournalFailed:
+        JournalFailed(message);
+        break;
     default:
         BWindow::MessageReceived(message);
         break;

@@ -12,6 +12,7 @@
 #include "DocumentFile.h"
 #include "HEData.h"
 #include "HEWindow.h"
+#include "Journal.h"
 #include "OffsetPane.h"
 #include "SaveSideFiles.h"
 #include "StatusPane.h"
@@ -143,6 +144,8 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
     }
     if (!MayOverwrite(directory, name)) return false;
     FileIdentity written;
+    // What was typed up to the save is on disk first, whatever the save does.
+    if (journal) journal->Flush();
     status_t status = DocumentFile::Write(*directory, name, document->data, document->length, &written);
     if (status != B_OK) {
         WarnUser(status, name);
@@ -155,6 +158,8 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
     onDisk = written;
     dataPane->modified = false;
     untitled = false;
+    std::string path = entry_ref(directory->Path(), name).Path();
+    if (journal) journal->Restart(FileStamp::Of(path, document->data, document->length));
     return true;
 }
 
@@ -206,6 +211,7 @@ void HEWindow::RevertFromFile() {
     // A checkpoint on the reverted document: Undo cannot bring back a caret or
     // selection beyond it.
     dataPane->MakeBackup();
+    RestartJournal();
     textPane->Invalidate();
     offsetPane->Invalidate();
     statusPane->Invalidate();
@@ -219,6 +225,7 @@ bool HEWindow::QuitRequested() {
         auto* ask = new BAlert("", text.c_str(), "Don't Save", "Cancel", "Save", B_WIDTH_AS_USUAL, B_INFO_ALERT);
         switch (ask->Go()) {
         case 0:  // Don't Save: the changes are dropped
+            if (journal) journal->Remove();
             break;
         case 2:  // Save
             if (untitled) {
@@ -233,6 +240,8 @@ bool HEWindow::QuitRequested() {
         default:  // Cancel, or the alert could not be shown
             return false;
         }
+    } else if (journal) {
+        journal->Remove();  // nothing in it the file does not hold
     }
     if (savePanel != nullptr && savePanel->IsShowing()) savePanel->Hide();
     delete savePanel;
