@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FileStamp.h"
 
@@ -62,9 +63,13 @@ public:
     std::string Path() const;
 
 private:
-    void Append(const std::string& record);
     template <typename Encode>
     void Record(Encode encode);
+    // Typing coalesced: a small insertion is held until the next change,
+    // which may extend it (the next byte typed) or complete a byte of it
+    // (the second digit), so that a typed byte costs one record.
+    bool MergeIntoTail(int64_t position, const unsigned char* bytes, int64_t count, bool overwrite);
+    void EncodeTail();
     void Run();
     // Makes the file with its header; -1 and a reason on failure.
     int Create(const FileStamp& header, std::string* made, std::string* reason);
@@ -74,9 +79,12 @@ private:
     const FailureHandler onFailure;
 
     mutable std::mutex mutex;
-    std::condition_variable wake;  // the writer: something to do
-    std::condition_variable done;  // Flush: a group is on disk
-    std::string pending;           // encoded records not yet written
+    std::condition_variable wake;      // the writer: something to do
+    std::condition_variable done;      // Flush: a group is on disk
+    std::vector<std::string> pending;  // frame bodies not yet written, the last one open
+    bool tailHeld = false;             // an insertion not yet encoded
+    int64_t tailPosition = 0;
+    std::string tailBytes;
     std::chrono::steady_clock::time_point firstPending;
     uint64_t queued = 0, synced = 0;  // records appended and flushed, counted
     uint64_t generation = 0;          // a new file for each; Restart and Remove move it on

@@ -11,6 +11,7 @@
 #include "EditorDriver.h"
 #include "EditorTestSupport.h"
 #include "JournalFormat.h"
+#include "JournalReplay.h"
 
 using apptest::Editor;
 using apptest::ScratchDir;
@@ -45,13 +46,18 @@ public:
         }
         return found;
     }
-    // Records in the one journal there, -1 when there is none or it is not whole.
-    int Records() const {
+    // Whether the one journal there, replayed on `base`, gives `bytes`.
+    bool Holds(const std::string& base, const std::string& bytes) const {
         auto journals = Journals();
-        if (journals.size() != 1) return -1;
-        std::string bytes = ScratchDir::ReadPath(journals[0]);
-        auto c = JournalFormat::Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        return c.status == JournalFormat::ReadStatus::Ok && !c.tornTail ? int(c.records.size()) : -1;
+        if (journals.size() != 1) return false;
+        std::string file = ScratchDir::ReadPath(journals[0]);
+        auto c = JournalFormat::Read(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+        if (c.status != JournalFormat::ReadStatus::Ok) return false;
+        JournalReplay replay(reinterpret_cast<const unsigned char*>(base.data()), int64_t(base.size()));
+        if (replay.ApplyAll(c.records) != JournalReplay::Result::Applied) return false;
+        std::string result(size_t(replay.Length()), '\0');
+        replay.CopyTo(reinterpret_cast<unsigned char*>(result.data()));
+        return result == bytes;
     }
 
     ScratchDir dir;
@@ -61,18 +67,24 @@ private:
     bool had = false;
 };
 
-// Runs the editor in a child on `paths`, makes the changes and ends it
-// abruptly once its journal holds `records` records.
-void EditThenStop(const StateHome& state, std::vector<std::string> paths, const std::function<void(Editor&)>& edit,
-                  int records) {
+// Runs the editor in a child on `paths` (at most one file, whose content is
+// `base`), makes each step's changes and waits until its journal holds them,
+// then ends it abruptly.
+void EditThenStop(const StateHome& state, std::vector<std::string> paths,
+                  const std::vector<std::function<void(Editor&)>>& steps) {
+    std::string base = paths.empty() ? "" : ScratchDir::ReadPath(paths[0]);
     EXPECT_CHILD_OK([&]() -> std::string {
         Editor editor(paths);
-        edit(editor);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (state.Records() < records) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return "the journal holds " + std::to_string(state.Records()) + " records";
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const auto& step : steps) {
+            step(editor);
+            auto titles = editor.DocumentTitles();
+            if (titles.size() != 1) return "not one window";
+            std::string bytes = editor.Bytes(editor.Document(titles[0]));
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!state.Holds(base, bytes)) {
+                if (std::chrono::steady_clock::now() > deadline) return "the journal never held the changes";
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
         _exit(0);  // no quit, no save: as if killed
     });
@@ -96,17 +108,14 @@ TEST(Recovery, ChangesToAFileComeBackAndSave) {
     for (bool named : {false, true}) {
         StateHome state;
         std::string path = state.dir.Write("doc.bin", apptest::Bytes({0x10, 0x20, 0x30}));
-        EditThenStop(
-            state, {path},
-            [](Editor& e) {
-                HEWindow* w = e.Document("doc.bin");
-                e.driver.Type(w, "AB");  // at the start
-                e.Command(w, B_DOWN_ARROW);
-                e.driver.Type(w, "CD");
-                e.driver.Key(w, B_BACKSPACE);
-                e.driver.Type(w, "E");
-            },
-            6);
+        EditThenStop(state, {path}, {[](Editor& e) {
+                         HEWindow* w = e.Document("doc.bin");
+                         e.driver.Type(w, "AB");  // at the start
+                         e.Command(w, B_DOWN_ARROW);
+                         e.driver.Type(w, "CD");
+                         e.driver.Key(w, B_BACKSPACE);
+                         e.driver.Type(w, "E");
+                     }});
         Editor editor(named ? std::vector<std::string>{path} : std::vector<std::string>{});
         std::string text = AnswerOffer(editor, "Recover");
         EXPECT_EQ(text.rfind(kOffer + "doc.bin\" were kept when Tarnwicket stopped.\nThey were last made on ", 0), 0u)
@@ -130,25 +139,22 @@ TEST(Recovery, ChangesToAFileComeBackAndSave) {
 // Everything an untitled window held, with paste, cut, Replace All and Undo.
 TEST(Recovery, AnUntitledWindowComesBackWhole) {
     StateHome state;
-    EditThenStop(
-        state, {},
-        [](Editor& e) {
-            HEWindow* w = e.Document("Untitled 1");
-            e.driver.Type(w, "00112233");
-            e.driver.SetClipboardText("aa bb");
-            e.Command(w, 'v');
-            e.driver.Key(w, B_LEFT_ARROW, B_SHIFT_KEY);
-            e.Command(w, 'x');  // cuts BB
-            BMessage all(kCmdReplaceAll);
-            all.AddString("find", "11");
-            all.AddString("replace", "4444");
-            all.AddBool("stringmode", false);
-            w->PostMessage(&all);
-            e.driver.WaitForIdle();
-            e.driver.Type(w, "5");
-            e.Command(w, 'z');  // back to the checkpoint before the replacement
-        },
-        15);  // 8 typing, 2 paste, 2 cut, 1 Replace All, 1 typing, 1 Undo
+    EditThenStop(state, {}, {[](Editor& e) {
+                     HEWindow* w = e.Document("Untitled 1");
+                     e.driver.Type(w, "00112233");
+                     e.driver.SetClipboardText("aa bb");
+                     e.Command(w, 'v');
+                     e.driver.Key(w, B_LEFT_ARROW, B_SHIFT_KEY);
+                     e.Command(w, 'x');  // cuts BB
+                     BMessage all(kCmdReplaceAll);
+                     all.AddString("find", "11");
+                     all.AddString("replace", "4444");
+                     all.AddBool("stringmode", false);
+                     w->PostMessage(&all);
+                     e.driver.WaitForIdle();
+                     e.driver.Type(w, "5");
+                     e.Command(w, 'z');  // back to the checkpoint before the replacement
+                 }});
     Editor editor;
     std::string text = AnswerOffer(editor, "Recover");
     EXPECT_EQ(text.rfind(kOffer + "Untitled\" were kept", 0), 0u) << text;
@@ -162,8 +168,7 @@ TEST(Recovery, AnUntitledWindowComesBackWhole) {
 TEST(Recovery, DiscardedChangesGoAndTheFileOpensAsItIs) {
     StateHome state;
     std::string path = state.dir.Write("doc.bin", "abc");
-    EditThenStop(
-        state, {path}, [](Editor& e) { e.driver.Type(e.Document("doc.bin"), "12"); }, 2);
+    EditThenStop(state, {path}, {[](Editor& e) { e.driver.Type(e.Document("doc.bin"), "12"); }});
     Editor editor({path});
     EXPECT_EQ(AnswerOffer(editor, "Discard").rfind(kOffer, 0), 0u);
     EXPECT_EQ(editor.Bytes(editor.Document("doc.bin")), "abc");
@@ -186,19 +191,16 @@ TEST(Recovery, AChangedFileIsToldAndOnlyWholeChangesRecover) {
     for (const Row& row : rows) {
         StateHome state;
         std::string path = state.dir.Write("doc.bin", "abcdef");
-        EditThenStop(
-            state, {path},
-            [&](Editor& e) {
-                HEWindow* w = e.Document("doc.bin");
-                if (row.replaceAll) {
-                    e.Command(w, 'a');
-                    e.driver.SetClipboardText("0102");
-                    e.Command(w, 'v');
-                } else {
-                    e.driver.Type(w, "7");
-                }
-            },
-            row.replaceAll ? 4 : 1);
+        EditThenStop(state, {path}, {[&](Editor& e) {
+                         HEWindow* w = e.Document("doc.bin");
+                         if (row.replaceAll) {
+                             e.Command(w, 'a');
+                             e.driver.SetClipboardText("0102");
+                             e.Command(w, 'v');
+                         } else {
+                             e.driver.Type(w, "7");
+                         }
+                     }});
         std::vector<std::string> before = state.Journals();
         ASSERT_EQ(before.size(), 1u);
         state.dir.Write("doc.bin", "changed by another program");
@@ -230,12 +232,18 @@ TEST(Recovery, AChangedFileIsToldAndOnlyWholeChangesRecover) {
 TEST(Recovery, ADamagedJournalIsRefusedWhole) {
     StateHome state;
     std::string path = state.dir.Write("doc.bin", "abc");
-    EditThenStop(
-        state, {path}, [](Editor& e) { e.driver.Type(e.Document("doc.bin"), "1234"); }, 4);
+    EditThenStop(state, {path},
+                 {[](Editor& e) { e.driver.Type(e.Document("doc.bin"), "12"); },
+                  [](Editor& e) { e.driver.Type(e.Document("doc.bin"), "34"); }});
     auto journals = state.Journals();
     ASSERT_EQ(journals.size(), 1u);
     std::string bytes = ScratchDir::ReadPath(journals[0]);
-    bytes[bytes.size() - 30] ^= 0x55;  // inside the record before the last
+    // Past the preamble and the header's frame: the first change's frame,
+    // with the second one after it.
+    auto length = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    size_t first = 8 + 8 + length(8);
+    ASSERT_LT(first + 8 + length(first), bytes.size());
+    bytes[first + 8] ^= 0x55;
     std::ofstream(journals[0], std::ios::binary | std::ios::trunc) << bytes;
     Editor editor({path});
     editor.driver.WaitForIdle();
