@@ -168,9 +168,9 @@ public:
 };
 
 // One open document window with the probe attached.
-class Document {
+class BenchDocument {
 public:
-    Document(platform::TestDriver& driver, BWindow* window) : driver(driver), window(window) {
+    BenchDocument(platform::TestDriver& driver, BWindow* window) : driver(driver), window(window) {
         driver.WithLocked(window, [&] { window->AddHandler(&probe); });
         pane = dynamic_cast<DataPane*>(window->FindView("datapane"));
         bar = dynamic_cast<BScrollBar*>(window->FindView("syncbar"));
@@ -182,8 +182,8 @@ public:
 
     // The changes the benchmark made are dropped, so the window closes
     // without asking.
-    ~Document() {
-        Run([&] { pane->modified = false; });
+    ~BenchDocument() {
+        Run([&] { pane->SetModified(false); });
         driver.WithLocked(window, [&] { window->RemoveHandler(&probe); });
         driver.Close(window);
     }

@@ -44,7 +44,7 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "HEApplication.h"
-#include "HEData.h"
+#include "Document.h"
 
 #include "BenchEditor.h"
 
@@ -72,7 +72,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
     const int reps = size >= (64 << 20) ? 7 : 31;
     BWindow* window = nullptr;
     Open(driver, path, &window);
-    Document doc(driver, window);
+    BenchDocument doc(driver, window);
     BView* columns[] = {window->FindView("offsetpane"), window->FindView("datapane"), window->FindView("textpane")};
 
     auto add = [&](const std::string& label, double value, const std::string& baselineText, double ratio,
@@ -166,9 +166,10 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
     for (int i = 0; i < reps; i++) {
         doc.Run([&] {
             doc.Command(kGotoTop);
-            HEData* data = doc.pane->document;
+            int64 length = 0;
+            const unsigned char* bytes = doc.pane->document->Contiguous(&length);
             auto t0 = Clock::now();
-            const void* hit = memchr(data->data, kRareByte, size_t(data->length));
+            const void* hit = memchr(bytes, kRareByte, size_t(length));
             memchrSamples.push_back(Since(t0));
             if (hit == nullptr) {
                 fprintf(stderr, "the pattern is missing\n");
@@ -179,7 +180,7 @@ void MeasureInWindow(platform::TestDriver& driver, const std::string& path, int3
         bool found = false;
         doc.Run([&] {
             found = doc.pane->state.hasSelection &&
-                    doc.pane->state.selectionStart == doc.pane->document->length - kPatternFromEnd;
+                    doc.pane->state.selectionStart == doc.pane->document->Length() - kPatternFromEnd;
         });
         if (!found) {
             fprintf(stderr, "the find did not select the pattern\n");
@@ -209,7 +210,7 @@ int bench::OpenChildMain(int argc, char** argv) {
         if (i == 0 && scroll) {
             // Top to bottom in 200 jumps, each shown: every page drawn
             // reads the document, and nothing may be kept per page.
-            Document doc(driver, window);
+            BenchDocument doc(driver, window);
             for (int k = 0; k <= 200; k++)
                 doc.Run([&] {
                     double minimum = 0, maximum = 0;

@@ -13,7 +13,7 @@
 #include "BenchReport.h"
 #include "CommandCodes.h"
 #include "HEApplication.h"
-#include "HEData.h"
+#include "Document.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ struct SelectionTimes {
 SelectionTimes MeasureSelection(platform::TestDriver& driver, const std::string& path, int32 dragAt) {
     BWindow* window = nullptr;
     Open(driver, path, &window);
-    Document doc(driver, window);
+    BenchDocument doc(driver, window);
     SelectionTimes times;
     std::vector<double> all, left, drag;
     for (int i = 0; i < 15; i++) {
@@ -87,7 +87,7 @@ SelectionTimes MeasureSelection(platform::TestDriver& driver, const std::string&
 void MeasureClipboard(platform::TestDriver& driver, const std::string& path, std::vector<Figure>* figures) {
     BWindow* window = nullptr;
     Open(driver, path, &window);
-    Document doc(driver, window);
+    BenchDocument doc(driver, window);
     int64 textSize = 0;
     doc.Run([&] {
         doc.pane->Select(0, kCopySize);
@@ -114,16 +114,17 @@ void MeasureClipboard(platform::TestDriver& driver, const std::string& path, std
     driver.SetClipboardText(text);
     text = std::string();
     samples.clear();
-    int32 pasted = 0, length = 0;
+    int32 pasted = 0;
+    int64 length = 0;
     for (int i = 0; i < 5; i++) {
         doc.Run([&] {
             doc.Command(kGotoBottom);
-            length = doc.pane->document->length;
+            length = doc.pane->document->Length();
             window->UpdateIfNeeded();
         });
         samples.push_back(doc.Time([&] { doc.Command(B_PASTE); }));
         doc.Run([&] {
-            pasted = doc.pane->document->length - length;
+            pasted = int32(doc.pane->document->Length() - length);
             doc.Command(kUndo);
             window->UpdateIfNeeded();
         });

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include <Font.h>
-#include <HEData.h>
+#include <Document.h>
 #include <Message.h>
 #include <View.h>
 
@@ -66,7 +66,7 @@ struct Pane {
     BFont hexFont{be_fixed_font};
     BFont textFont{be_fixed_font};
     Metrics metrics{&hexFont, &textFont, 12, 3, 15};
-    std::unique_ptr<HEData> doc;
+    std::unique_ptr<Document> doc;
     std::unique_ptr<DataPane> pane;
     BView offsetStandIn{BRect(0, 0, 10, 10), "offset", 0, 0};
     BView textStandIn{BRect(0, 0, 10, 10), "text", 0, 0};
@@ -75,7 +75,7 @@ struct Pane {
     explicit Pane(int32_t size) : Pane(Bytes(size).data(), size) {}
     Pane(const unsigned char* bytes, int32_t size) {
         hexFont.SetSpacing(B_FIXED_SPACING);
-        doc = std::make_unique<HEData>(bytes, size);
+        doc = Document::InMemory(bytes, size);
         pane = std::make_unique<DataPane>(doc.get(), &metrics, 16 * 15 - 1, 2);
         bar = std::make_unique<SyncScrollBar>(16 * 15, &offsetStandIn, pane.get(), &textStandIn);
         pane->scrollBar = bar.get();
@@ -99,7 +99,7 @@ void BM_ReplaceAll(benchmark::State& state, int32_t size, const char* find, cons
         rig->pane->ReplaceAll(&message);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         state.PauseTiming();
-        if (rig->doc->length != size + (size / kEvery) * growth)
+        if (rig->doc->Length() != size + (size / kEvery) * growth)
             state.SkipWithError("Replace All left the wrong length");
         rig.reset();
         state.ResumeTiming();
@@ -127,7 +127,7 @@ void BM_ReplaceAllRefused(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         rig.pane->ReplaceAll(&message);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        if (rig.doc->length != kSize || rig.pane->modified)
+        if (rig.doc->Length() != kSize || rig.pane->IsModified())
             state.SkipWithError("the refused Replace All changed the document");
     }
     state.counters["x_memcpy"] = best / MemcpySeconds(kSize);

@@ -1,5 +1,7 @@
 #include "HEData.h"
 
+#include "HexText.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,40 +19,10 @@ constexpr int32_t kCountStep = 1 << 20;
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-// Value of a hex digit of either case, or -1 for any other character.
-constexpr int8_t DigitValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-struct DigitTable {
-    int8_t value[256];
-    constexpr DigitTable() : value() {
-        for (int c = 0; c < 256; c++)
-            value[c] = DigitValue(static_cast<unsigned char>(c));
-    }
-};
-constexpr DigitTable kDigitTable;
-
-// Each byte's two digits, so that the hex text form is written a byte at a
-// time rather than a nibble.
-struct PairTable {
-    char pair[256][2];
-    constexpr PairTable() : pair() {
-        for (int b = 0; b < 256; b++) {
-            pair[b][0] = kDigits[b >> 4];
-            pair[b][1] = kDigits[b & 0x0F];
-        }
-    }
-};
-constexpr PairTable kPairTable;
-
 int32_t CountHexDigits(const char* text) {
     int32_t n = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
-        n += kDigitTable.value[*p] >= 0;
+        n += HexText::DigitValue(*p) >= 0;
     return n;
 }
 
@@ -62,7 +34,7 @@ int32_t DecodeHex(unsigned char* out, const char* text, int32_t digits) {
     // With an odd count the implied leading 0 pairs with the first digit.
     int high = (digits % 2 == 1) ? 0 : -1;
     for (; *p; p++) {
-        int v = kDigitTable.value[*p];
+        int v = HexText::DigitValue(*p);
         if (v < 0) continue;
         if (high < 0) {
             high = v;
@@ -72,34 +44,6 @@ int32_t DecodeHex(unsigned char* out, const char* text, int32_t digits) {
         }
     }
     return written;
-}
-
-// The bytes equal to b among the n at p, eight at a time: a byte of
-// x = word ^ (b in every byte) is zero exactly where the word holds b, and
-// each zero byte of x leaves its top bit set in ~((x & 7F..) + 7F.. | x | 7F..).
-// The bits are summed per byte lane and the lanes added up every 255 words,
-// before a lane can overflow.
-int64_t CountByte(const unsigned char* p, int32_t n, unsigned char b) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kEvenLanes = 0x00FF00FF00FF00FFull;
-    const uint64_t spread = kOnes * b;
-    int64_t count = 0;
-    int32_t i = 0;
-    while (i + 8 <= n) {
-        uint64_t lanes = 0;
-        for (int k = 0; k < 255 && i + 8 <= n; k++, i += 8) {
-            uint64_t word;
-            memcpy(&word, p + i, 8);
-            uint64_t x = word ^ spread;
-            lanes += (~(((x & kLow7) + kLow7) | x | kLow7) >> 7) & kOnes;
-        }
-        uint64_t pairs = (lanes & kEvenLanes) + ((lanes >> 8) & kEvenLanes);
-        count += int64_t((pairs * 0x0001000100010001ull) >> 48);
-    }
-    for (; i < n; i++)
-        count += p[i] == b;
-    return count;
 }
 
 }  // namespace
@@ -294,48 +238,14 @@ int32_t HEData::GetHexString(int32_t pos, int32_t count, unsigned char* out) con
         return 0;
     }
     if (int64_t(pos) + count > length) count = length - pos;
-    int32_t group = spacing > 0 ? spacing : 1;
-    const unsigned char* p = data + pos;
-    const unsigned char* end = p + count;
-    // The partial group the range may start with, then whole groups, then
-    // the partial group it may end with; copying a selection of hundreds of
-    // megabytes runs at the speed of writing its text.
-    auto put = [&out](unsigned char b) {
-        memcpy(out, kPairTable.pair[b], 2);
-        out += 2;
-    };
-    int32_t head = (group - pos % group) % group;
-    if (head > 0) {
-        for (; head > 0 && p < end; head--)
-            put(*p++);
-        if (head == 0) *out++ = ' ';
-    }
-    if (group == 2) {
-        for (; end - p >= 2; p += 2) {
-            put(p[0]);
-            put(p[1]);
-            *out++ = ' ';
-        }
-    } else {
-        for (; end - p >= group; p += group) {
-            for (int32_t k = 0; k < group; k++)
-                put(p[k]);
-            *out++ = ' ';
-        }
-    }
-    while (p < end)
-        put(*p++);
-    *out = '\0';
+    *HexText::Format(out, data + pos, count, pos, spacing) = '\0';
     return 0;
 }
 
 int64_t HEData::HexStringSize(int32_t pos, int32_t count) const {
     if (pos < 0 || pos >= length || count <= 0) return 0;
     if (int64_t(pos) + count > length) count = length - pos;
-    int64_t group = spacing > 0 ? spacing : 1;
-    // Spaces follow the positions p with p % group == group - 1.
-    int64_t closed = (int64_t(pos) + count) / group - int64_t(pos) / group;
-    return 2 * int64_t(count) + closed;
+    return HexText::FormattedSize(pos, count, spacing);
 }
 
 int32_t HEData::GetBytesString(int32_t pos, int32_t count, unsigned char* out) const {
@@ -382,32 +292,7 @@ int32_t HEData::InsertHexString(int32_t pos, const char* text, size_t size) {
     if (size == 0 || most > size_t(kMaxCapacity)) return 0;
     unsigned char* bytes = Allocate(int64_t(most));
     if (!bytes) return 0;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = p + size;
-    unsigned char* out = bytes;
-    int high = -1;
-    for (; p < end; p++) {
-        int v = kDigitTable.value[*p];
-        if (v < 0) continue;
-        if (high < 0) {
-            high = v;
-        } else {
-            *out++ = static_cast<unsigned char>(high << 4 | v);
-            high = -1;
-        }
-    }
-    size_t count = size_t(out - bytes);
-    if (high >= 0) {
-        // An odd number of digits: they pair from a leading 0, so every byte
-        // read takes its high digit from the one before.
-        unsigned carry = 0;
-        for (size_t k = 0; k < count; k++) {
-            unsigned b = bytes[k];
-            bytes[k] = static_cast<unsigned char>(carry << 4 | b >> 4);
-            carry = b & 0x0F;
-        }
-        bytes[count++] = static_cast<unsigned char>(carry << 4 | unsigned(high));
-    }
+    size_t count = HexText::Decode(bytes, text, size);
     int32_t inserted = 0;
     if (count > 0 && count < size_t(kMaxCapacity) && Insert(pos, bytes, int32_t(count)) == 0) inserted = int32_t(count);
     free(bytes);
@@ -416,13 +301,13 @@ int32_t HEData::InsertHexString(int32_t pos, const char* text, size_t size) {
 
 void HEData::MakeHexOnly(char* out, const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-        int v = kDigitTable.value[*p];
+        int v = HexText::DigitValue(*p);
         if (v >= 0) *out++ = kDigits[v];
     }
     *out = '\0';
 }
 
-bool HEData::IsHexDigit(char c) { return kDigitTable.value[static_cast<unsigned char>(c)] >= 0; }
+bool HEData::IsHexDigit(char c) { return HexText::DigitValue(static_cast<unsigned char>(c)) >= 0; }
 
 unsigned char HEData::HexToFourBit(char c) {
     if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
@@ -475,7 +360,7 @@ int64_t HEData::CountBytes(const unsigned char* pattern, int32_t n, int64_t limi
         int64_t count = 0;
         for (int32_t from = 0, to = 0; from < length && count < limit; from = to) {
             to = length - from < kCountStep ? length : from + kCountStep;
-            count += CountByte(data + from, to - from, pattern[0]);
+            count += HexText::CountByte(data + from, to - from, pattern[0]);
         }
         return count < limit ? count : limit;
     }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include <Application.h>
-#include <HEData.h>
+#include <Document.h>
 #include <Window.h>
 
 #include "CommandCodes.h"
@@ -13,11 +13,10 @@
 #include "SyncScrollBar.h"
 #include "TextPane.h"
 
-DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
+DataPane::DataPane(Document* doc, Metrics* m, int32 height, int32 groupSize)
     : BView(BRect(0, 0, 100, 100), "datapane", B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW | B_PULSE_NEEDED | B_FRAME_EVENTS),
       metrics(m),
       document(doc),
-      journal(nullptr),
       scrollBar(nullptr),
       offsetPane(nullptr),
       textPane(nullptr),
@@ -29,10 +28,9 @@ DataPane::DataPane(HEData* doc, Metrics* m, int32 height, int32 groupSize)
       spacing(groupSize),
       charsPerLine(0),
       windowActive(false),
-      modified(false),
-      replaceEnabled(false),
       trackingMouse(false),
-      journalPaused(false) {
+      modified(false),
+      replaceEnabled(false) {
     SetFont(metrics->hexFont, B_FONT_ALL);
     charWidth = int32(StringWidth("W"));
     ResizeTo(100, double(height - 1));
@@ -51,7 +49,7 @@ void DataPane::SetCompanions(OffsetPane* offset, TextPane* text, StatusPane* sta
 void DataPane::AttachedToWindow() { MakeFocus(true); }
 
 void DataPane::SetSpacing(int32 groupSize) {
-    document->spacing = groupSize;
+    document->SetSpacing(groupSize);
     spacing = groupSize;
     int32 h = Bounds().IntegerHeight();
     charsPerLine = kBytesPerLine / spacing + 31;
@@ -65,22 +63,22 @@ void DataPane::SetSpacing(int32 groupSize) {
 // 2c + c / spacing; the line's text starts at x = 4. A byte that ends a group
 // owns the separator cell after it, except at the end of a line.
 
-BPoint DataPane::IndexToPoint(int32 index, int32 corner) const {
-    int32 length = document->length;
+BPoint DataPane::IndexToPoint(int64 index, int32 corner) const {
+    int64 length = document->Length();
     if (length == 0 || index < 0)
         index = 0;
     else if (index > length)
         index = length;
-    int32 line = index / kBytesPerLine;
-    int32 c = index % kBytesPerLine;
-    int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
+    int64 line = index / kBytesPerLine;
+    int32 c = int32(index % kBytesPerLine);
+    int64 lh = metrics->lineHeight;
     if (corner == 0) return BPoint(double(4 + charWidth * (2 * c + c / spacing)), double(line * lh));
     int32 endCell = c == kBytesPerLine - 1 ? charsPerLine : 2 * (c + 1) + (c + 1) / spacing;
     return BPoint(double(3 + charWidth * endCell), double((line + 1) * lh - 1));
 }
 
-int32 DataPane::PointToIndex(BPoint point) const {
-    int32 length = document->length;
+int64 DataPane::PointToIndex(BPoint point) const {
+    int64 length = document->Length();
     if (length == 0) return 0;
     double x = point.x < 0 ? 0 : point.x;
     double y = point.y < 0 ? 0 : point.y;
@@ -97,13 +95,13 @@ int32 DataPane::PointToIndex(BPoint point) const {
         r = 2 * spacing - 1;
     }
     int64 index = line * kBytesPerLine + spacing * g + r / 2;
-    return index > length ? length : int32(index);
+    return index > length ? length : index;
 }
 
-int32 DataPane::PointToNearestIndex(BPoint point, int32* atLineEnd) const {
+int64 DataPane::PointToNearestIndex(BPoint point, int32* atLineEnd) const {
     *atLineEnd = 0;
-    int32 index = PointToIndex(point);
-    if (index == document->length) return index;
+    int64 index = PointToIndex(point);
+    if (index == document->Length()) return index;
     BPoint p0 = IndexToPoint(index, 0);
     BPoint p1 = IndexToPoint(index, 1);
     if (point.x - p0.x > p1.x - point.x) {
@@ -114,18 +112,18 @@ int32 DataPane::PointToNearestIndex(BPoint point, int32* atLineEnd) const {
     return index;
 }
 
-void DataPane::RectToIndex(BRect rect, int32* first, int32* last) const {
+void DataPane::RectToIndex(BRect rect, int64* first, int64* last) const {
     *first = PointToIndex(rect.LeftTop());
     *last = PointToIndex(rect.RightBottom());
 }
 
-void DataPane::IndexToRegion(BRegion* region, int32 start, int32 end) const {
-    if (end > document->length) end = document->length;
+void DataPane::IndexToRegion(BRegion* region, int64 start, int64 end) const {
+    if (end > document->Length()) end = document->Length();
     region->MakeEmpty();
     if (start >= end || end == 0) return;
     end--;  // the last byte included
-    int32 a = start / kBytesPerLine;
-    int32 b = end / kBytesPerLine;
+    int64 a = start / kBytesPerLine;
+    int64 b = end / kBytesPerLine;
     if (a == b) {
         region->Set(BRect(IndexToPoint(start, 0), IndexToPoint(end, 1)));
         return;
@@ -153,7 +151,7 @@ BRect DataPane::CaretRect() const {
 // --- Drawing -------------------------------------------------------------------
 
 void DataPane::Draw(BRect updateRect) {
-    int32 first, last;
+    int64 first, last;
     RectToIndex(updateRect, &first, &last);
     DrawByLine(first / kBytesPerLine, last / kBytesPerLine);
     if (!windowActive) return;
@@ -173,14 +171,14 @@ void DataPane::Draw(BRect updateRect) {
     }
 }
 
-void DataPane::DrawByLine(int32 first, int32 last) {
-    int32 length = document->length;
+void DataPane::DrawByLine(int64 first, int64 last) {
+    int64 length = document->Length();
     if (length == 0) return;
     if (last > (length - 1) / kBytesPerLine) last = (length - 1) / kBytesPerLine;
     // One line of text: 32 digits and at most 16 group spaces.
     unsigned char buffer[3 * kBytesPerLine + 1];
     int64 lh = metrics->lineHeight;
-    for (int32 line = first; line <= last; line++) {
+    for (int64 line = first; line <= last; line++) {
         document->GetHexString(line * kBytesPerLine, kBytesPerLine, buffer);
         MovePenTo(4.0, double(line * lh + metrics->ascent));
         DrawString(reinterpret_cast<const char*>(buffer));
@@ -243,7 +241,7 @@ void DataPane::WindowActivated(bool active) {
 void DataPane::SetScrollBarParam() {
     if (scrollBar == nullptr) return;
     ScrollGeometry geometry(metrics->lineHeight, Bounds());
-    ScrollGeometry::Range range = geometry.RangeFor(document->length);
+    ScrollGeometry::Range range = geometry.RangeFor(document->Length());
     if (!range.scrolls) {
         scrollBar->SetRange(0, 0);
         return;

@@ -13,8 +13,7 @@
 class BMenuBar;
 class BMenuItem;
 class BMessage;
-class HEData;
-class Journal;
+class Document;
 class OffsetPane;
 class StatusPane;
 class SyncScrollBar;
@@ -23,7 +22,7 @@ class TextPane;
 class DataPane : public BView {
 public:
     // height: the pane's height in pixel rows; spacing: bytes per group, 1, 2 or 4.
-    DataPane(HEData* document, Metrics* metrics, int32 height, int32 spacing);
+    DataPane(Document* document, Metrics* metrics, int32 height, int32 spacing);
     ~DataPane() override;
 
     // The views this pane keeps in step, given by the window once they exist:
@@ -44,15 +43,15 @@ public:
 
     // Geometry. Coordinates are the pane's own, unscrolled.
     void SetSpacing(int32 spacing);
-    BPoint IndexToPoint(int32 index, int32 corner) const;             // corner 0: top-left, else bottom-right
-    int32 PointToIndex(BPoint point) const;                           // the byte whose cell holds the point
-    int32 PointToNearestIndex(BPoint point, int32* atLineEnd) const;  // nearest caret position
-    void RectToIndex(BRect rect, int32* first, int32* last) const;
-    void IndexToRegion(BRegion* region, int32 start, int32 end) const;
+    BPoint IndexToPoint(int64 index, int32 corner) const;             // corner 0: top-left, else bottom-right
+    int64 PointToIndex(BPoint point) const;                           // the byte whose cell holds the point
+    int64 PointToNearestIndex(BPoint point, int32* atLineEnd) const;  // nearest caret position
+    void RectToIndex(BRect rect, int64* first, int64* last) const;
+    void IndexToRegion(BRegion* region, int64 start, int64 end) const;
     BRect CaretRect() const;
 
     // Drawing and scrolling.
-    void DrawByLine(int32 first, int32 last);
+    void DrawByLine(int64 first, int64 last);
     void DrawRegion(BRegion* region);
     void HighlightRegion(BRegion* region);
     void InvertCaret();
@@ -65,12 +64,12 @@ public:
     void UpdateAllPanes(BPoint where);
 
     // Selection and navigation.
-    void Select(int32 start, int32 end);
+    void Select(int64 start, int64 end);
     void Unselect();
     void SelectAll();
-    void MoveCaretBy(int32 delta, bool lineEndAware);
-    void ArrowKeyControl(int32 delta, bool extend);
-    void Goto(int32 offset);
+    void MoveCaretBy(int64 delta, bool lineEndAware);
+    void ArrowKeyControl(int64 delta, bool extend);
+    void Goto(int64 offset);
     void EnableReplace();
     void DisableReplace();
     // After the window replaced the document's bytes: caret at 0, nothing
@@ -80,7 +79,7 @@ public:
 
     // Editing and undo.
     void TypeInHexChar(char c);
-    void Delete(int32 start, int32 end);
+    void Delete(int64 start, int64 end);
     void DeleteSelection();
     void MakeBackup();
     void Undo();
@@ -93,11 +92,10 @@ public:
     void Replace(BMessage* message);
     void ReplaceAndFind(BMessage* message);
     void ReplaceAll(BMessage* message);
-    void FindHexAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap);
+    void FindHexAndSelect(int64 from, const char* pattern, bool stringMode, bool wrap);
 
     Metrics* metrics;          // the window's shared record; not owned
-    HEData* document;          // not owned
-    Journal* journal;          // the window's record of unsaved changes, not owned; null when off
+    Document* document;        // not owned
     SyncScrollBar* scrollBar;  // the window's bar; not owned
     OffsetPane* offsetPane;    // companions, not owned; see SetCompanions
     TextPane* textPane;
@@ -109,15 +107,21 @@ public:
     int32 spacing;        // bytes per group: 1, 2 or 4
     int32 charsPerLine;   // 16 / spacing + 31 cells
     PaneState state;
-    PaneState snapshot;   // taken with the document's undo snapshot
-    bool windowActive;    // only then are the caret and the selection shown
-    bool modified;        // changed since load, save or revert; cleared by the window
-    bool replaceEnabled;  // the selection is a match Replace may act on
-    bool trackingMouse;   // inside MouseDown's loop, the button held
-    bool journalPaused;   // a Replace All records itself as one change, not as its steps
+    PaneState snapshot;  // taken with the document's undo snapshot
+    bool windowActive;   // only then are the caret and the selection shown
+    bool trackingMouse;  // inside MouseDown's loop, the button held
+
+    // Whether the document was changed since it was loaded, saved or
+    // reverted; the window clears it after those.
+    bool IsModified() const { return modified; }
+    void SetModified(bool changed) { modified = changed; }
+    // Whether the selection is a match the Replace commands may act on.
+    bool CanReplace() const { return replaceEnabled; }
 
 private:
-    void MoveCaret(int32 delta, bool lineEndAware, bool arrowStep);
+    bool modified;        // changed since load, save or revert
+    bool replaceEnabled;  // the selection is a match Replace may act on
+    void MoveCaret(int64 delta, bool lineEndAware, bool arrowStep);
     void HideCaret();
     void ShowCaret();
     // The one exit of every change of the bytes, from the first index whose
@@ -125,19 +129,15 @@ private:
     // range follows the length, a half-typed byte ends, Replace is
     // withdrawn, the Undo item is enabled (undoable) or disabled, and the
     // document counts as modified. Caret moves come after it.
-    void BytesChanged(int32 firstIndex, bool undoable = true);
+    void BytesChanged(int64 firstIndex, bool undoable = true);
     // The one exit of every selection change: the text column and the status
     // line show the same selection (or none), drawn at once while the mouse
     // is being tracked; a half-typed byte ends and Replace is withdrawn.
     void SelectionChanged();
     void SetUndoEnabled(bool enabled);
-    // The journal to tell of a change, or null: none, or inside a Replace All.
-    Journal* Recording() const { return journalPaused ? nullptr : journal; }
-    int32 InsertReplacement(const char* replacement, bool stringMode);
+    int64 InsertReplacement(const char* replacement, bool stringMode);
     bool ReplaceSelection(const char* replacement, bool stringMode);
     struct ReplaceAllPlan;
-    bool PlanReplaceAll(ReplaceAllPlan* plan);
-    bool KeepSnapshotOfChanges(const ReplaceAllPlan& plan);
     void ApplyMatchesBeforeLast(const ReplaceAllPlan& plan);
 
     // Edits that take a checkpoint and then find they cannot finish go back

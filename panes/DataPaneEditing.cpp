@@ -11,9 +11,9 @@
 
 #include <AppDefs.h>
 #include <Clipboard.h>
+#include <Document.h>
 #include <HEData.h>
 #include <InterfaceDefs.h>
-#include <Journal.h>
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
@@ -57,14 +57,14 @@ void DataPane::MessageReceived(BMessage* message) {
     case kGotoBottom:
         Unselect();
         pendingDigit = 0;
-        MoveCaret(document->length - state.caretIndex, true, false);
+        MoveCaret(document->Length() - state.caretIndex, true, false);
         state.anchorIndex = state.caretIndex;
         break;
     case kSelectToTop:
         ArrowKeyControl(-state.caretIndex, true);
         break;
     case kSelectToBottom:
-        ArrowKeyControl(document->length - state.caretIndex, true);
+        ArrowKeyControl(document->Length() - state.caretIndex, true);
         break;
     default:
         BView::MessageReceived(message);
@@ -83,7 +83,7 @@ void DataPane::KeyDown(const char* bytes, int32 numBytes) {
             } else if (state.caretIndex > 0) {
                 MoveCaretBy(-1, false);
                 state.anchorIndex = state.caretIndex;
-                if (document->Delete(state.caretIndex, 1) == 0 && Recording()) Recording()->Delete(state.caretIndex, 1);
+                document->Delete(state.caretIndex, 1);
                 BytesChanged(state.caretIndex);
             }
             break;
@@ -102,8 +102,8 @@ void DataPane::KeyDown(const char* bytes, int32 numBytes) {
         case B_DELETE:
             if (state.hasSelection) {
                 DeleteSelection();
-            } else if (state.caretIndex < document->length) {
-                if (document->Delete(state.caretIndex, 1) == 0 && Recording()) Recording()->Delete(state.caretIndex, 1);
+            } else if (state.caretIndex < document->Length()) {
+                document->Delete(state.caretIndex, 1);
                 BytesChanged(state.caretIndex);
             }
             break;
@@ -128,20 +128,18 @@ void DataPane::TypeInHexChar(char c) {
         byte = static_cast<unsigned char>(HEData::HexToFourBit(pendingDigit) << 4 | HEData::HexToFourBit(c));
         stillPending = 0;
         MoveCaretBy(-1, false);
-        int32 at = state.caretIndex;
-        int32 length = document->length;
+        int64 at = state.caretIndex;
+        int64 length = document->Length();
         // Deleting the byte and inserting the completed one moves the whole
         // tail twice; writing it in place ends in the same state, as long as
         // the shorter document in between would have had as many lines (the
         // scroll range, and so the scroll position, stays the same).
         // Undo must find the byte as it was at the checkpoint; it is saved
         // already unless a checkpoint came between the two digits.
-        if (at < length && length % kBytesPerLine != 0 && document->SaveFrom(at) == 0) {
-            document->data[at] = byte;
-            if (Recording()) Recording()->Overwrite(at, byte);
+        if (at < length && length % kBytesPerLine != 0 && document->Overwrite(at, byte) == 0) {
             completedInPlace = true;
         } else if (at < length) {
-            if (document->Delete(at, 1) == 0 && Recording()) Recording()->Delete(at, 1);
+            document->Delete(at, 1);
             BytesChanged(at);
         }
     } else {
@@ -154,14 +152,13 @@ void DataPane::TypeInHexChar(char c) {
         beep();
         return;
     }
-    if (!completedInPlace && Recording()) Recording()->Insert(state.caretIndex, &byte, 1);
     BytesChanged(state.caretIndex);
     MoveCaretBy(1, false);
     state.anchorIndex = state.caretIndex;
     pendingDigit = stillPending;
 }
 
-void DataPane::BytesChanged(int32 firstIndex, bool undoable) {
+void DataPane::BytesChanged(int64 firstIndex, bool undoable) {
     UpdateAllPanes(IndexToPoint(firstIndex, 0));
     SetScrollBarParam();
     pendingDigit = 0;
@@ -170,18 +167,17 @@ void DataPane::BytesChanged(int32 firstIndex, bool undoable) {
     modified = true;
 }
 
-void DataPane::Delete(int32 start, int32 end) {
+void DataPane::Delete(int64 start, int64 end) {
     if (start < 0) start = 0;
-    if (end > document->length) end = document->length;
+    if (end > document->Length()) end = document->Length();
     if (start < end) {
-        if (document->Delete(start, end - start) == 0 && Recording()) Recording()->Delete(start, end - start);
+        document->Delete(start, end - start);
         BytesChanged(start);
     }
 }
 
 void DataPane::MakeBackup() {
     document->MakeBackup();
-    if (Recording()) Recording()->Checkpoint();
     snapshot = state;
     SetUndoEnabled(false);
 }
@@ -196,15 +192,14 @@ void DataPane::DeleteSelection() {
 }
 
 bool DataPane::DeleteSelectionChecked() {
-    int64 expected = int64(document->length) - (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
+    int64 expected = document->Length() - (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
     DeleteSelection();
-    return document->length == expected;
+    return document->Length() == expected;
 }
 
 void DataPane::Undo() {
     state = snapshot;
     document->Rewind();
-    if (Recording()) Recording()->Rewind();
     // Whatever was on screen is repainted below; the caret shows only where
     // it may.
     if (state.hasSelection || !windowActive) state.caretShown = false;
@@ -224,7 +219,7 @@ void DataPane::Undo() {
 // as it is. Returns false (after a beep) only when it cannot be had.
 bool DataPane::Copy() {
     if (!state.hasSelection || be_clipboard == nullptr) return true;
-    int32 n = state.selectionEnd - state.selectionStart;
+    int64 n = state.selectionEnd - state.selectionStart;
     std::shared_ptr<std::string> text;
     try {
         text = std::make_shared<std::string>();
@@ -250,15 +245,16 @@ void DataPane::Paste() {
     // refused by the clipboard as it arrives rather than held. A refused text
     // reads as no text, which pastes silently; short texts are always taken,
     // so that a paste with little or no room left beeps below.
-    int64 room = HEData::kMaxLength - int64(document->length) +
+    int64 room = document->MaxLength() - document->Length() +
                  (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
+    room = std::min<int64>(room, INT64_MAX / 4);  // a store without a limit of its own
     be_clipboard->SetTextLimit(size_t(std::max<int64>(3 * room + 3, kShortPasteText)));
     std::shared_ptr<const std::string> text;
     status_t status = be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &text);
     be_clipboard->Unlock();
     if (status != B_OK) return;
-    int32 at = state.hasSelection ? state.selectionStart : state.caretIndex;
-    int32 removed = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
+    int64 at = state.hasSelection ? state.selectionStart : state.caretIndex;
+    int64 removed = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
     // The bytes it needs room for: a paste the document's limit cannot take
     // changes nothing. Counted only when the text's length alone leaves it
     // in doubt, or when nothing came in (no digits, or no memory).
@@ -277,8 +273,7 @@ void DataPane::Paste() {
         return;
     }
     // Read with its length: a NUL in the text does not end it.
-    int32 inserted = document->InsertHexString(state.caretIndex, text->data(), text->size());
-    if (inserted > 0 && Recording()) Recording()->Insert(state.caretIndex, document->data + state.caretIndex, inserted);
+    int64 inserted = document->InsertHexString(state.caretIndex, text->data(), text->size());
     if (inserted == 0 && n < 0) n = HexTextByteCount(text->data(), text->size());
     if (n >= 0 && inserted != n) {
         AbandonEdit(before);
@@ -305,9 +300,7 @@ void DataPane::AbandonEdit(const EditStart& before) {
     beep();
 }
 
-bool DataPane::HasRoomFor(int64 removed, int64 inserted) const {
-    return int64(document->length) - removed + inserted <= HEData::kMaxLength;
-}
+bool DataPane::HasRoomFor(int64 removed, int64 inserted) const { return document->HasRoomFor(removed, inserted); }
 
 int64 DataPane::HexTextByteCount(const char* text, size_t size) {
     int64 digits = 0;

@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
+#include <Document.h>
 #include <HEData.h>
 #include <InterfaceDefs.h>
-#include <Journal.h>
 #include <Message.h>
 
 #include "ScrollGeometry.h"
@@ -36,8 +36,8 @@ SearchFields ReadFields(BMessage* message) {
 
 }  // namespace
 
-void DataPane::FindHexAndSelect(int32 from, const char* pattern, bool stringMode, bool wrap) {
-    int32 start, end;
+void DataPane::FindHexAndSelect(int64 from, const char* pattern, bool stringMode, bool wrap) {
+    int64 start, end;
     int32 status = stringMode ? document->FindString(from, pattern, wrap, &start, &end)
                               : document->FindHexString(from, pattern, wrap, &start, &end);
     if (status == 0) {
@@ -54,7 +54,7 @@ void DataPane::FindHexAndSelect(int32 from, const char* pattern, bool stringMode
 
 void DataPane::Find(BMessage* message) {
     SearchFields fields = ReadFields(message);
-    int32 from;
+    int64 from;
     if (!state.hasSelection)
         from = state.caretIndex;
     else if (state.replaceState == ReplacementSelected)
@@ -66,17 +66,11 @@ void DataPane::Find(BMessage* message) {
 
 // Inserts the replacement at the caret; returns the number of bytes
 // inserted (0 when memory ran out).
-int32 DataPane::InsertReplacement(const char* replacement, bool stringMode) {
-    int32 n = 0;
-    if (!stringMode) {
-        n = document->InsertHexString(state.caretIndex, replacement);
-    } else {
-        n = int32(strlen(replacement));
-        if (n > 0 && document->Insert(state.caretIndex, reinterpret_cast<const unsigned char*>(replacement), n) != 0)
-            n = 0;
-    }
-    if (n > 0 && Recording()) Recording()->Insert(state.caretIndex, document->data + state.caretIndex, n);
-    return n;
+int64 DataPane::InsertReplacement(const char* replacement, bool stringMode) {
+    if (!stringMode) return document->InsertHexString(state.caretIndex, replacement);
+    int64 n = int64(strlen(replacement));
+    if (n == 0) return 0;
+    return document->Insert(state.caretIndex, reinterpret_cast<const unsigned char*>(replacement), n) == 0 ? n : 0;
 }
 
 void DataPane::Replace(BMessage* message) {
@@ -104,7 +98,7 @@ bool DataPane::ReplaceSelection(const char* replacement, bool stringMode) {
         return false;
     }
     BytesChanged(state.caretIndex);
-    Select(state.caretIndex, state.caretIndex + int32(n));
+    Select(state.caretIndex, state.caretIndex + n);
     state.replaceState = ReplacementSelected;
     return true;
 }
@@ -196,47 +190,6 @@ std::unique_ptr<unsigned char[]> TextBytes(const char* text, bool stringMode, in
     return bytes;
 }
 
-// The start positions of the occurrences of a document, one bit each, walked
-// forward and backward: the growing pass writes back to front and needs them
-// in that order. An eighth of a byte per document byte, whatever the count.
-class Occurrences {
-public:
-    // False when memory runs out (asked of the document's allocation seam
-    // first, like the document's own blocks).
-    bool Allocate(int64 positions) {
-        size_t count = size_t(positions / 64 + 1);
-        if (HEData::failAllocation != nullptr && HEData::failAllocation(int64(count * 8))) return false;
-        // calloc: pages never marked cost nothing.
-        words.reset(static_cast<uint64_t*>(calloc(count, sizeof(uint64_t))));
-        size = positions;
-        return words != nullptr;
-    }
-    void Mark(int64 p) { words[size_t(p / 64)] |= uint64_t(1) << (p % 64); }
-    // The lowest marked position above p, or -1.
-    int64 After(int64 p) const {
-        for (int64 q = p + 1; q < size; q = (q / 64 + 1) * 64) {
-            uint64_t w = words[size_t(q / 64)] >> (q % 64);
-            if (w != 0) return q + __builtin_ctzll(w);
-        }
-        return -1;
-    }
-    // The highest marked position below p, or -1.
-    int64 Before(int64 p) const {
-        for (int64 q = p - 1; q >= 0; q = q / 64 * 64 - 1) {
-            uint64_t w = words[size_t(q / 64)] << (63 - q % 64);
-            if (w != 0) return q - __builtin_clzll(w);
-        }
-        return -1;
-    }
-
-private:
-    struct Free {
-        void operator()(uint64_t* p) const { free(p); }
-    };
-    std::unique_ptr<uint64_t[], Free> words;
-    int64 size = 0;
-};
-
 }  // namespace
 
 // What Replace All works from once it has made sure it can finish.
@@ -244,8 +197,8 @@ struct DataPane::ReplaceAllPlan {
     std::unique_ptr<unsigned char[]> find;         // the pattern's n bytes
     std::unique_ptr<unsigned char[]> replacement;  // the replacement's m bytes
     int32 n = 0, m = 0;
-    int64 count = 0;          // occurrences, non-overlapping, from the start
-    Occurrences occurrences;  // their positions, kept only for a growing result
+    int64 count = 0;  // occurrences, non-overlapping, from the start
+    Store::Replacement Bytes() const { return {find.get(), n, replacement.get(), m}; }
 };
 
 // Every occurrence from the start of the document, each search starting
@@ -256,114 +209,64 @@ struct DataPane::ReplaceAllPlan {
 // replacement with its selection. The occurrences are counted and the room
 // for the result is made first: a result past the document's limit, or one
 // memory cannot hold, is refused with a beep before anything changes. The
-// work is one pass over the document, then the last replacement done as a
-// single Replace would do it.
+// work is one pass of the document's store, then the last replacement done
+// as a single Replace would do it.
 void DataPane::ReplaceAll(BMessage* message) {
     SearchFields fields = ReadFields(message);
     ReplaceAllPlan plan;
     plan.find = TextBytes(fields.find, fields.stringMode, &plan.n);
     plan.replacement = TextBytes(fields.replace, fields.stringMode, &plan.m);
-    if (!plan.find || !plan.replacement || !PlanReplaceAll(&plan)) {
+    if (!plan.find || !plan.replacement) {
+        beep();
+        return;
+    }
+    // Past this many a growing result would pass the limit: counting stops
+    // there, so a refusal costs no more than the scan up to it.
+    int64 growth = int64(plan.m) - plan.n;
+    int64 limit = growth > 0 ? (document->MaxLength() - document->Length()) / growth + 1 : INT64_MAX;
+    if (plan.n > 0 && plan.n <= document->Length() &&
+        (document->PrepareReplaceAll(plan.Bytes(), limit, &plan.count) != 0 ||
+         !document->HasRoomFor(0, plan.count * growth))) {
         beep();
         return;
     }
     FindHexAndSelect(0, fields.find, fields.stringMode, false);
-    // The journal keeps the command, not its steps: one record however many
-    // occurrences, replayed the same way (an abandoned last step is the
-    // Undo it ends in).
-    bool replacing = state.replaceState == MatchSelected;
-    int64 resultLength = int64(document->length) + plan.count * (plan.m - plan.n);
-    journalPaused = true;
     if (state.replaceState == MatchSelected && plan.count > 1) ApplyMatchesBeforeLast(plan);
     // The last occurrence: room for it is made already.
     while (state.replaceState == MatchSelected) {
         EditStart before = StartEdit();
-        int32 m = 0;
+        int64 m = 0;
         if (!DeleteSelectionChecked() || (m = InsertReplacement(fields.replace, fields.stringMode)) != plan.m) {
-            journalPaused = false;
-            if (Recording()) Recording()->ReplaceAll(fields.stringMode, fields.find, fields.replace, resultLength);
-            replacing = false;
             AbandonEdit(before);
             break;
         }
         BytesChanged(state.caretIndex);
-        int32 next = state.caretIndex + m;
+        int64 next = state.caretIndex + m;
         state.replaceState = ReplacementSelected;
         FindHexAndSelect(next, fields.find, fields.stringMode, false);
     }
-    journalPaused = false;
-    if (replacing && Recording()) Recording()->ReplaceAll(fields.stringMode, fields.find, fields.replace, resultLength);
     DisableReplace();
 }
 
-// Counts the occurrences and makes sure the result can be held: within the
-// length limit, both blocks grown to take it, and for a growing result the
-// occurrences' positions kept. False when it cannot be done; the document's
-// bytes and the pane are unchanged either way.
-bool DataPane::PlanReplaceAll(ReplaceAllPlan* plan) {
-    int32 n = plan->n;
-    int64 growth = int64(plan->m) - n;
-    int32 length = document->length;
-    // Past this many a growing result would pass the limit: counting stops
-    // there, so a refusal costs no more than the scan up to it.
-    int64 limit = growth > 0 ? (HEData::kMaxLength - int64(length)) / growth + 1 : INT64_MAX;
-    if (growth <= 0 || n == 1) {
-        // A one-byte pattern is counted at memory speed, so a refusal costs
-        // little even when every byte is an occurrence.
-        plan->count = document->CountBytes(plan->find.get(), n, limit);
-        if (plan->count == 0) return true;  // the search beeps
-        if (int64(length) + plan->count * growth > HEData::kMaxLength) return false;
-        if (growth <= 0) return KeepSnapshotOfChanges(*plan);
-    }
-    // A growing result writes back to front: the positions are kept, found
-    // in the same pass that counts them where the count is not known yet.
-    if (!plan->occurrences.Allocate(length)) return false;
-    plan->count = 0;
-    int32 at, end;
-    for (int32 from = 0; plan->count < limit && document->FindBytes(from, plan->find.get(), n, false, &at, &end) == 0;
-         from = end) {
-        plan->occurrences.Mark(at);
-        plan->count++;
-    }
-    if (plan->count == 0) return true;
-    // Capacity only: the growing pass and the last replacement then need no
-    // memory, so nothing can fail half done.
-    return int64(length) + plan->count * growth <= HEData::kMaxLength &&
-           document->Reserve(int32(plan->count * growth)) == 0 && KeepSnapshotOfChanges(*plan);
-}
-
-// The one pass rewrites bytes in place without saving them for Undo: no
-// Undo returns to that state, as the loop's last replacement takes the
-// checkpoint Undo returns to. Only the deletion that ends a shrinking pass
-// must still save the tail it removes; that is done here, before anything
-// is written, so that nothing after the first write can fail.
-bool DataPane::KeepSnapshotOfChanges(const ReplaceAllPlan& plan) {
-    int64 growth = int64(plan.m) - plan.n;
-    if (growth >= 0) return true;
-    return document->SaveFrom(int32(document->length + (plan.count - 1) * growth)) == 0;
-}
-
 // With the first occurrence selected, replaces all occurrences but the last
-// in one pass over the document, O(document size), and leaves the pane
-// exactly as the one-at-a-time loop leaves it when the last occurrence has
-// just been found: that one selected as a match, the caret at the start of
-// the replacement before it, the scroll position where the loop's scrolls
+// in one pass of the store, and leaves the pane exactly as the
+// one-at-a-time loop leaves it when the last occurrence has just been
+// found: that one selected as a match, the caret at the start of the
+// replacement before it, the scroll position where the loop's scrolls
 // would have put it. The loop then does the last replacement itself, which
-// takes the checkpoint Undo returns to. Needs the room PlanReplaceAll made.
+// takes the checkpoint Undo returns to. Needs the room the store prepared.
 void DataPane::ApplyMatchesBeforeLast(const ReplaceAllPlan& plan) {
-    int32 length = document->length;
-    int32 first = state.selectionStart;
+    int64 length = document->Length();
+    int64 first = state.selectionStart;
     int32 n = plan.n, m = plan.m;
-    const unsigned char* find = plan.find.get();
-    const unsigned char* bytes = plan.replacement.get();
-    int32 growth = m - n;
+    int64 growth = int64(m) - n;
 
     ScrollGeometry geometry(metrics->lineHeight, Bounds());
     ScrollTrack track(geometry, scrollBar);
     // What the loop does to the scroll bar from deleting occurrence j
     // (counted from 0) to finding the next one at original position next.
     auto followStep = [&](int64 j, int64 next) {
-        int64 before = int64(length) + j * growth;  // length before replacement j
+        int64 before = length + j * growth;  // length before replacement j
         track.SetLength(before - n);
         track.SetLength(before - n + m);
         int64 found = next + (j + 1) * growth;
@@ -373,63 +276,22 @@ void DataPane::ApplyMatchesBeforeLast(const ReplaceAllPlan& plan) {
     int64 replaced = plan.count - 1;  // occurrences replaced here, in order
     int64 previous = first;           // original position of the last one replaced here
     int64 last = first;               // original position of the last occurrence, left to the loop
-    if (growth <= 0) {
-        // In place, front to back: the write position never passes the read
-        // position, so each search reads only bytes not yet rewritten.
-        unsigned char* data = document->data;
-        auto nextAfter = [&](int32 from) {
-            int32 at, end;
-            return document->FindBytes(from, find, n, false, &at, &end) == 0 ? at : -1;
-        };
-        int32 write = first, read = first;
-        int32 current = first;
-        int64 j = 0;
-        for (int32 next = nextAfter(first + n); next >= 0; next = nextAfter(current + n)) {
-            if (write != read) memmove(data + write, data + read, size_t(current - read));
-            write += current - read;
-            memcpy(data + write, bytes, size_t(m));
-            write += m;
-            read = current + n;
-            followStep(j++, next);
-            previous = current;
-            current = next;
+    int64 seen = 0;
+    document->ReplaceAllButLast(plan.Bytes(), plan.count, [&](int64 at) {
+        if (seen > 0) {
+            followStep(seen - 1, at);
+            previous = last;
         }
-        last = current;
-        if (write != read) memmove(data + write, data + read, size_t(length - read));
-        int32 newLength = write + (length - read);
-        document->Delete(newLength, length - newLength);
-    } else {
-        // Growing: the document grows at its end into the room made, then
-        // the bytes spread back to front. Original bytes [p + n, end) after
-        // occurrence j at p follow replacement j, moved up by the growth of
-        // the j + 1 replacements before them.
-        const Occurrences& at = plan.occurrences;
-        document->OpenGap(length, int32(replaced * growth));
-        unsigned char* data = document->data;
-        last = at.Before(length);
-        int64 end = length;
-        int64 p = last;
-        for (int64 j = replaced - 1; j >= 0; j--) {
-            p = at.Before(p);
-            int64 from = p + n;
-            memmove(data + from + (j + 1) * growth, data + from, size_t(end - from));
-            memcpy(data + p + j * growth, bytes, size_t(m));
-            end = p;
-        }
-        int64 j = 0;
-        previous = first;
-        for (int64 q = at.After(first); q >= 0; q = at.After(q)) {
-            followStep(j++, q);
-            if (q != last) previous = q;
-        }
-    }
+        last = at;
+        seen++;
+    });
 
     if (scrollBar != nullptr) track.ApplyTo(scrollBar);
 
     // The pane as the loop leaves it on finding the last occurrence; the
     // screen is repainted from the first change down.
-    int32 lastStart = int32(last + replaced * growth);
-    state.caretIndex = state.anchorIndex = int32(previous + (replaced - 1) * growth);
+    int64 lastStart = last + replaced * growth;
+    state.caretIndex = state.anchorIndex = previous + (replaced - 1) * growth;
     state.selectionStart = lastStart;
     state.selectionEnd = lastStart + n;
     IndexToRegion(&state.selectionRegion, lastStart, lastStart + n);

@@ -3,7 +3,7 @@
 #include "DataPane.h"
 
 #include <Application.h>
-#include <HEData.h>
+#include <Document.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
@@ -31,9 +31,9 @@ void DataPane::SelectionChanged() {
     if (trackingMouse && Window() != nullptr) Window()->UpdateIfNeeded();
 }
 
-void DataPane::Select(int32 start, int32 end) {
+void DataPane::Select(int64 start, int64 end) {
     HideCaret();
-    int32 length = document->length;
+    int64 length = document->Length();
     start = start < 0 ? 0 : start > length ? length : start;
     end = end < 0 ? 0 : end > length ? length : end;
     if (start == end) {
@@ -42,7 +42,7 @@ void DataPane::Select(int32 start, int32 end) {
         return;
     }
     if (start > end) {
-        int32 t = start;
+        int64 t = start;
         start = end;
         end = t;
     }
@@ -75,7 +75,7 @@ void DataPane::Unselect() {
 }
 
 void DataPane::SelectAll() {
-    Select(0, document->length);
+    Select(0, document->Length());
     state.anchorIndex = state.selectionStart;
     state.caretIndex = state.selectionEnd;
 }
@@ -91,7 +91,7 @@ void DataPane::MouseDown(BPoint where) {
     HideCaret();
 
     int32 lineEnd = 0;
-    int32 anchor = PointToNearestIndex(where, &lineEnd);
+    int64 anchor = PointToNearestIndex(where, &lineEnd);
     if (modifiers() & B_SHIFT_KEY) {
         if (!state.hasSelection) {
             Select(state.caretIndex, anchor);
@@ -129,7 +129,7 @@ void DataPane::MouseDown(BPoint where) {
                 Window()->UpdateIfNeeded();
             }
         }
-        int32 index = PointToNearestIndex(point, &lineEnd);
+        int64 index = PointToNearestIndex(point, &lineEnd);
         Select(anchor, index);
         snooze(20000);
         GetMouse(&point, &held, true);
@@ -143,7 +143,7 @@ void DataPane::MouseDown(BPoint where) {
         // The byte whose digits are under the pointer: the hit test counts
         // cells from x = 0, so the 4-pixel margin of the drawn text comes off
         // first (else the right edge of a group's last digit picks the next).
-        int32 index = PointToIndex(BPoint(where.x - 4, where.y));
+        int64 index = PointToIndex(BPoint(where.x - 4, where.y));
         Select(index, index + 1);
     } else {
         state.caretAtLineEnd = lineEnd == 1;
@@ -160,21 +160,21 @@ void DataPane::MouseMoved(BPoint, uint32 transit, const BMessage*) {
         be_app->SetCursor(B_HAND_CURSOR);
 }
 
-void DataPane::MoveCaretBy(int32 delta, bool lineEndAware) { MoveCaret(delta, lineEndAware, lineEndAware); }
+void DataPane::MoveCaretBy(int64 delta, bool lineEndAware) { MoveCaret(delta, lineEndAware, lineEndAware); }
 
 // arrowStep: the move is one press of an arrow key, so a step of one byte
 // across a line boundary may first move the caret between the end of one
 // line and the start of the next without changing its index. Moves to a
 // target index (the ends of a selection, the ends of the document, past a
 // paste) always arrive there.
-void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep) {
-    int32 length = document->length;
-    int32 c = state.caretIndex;
-    if (int64(c) + delta > length) delta = length - c;
-    if (int64(c) + delta < 0) delta = -c;
+void DataPane::MoveCaret(int64 delta, bool lineEndAware, bool arrowStep) {
+    int64 length = document->Length();
+    int64 c = state.caretIndex;
+    if (delta > length - c) delta = length - c;
+    if (delta < -c) delta = -c;
     HideCaret();
     if (lineEndAware) {
-        int32 column = c % kBytesPerLine;
+        int64 column = c % kBytesPerLine;
         if (arrowStep && column == 0 && !state.caretAtLineEnd && delta == -1) {
             state.caretAtLineEnd = true;
         } else if (arrowStep && c > 0 && column == 0 && state.caretAtLineEnd && delta == 1) {
@@ -203,7 +203,7 @@ void DataPane::MoveCaret(int32 delta, bool lineEndAware, bool arrowStep) {
     ShowCaret();
 }
 
-void DataPane::ArrowKeyControl(int32 delta, bool extend) {
+void DataPane::ArrowKeyControl(int64 delta, bool extend) {
     pendingDigit = 0;
     DisableReplace();
     if (extend) {
@@ -215,15 +215,15 @@ void DataPane::ArrowKeyControl(int32 delta, bool extend) {
         MoveCaret(delta, true, true);
     } else {
         // To the selection's start or end; the delta itself is not applied.
-        int32 target = delta < 0 ? state.selectionStart : state.selectionEnd;
+        int64 target = delta < 0 ? state.selectionStart : state.selectionEnd;
         MoveCaret(target - state.caretIndex, true, false);
         Unselect();
     }
     state.anchorIndex = state.caretIndex;
 }
 
-void DataPane::Goto(int32 offset) {
-    if (offset < 0 || offset >= document->length) {
+void DataPane::Goto(int64 offset) {
+    if (offset < 0 || offset >= document->Length()) {
         beep();
         return;
     }

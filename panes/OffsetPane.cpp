@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include <HEData.h>
+#include <Document.h>
 
-OffsetPane::OffsetPane(HEData* doc, Metrics* m, int32 height)
+OffsetPane::OffsetPane(Document* doc, Metrics* m, int32 height)
     : BView(BRect(0, 0, 100, 100), "offsetpane", B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW), metrics(m), document(doc) {
     SetFont(metrics->hexFont, B_FONT_ALL);
     ResizeTo(int32(StringWidth("FFFFFFFF:")) + 1, height - 1);
@@ -12,24 +12,24 @@ OffsetPane::OffsetPane(HEData* doc, Metrics* m, int32 height)
 
 OffsetPane::~OffsetPane() = default;
 
-int32 OffsetPane::LineAt(double y) const {
-    int32 n = document->length;
+int64 OffsetPane::LineAt(double y) const {
+    int64 n = document->Length();
     if (n == 0 || y <= 0) return 0;
     // Whole rows divided exactly: a line's last row never rounds into the next.
     int64 line = int64(y) / metrics->lineHeight;
-    return line < n / kBytesPerLine ? int32(line) : n / kBytesPerLine;
+    return line < n / kBytesPerLine ? line : n / kBytesPerLine;
 }
 
 void OffsetPane::Draw(BRect updateRect) {
     // The last labelled line is length / 16: the append line of a document
     // that ends on a line boundary has its label too, and an empty document
     // shows the label of line 0.
-    int32 first = LineAt(updateRect.top);
-    int32 last = LineAt(updateRect.bottom);
-    char label[16];
-    for (int32 line = first; line <= last; line++) {
-        snprintf(label, sizeof label, "%08X:", uint32(line) * kBytesPerLine);
-        MovePenTo(2, double(int64(line) * metrics->lineHeight + metrics->ascent));
+    int64 first = LineAt(updateRect.top);
+    int64 last = LineAt(updateRect.bottom);
+    char label[24];
+    for (int64 line = first; line <= last; line++) {
+        snprintf(label, sizeof label, "%08llX:", (unsigned long long)(line * kBytesPerLine));
+        MovePenTo(2, double(line * metrics->lineHeight + metrics->ascent));
         DrawString(label);
     }
 }
@@ -40,4 +40,4 @@ void OffsetPane::UpdateBelowPoint(BPoint point) {
     Invalidate(r);
 }
 
-int32 OffsetPane::PointToLine(BPoint point) const { return LineAt(point.y); }
+int64 OffsetPane::PointToLine(BPoint point) const { return LineAt(point.y); }

@@ -6,22 +6,22 @@
 
 #include "Metrics.h"
 
-class HEData;
+class Document;
 
 class OffsetPane : public BView {
 public:
-    OffsetPane(HEData* document, Metrics* metrics, int32 height);
+    OffsetPane(Document* document, Metrics* metrics, int32 height);
     ~OffsetPane() override;
 
     void Draw(BRect updateRect) override;
 
     void UpdateBelowPoint(BPoint point);
-    int32 PointToLine(BPoint point) const;
+    int64 PointToLine(BPoint point) const;
 
-    Metrics* metrics;  // not owned
-    HEData* document;  // not owned
+    Metrics* metrics;    // not owned
+    Document* document;  // not owned
 
 private:
     // The line under y, clamped to the last labelled line (length / 16).
-    int32 LineAt(double y) const;
+    int64 LineAt(double y) const;
 };

@@ -17,11 +17,11 @@ enum : int32 {
 struct PaneState {
     bool hasSelection = false;    // a non-empty selection exists; the caret is hidden meanwhile
     bool caretShown = false;      // the caret line is inverted on screen right now
-    int32 caretIndex = 0;         // caret position, 0 to length
-    int32 anchorIndex = 0;        // fixed end when extending the selection with Shift
+    int64 caretIndex = 0;         // caret position, 0 to length
+    int64 anchorIndex = 0;        // fixed end when extending the selection with Shift
     bool caretAtLineEnd = false;  // at a multiple of 16: drawn after the previous line's last byte
-    int32 selectionStart = 0;     // first selected index
-    int32 selectionEnd = 0;       // one past the last selected index
+    int64 selectionStart = 0;     // first selected index
+    int64 selectionEnd = 0;       // one past the last selected index
     BRegion selectionRegion;      // pane area of the selected bytes; empty without a selection
     int32 replaceState = NoMatch;
 };

@@ -20,7 +20,7 @@ void StatusPane::AttachedToWindow() {
     SetFont(be_plain_font, B_FONT_ALL);
 }
 
-void StatusPane::SetSelectionRange(int32 newStart, int32 newEnd) {
+void StatusPane::SetSelectionRange(int64 newStart, int64 newEnd) {
     if (newStart == newEnd) {
         hasSelection = false;  // the stored offsets stay as they were
     } else {
@@ -32,17 +32,18 @@ void StatusPane::SetSelectionRange(int32 newStart, int32 newEnd) {
 }
 
 void StatusPane::FormatText() {
-    int32 n = end - start;
+    using U = unsigned long long;
+    int64 n = end - start;
     if (!hasSelection)
         snprintf(statusText, sizeof statusText, "Selection: None");
     else if (n == 1)
-        snprintf(statusText, sizeof statusText, "Selection: 1 byte at %08X", uint32(start));
+        snprintf(statusText, sizeof statusText, "Selection: 1 byte at %08llX", U(start));
     else if (n < 10)
-        snprintf(statusText, sizeof statusText, "Selection: %d bytes from %08X to %08X", int(n), uint32(start),
-                 uint32(end - 1));
+        snprintf(statusText, sizeof statusText, "Selection: %lld bytes from %08llX to %08llX", (long long)n, U(start),
+                 U(end - 1));
     else
-        snprintf(statusText, sizeof statusText, "Selection: %d (0x%X) bytes from %08X to %08X", int(n), uint32(n),
-                 uint32(start), uint32(end - 1));
+        snprintf(statusText, sizeof statusText, "Selection: %lld (0x%llX) bytes from %08llX to %08llX", (long long)n,
+                 U(n), U(start), U(end - 1));
 }
 
 const char* StatusPane::Text() {

@@ -13,14 +13,14 @@ public:
     void Draw(BRect updateRect) override;
 
     // start included, end excluded; equal values mean no selection.
-    void SetSelectionRange(int32 start, int32 end);
+    void SetSelectionRange(int64 start, int64 end);
 
     // The line as the next Draw formats it (tests read it without pixels).
     const char* Text();
 
-    char statusText[67];  // the longest line the formats give is 66 characters
-    int32 start;          // meaningful only while hasSelection
-    int32 end;
+    char statusText[96];  // the longest line the formats give is 85 characters
+    int64 start;          // meaningful only while hasSelection
+    int64 end;
     bool hasSelection;
 
 private:

@@ -1,6 +1,6 @@
 #include "TextPane.h"
 
-#include <HEData.h>
+#include <Document.h>
 
 namespace {
 
@@ -23,14 +23,14 @@ bool IsWellFormed(const unsigned char* s, int32 length) {
 
 }  // namespace
 
-TextPane::TextPane(HEData* doc, Metrics* m, int32 height)
+TextPane::TextPane(Document* doc, Metrics* m, int32 height)
     : BView(BRect(0, 0, 100, 100), "textpane", B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW),
       metrics(m),
       document(doc),
       charWidth(0),
-      utf8Correction(false),
       windowActive(false),
-      selected(false) {
+      selected(false),
+      utf8Correction(false) {
     ResizeTo(100, double(height - 1));
     UpdateFont();
 }
@@ -83,17 +83,17 @@ void TextPane::Draw(BRect updateRect) {
     // 16 display bytes, up to 2 that a sequence starting in column 14 or 15
     // pulls from the next line, and the terminator.
     unsigned char buffer[kBytesPerLine + 3];
-    int32 n = document->length;
+    int64 n = document->Length();
     if (n == 0) return;
-    int64 lh = metrics->lineHeight;  // 64 bits: line * lh passes 2^31 in long documents
-    int32 first = PointToLine(updateRect.LeftTop());
-    int32 last = PointToLine(updateRect.RightBottom());
+    int64 lh = metrics->lineHeight;
+    int64 first = PointToLine(updateRect.LeftTop());
+    int64 last = PointToLine(updateRect.RightBottom());
     BRegion cell;  // one cell's area at a time, reused
-    for (int32 line = first; line <= last; line++) {
-        int32 start = line * kBytesPerLine;
+    for (int64 line = first; line <= last; line++) {
+        int64 start = line * kBytesPerLine;
         if (start >= n) break;
         document->GetBytesString(start, kBytesPerLine, buffer);
-        int32 available = n - start < kBytesPerLine + 2 ? n - start : kBytesPerLine + 2;
+        int32 available = int32(n - start < kBytesPerLine + 2 ? n - start : kBytesPerLine + 2);
         for (int32 c = 0; c < kBytesPerLine && start + c < n; c++) {
             // Each cell's drawing stays inside the cell: a glyph that overhangs
             // (a combining mark, a wide character, a tall accent) would leave
@@ -135,13 +135,13 @@ void TextPane::InvalidateRegion(const BRegion& region) {
         Invalidate(region.RectAt(i));
 }
 
-void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const {
+void TextPane::IndexToRegion(BRegion* region, int64 start, int64 end) const {
     region->MakeEmpty();
     if (start == end || end == 0) return;
     int64 lh = metrics->lineHeight;
-    int32 last = end - 1;
-    int32 firstLine = start / kBytesPerLine;
-    int32 lastLine = last / kBytesPerLine;
+    int64 last = end - 1;
+    int64 firstLine = start / kBytesPerLine;
+    int64 lastLine = last / kBytesPerLine;
     double lineRight = double(kBytesPerLine * charWidth + 7);
     double left = double((start % kBytesPerLine) * charWidth + 8);
     double right = double((last % kBytesPerLine + 1) * charWidth + 7);
@@ -157,7 +157,7 @@ void TextPane::IndexToRegion(BRegion* region, int32 start, int32 end) const {
     region->Include(BRect(8, double(lastLine * lh), right, double((lastLine + 1) * lh - 1)));
 }
 
-void TextPane::Select(int32 start, int32 end) {
+void TextPane::Select(int64 start, int64 end) {
     if (start == end) {
         Unselect();
         return;
@@ -195,24 +195,30 @@ void TextPane::WindowActivated(bool active) {
         InvalidateRegion(selectionRegion);
 }
 
-BPoint TextPane::IndexToPoint(int32 index, int32 corner) const {
-    int32 line = index / kBytesPerLine;
-    int32 column = index % kBytesPerLine;
+BPoint TextPane::IndexToPoint(int64 index, int32 corner) const {
+    int64 line = index / kBytesPerLine;
+    int32 column = int32(index % kBytesPerLine);
     int64 lh = metrics->lineHeight;
     if (corner == 0) return BPoint(double(column * charWidth + 8), double(line * lh));
     return BPoint(double((column + 1) * charWidth + 7), double((line + 1) * lh - 1));
 }
 
-int32 TextPane::PointToLine(BPoint point) const {
-    int32 n = document->length;
+int64 TextPane::PointToLine(BPoint point) const {
+    int64 n = document->Length();
     if (n == 0 || point.y <= 0) return 0;
     int64 line = int64(point.y) / metrics->lineHeight;
-    int32 lastLine = (n - 1) / kBytesPerLine;
-    return line < lastLine ? int32(line) : lastLine;
+    int64 lastLine = (n - 1) / kBytesPerLine;
+    return line < lastLine ? line : lastLine;
 }
 
 void TextPane::UpdateBelowPoint(BPoint point) {
     BRect r = Bounds();
     r.top = point.y;
     Invalidate(r);
+}
+
+void TextPane::SetUtf8Correction(bool on) {
+    if (on == utf8Correction) return;
+    utf8Correction = on;
+    Invalidate();
 }

@@ -8,11 +8,11 @@
 
 #include "Metrics.h"
 
-class HEData;
+class Document;
 
 class TextPane : public BView {
 public:
-    TextPane(HEData* document, Metrics* metrics, int32 height);
+    TextPane(Document* document, Metrics* metrics, int32 height);
     ~TextPane() override;
 
     void Draw(BRect updateRect) override;
@@ -20,24 +20,27 @@ public:
 
     void UpdateFont();
     // start < end, both within 0..length (the data pane clamps and orders).
-    void Select(int32 start, int32 end);
+    void Select(int64 start, int64 end);
     void Unselect();
     void HighlightRegion(BRegion* region);
     void UnhighlightRegion(BRegion* region);
-    void IndexToRegion(BRegion* region, int32 start, int32 end) const;
-    BPoint IndexToPoint(int32 index, int32 corner) const;
-    int32 PointToLine(BPoint point) const;
+    void IndexToRegion(BRegion* region, int64 start, int64 end) const;
+    BPoint IndexToPoint(int64 index, int32 corner) const;
+    int64 PointToLine(BPoint point) const;
     void UpdateBelowPoint(BPoint point);
+    // Whether UTF-8 sequences are drawn as the characters they encode.
+    void SetUtf8Correction(bool on);
+    bool Utf8Correction() const { return utf8Correction; }
 
-    Metrics* metrics;  // not owned; textFont, ascent and lineHeight read at each use
-    HEData* document;  // not owned
-    int32 charWidth;   // cell width: "W" in textFont, truncated
-    bool utf8Correction;
+    Metrics* metrics;    // not owned; textFont, ascent and lineHeight read at each use
+    Document* document;  // not owned
+    int32 charWidth;     // cell width: "W" in textFont, truncated
     bool windowActive;
     bool selected;
     BRegion selectionRegion;  // cells of the mirrored selection, in pane coordinates
 
 private:
+    bool utf8Correction;
     void InvalidateRegion(const BRegion& region);
     // Draws the cell of column c from the line buffer; `available` is how
     // many buffer bytes are document bytes.

@@ -145,11 +145,9 @@ void Journal::Rewind() {
     Record([&](std::string* out) { JournalFormat::AppendRewind(out); });
 }
 
-void Journal::ReplaceAll(bool stringMode, const std::string& pattern, const std::string& replacement,
-                         int64_t resultLength) {
-    Record([&](std::string* out) {
-        JournalFormat::AppendReplaceAll(out, stringMode, pattern, replacement, resultLength);
-    });
+void Journal::ReplaceAll(const unsigned char* pattern, int64_t n, const unsigned char* replacement, int64_t m,
+                         int64_t occurrences) {
+    Record([&](std::string* out) { JournalFormat::AppendReplaceAll(out, pattern, n, replacement, m, occurrences); });
 }
 
 void Journal::Revert(const FileStamp& stamp) {

@@ -20,9 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "Document.h"
 #include "FileStamp.h"
 
-class Journal {
+class Journal : public Document::Observer {
 public:
     static constexpr std::chrono::milliseconds kGroupDelay{200};
     using FailureHandler = std::function<void(const std::string& reason)>;
@@ -33,7 +34,7 @@ public:
     Journal(std::string folder, const FileStamp& base, FailureHandler onFailure);
     // Writes and flushes what is queued; the file stays, for a journal not
     // removed is one whose changes were not saved.
-    ~Journal();
+    ~Journal() override;
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
@@ -43,8 +44,19 @@ public:
     void Overwrite(int64_t position, unsigned char byte);
     void Checkpoint();
     void Rewind();
-    void ReplaceAll(bool stringMode, const std::string& pattern, const std::string& replacement, int64_t resultLength);
+    void ReplaceAll(const unsigned char* pattern, int64_t n, const unsigned char* replacement, int64_t m,
+                    int64_t occurrences);
     void Revert(const FileStamp& stamp);
+
+    // As the document's observer.
+    void Inserted(int64_t pos, const unsigned char* bytes, int64_t count) override { Insert(pos, bytes, count); }
+    void Deleted(int64_t pos, int64_t count) override { Delete(pos, count); }
+    void Overwritten(int64_t pos, unsigned char byte) override { Overwrite(pos, byte); }
+    void CheckpointTaken() override { Checkpoint(); }
+    void Rewound() override { Rewind(); }
+    void ReplacedAllButLast(const Store::Replacement& r, int64_t count) override {
+        ReplaceAll(r.find, r.n, r.with, r.m, count);
+    }
 
     // Returns once everything recorded so far is on disk (or the journal failed).
     void Flush();

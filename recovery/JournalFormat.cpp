@@ -133,8 +133,6 @@ bool ParseRecord(Fields& f, Record* r) {
     case Kind::Rewind:
         return true;
     case Kind::ReplaceAll:
-        if (!f.Has(1)) return false;
-        r->stringMode = f.U8() != 0;
         if (!f.Count(&r->count) || !f.Count(&r->patternSize) || !f.Has(size_t(r->patternSize))) return false;
         r->pattern = f.Take(size_t(r->patternSize));
         if (!f.Count(&r->size) || !f.Has(size_t(r->size))) return false;
@@ -191,15 +189,14 @@ void AppendCheckpoint(std::string* out) { out->push_back(char(Kind::Checkpoint))
 
 void AppendRewind(std::string* out) { out->push_back(char(Kind::Rewind)); }
 
-void AppendReplaceAll(std::string* out, bool stringMode, const std::string& pattern, const std::string& replacement,
-                      int64_t resultLength) {
+void AppendReplaceAll(std::string* out, const unsigned char* pattern, int64_t n, const unsigned char* replacement,
+                      int64_t m, int64_t occurrences) {
     out->push_back(char(Kind::ReplaceAll));
-    out->push_back(stringMode ? 1 : 0);
-    PutVarint(out, uint64_t(resultLength));
-    PutVarint(out, pattern.size());
-    out->append(pattern);
-    PutVarint(out, replacement.size());
-    out->append(replacement);
+    PutVarint(out, uint64_t(occurrences));
+    PutVarint(out, uint64_t(n));
+    out->append(reinterpret_cast<const char*>(pattern), size_t(n));
+    PutVarint(out, uint64_t(m));
+    out->append(reinterpret_cast<const char*>(replacement), size_t(m));
 }
 
 void AppendRevert(std::string* out, const FileStamp& stamp) {

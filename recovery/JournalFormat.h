@@ -31,7 +31,7 @@ enum class Kind : uint8_t {
     Overwrite = 4,   // position, the byte
     Checkpoint = 5,  // Undo returns here
     Rewind = 6,      // Undo
-    ReplaceAll = 7,  // string mode, pattern, replacement (their bytes), the length after it
+    ReplaceAll = 7,  // occurrences, pattern and replacement bytes: all but the last occurrence replaced
     Revert = 8,      // the stamp of the file as read back
 };
 
@@ -39,11 +39,10 @@ enum class Kind : uint8_t {
 struct Record {
     Kind kind = Kind::Insert;
     int64_t position = 0;
-    int64_t count = 0;                     // Delete; the result length of ReplaceAll
+    int64_t count = 0;                     // Delete; the occurrences of ReplaceAll
     const unsigned char* bytes = nullptr;  // Insert's bytes, ReplaceAll's replacement
     int64_t size = 0;
-    unsigned char byte = 0;   // Overwrite
-    bool stringMode = false;  // ReplaceAll
+    unsigned char byte = 0;  // Overwrite
     const unsigned char* pattern = nullptr;
     int64_t patternSize = 0;
     FileStamp stamp;  // Header, Revert
@@ -57,8 +56,8 @@ void AppendDelete(std::string* out, int64_t position, int64_t count);
 void AppendOverwrite(std::string* out, int64_t position, unsigned char byte);
 void AppendCheckpoint(std::string* out);
 void AppendRewind(std::string* out);
-void AppendReplaceAll(std::string* out, bool stringMode, const std::string& pattern, const std::string& replacement,
-                      int64_t resultLength);
+void AppendReplaceAll(std::string* out, const unsigned char* pattern, int64_t n, const unsigned char* replacement,
+                      int64_t m, int64_t occurrences);
 void AppendRevert(std::string* out, const FileStamp& stamp);
 // The length and checksum that go before `body` in the file.
 void FrameHeader(const std::string& body, unsigned char out[kFrameOverhead]);

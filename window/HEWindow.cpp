@@ -16,7 +16,9 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "DocumentFile.h"
+#include "Document.h"
 #include "HEData.h"
+#include "HEDataStore.h"
 #include "HEMenuBar.h"
 #include "Journal.h"
 #include "OffsetPane.h"
@@ -65,7 +67,7 @@ HEWindow::HEWindow(const entry_ref* ref)
         &length, &onDisk);
     if (initStatus != B_OK) return;
     try {
-        document = new HEData(std::move(block), length);
+        document = new Document(std::make_unique<HEDataStore>(std::make_unique<HEData>(std::move(block), length)));
     } catch (const std::bad_alloc&) {
         initStatus = B_NO_MEMORY;
         return;
@@ -79,9 +81,8 @@ HEWindow::HEWindow(int32 number)
     : BWindow(BRect(0, 0, 100, 100), "", B_DOCUMENT_WINDOW, kWindowFlags, B_CURRENT_WORKSPACE) {
     metrics = Metrics{};
     std::snprintf(fileName, sizeof fileName, "Untitled %d", int(number));
-    try {
-        document = new HEData(nullptr, 0);
-    } catch (const std::bad_alloc&) {
+    document = Document::InMemory(nullptr, 0).release();
+    if (document == nullptr) {
         initStatus = B_NO_MEMORY;
         return;
     }
@@ -161,7 +162,6 @@ void HEWindow::SetupViews() {
     AddChild(statusPane);
 
     dataPane->SetCompanions(offsetPane, textPane, statusPane, scrollBar);
-    dataPane->journal = journal.get();
     dataPane->SetScrollBarParam();
     dataPane->SetMenuBar(menuBar);
 
@@ -171,7 +171,7 @@ void HEWindow::SetupViews() {
     GetSizeLimits(&minWidth, &maxWidth, &minHeight, &maxHeight);
     SetSizeLimits(minWidth, maxWidth, 42 + menuBarHeight + tagHeight + 2 * info.min_knob_size, maxHeight);
 
-    dataPane->modified = false;
+    dataPane->SetModified(false);
 }
 
 // Places the header strip, the three columns, the scroll bar and the status

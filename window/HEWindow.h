@@ -12,11 +12,12 @@
 #include <Window.h>
 
 #include "FileIdentity.h"
+#include "FileStamp.h"
 #include "Metrics.h"
 
 class BFilePanel;
 class DataPane;
-class HEData;
+class Document;
 class HEMenuBar;
 class Journal;
 class OrphanJournal;
@@ -89,10 +90,12 @@ private:
     // document is the file again, told once when it fails.
     void StartJournal();
     void RestartJournal();
+    // The document as read from or written to `path`, as a journal names it.
+    FileStamp StampOf(const std::string& path) const;
     void JournalFailed(BMessage* message);
 
     Metrics metrics;
-    HEData* document = nullptr;  // owned
+    Document* document = nullptr;  // owned
     int32 spacing = 2;
     entry_ref directoryRef;  // empty while untitled
     bool untitled = true;

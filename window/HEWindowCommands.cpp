@@ -35,8 +35,11 @@ void HEWindow::MessageReceived(BMessage* message) {
         dataPane->ReplaceAll(message);
         break;
     case kCmdGoto: {
-        int32 offset = -1;
-        message->FindInt32("offset", &offset);
+        // 64 bits from the panel; a 32-bit offset is taken as well.
+        int64 offset = -1;
+        int32 offset32 = -1;
+        if (message->FindInt64("offset", &offset) != B_OK && message->FindInt32("offset", &offset32) == B_OK)
+            offset = offset32;
         Activate(true);
         dataPane->Goto(offset);
         break;
@@ -101,8 +104,7 @@ void HEWindow::ToggleUtf8Correction() {
     if (item == nullptr) return;
     bool on = !item->IsMarked();
     item->SetMarked(on);
-    textPane->utf8Correction = on;
-    textPane->Invalidate();
+    textPane->SetUtf8Correction(on);
 }
 
 // One notch is one small step, a line; the bar keeps the value in range.
@@ -115,9 +117,9 @@ void HEWindow::ScrollByWheel(BMessage* message) {
 }
 
 void HEWindow::MenusBeginning() {
-    bool modified = dataPane->modified;
+    bool modified = dataPane->IsModified();
     bool selection = dataPane->state.hasSelection;
-    bool replace = dataPane->replaceEnabled;
+    bool replace = dataPane->CanReplace();
     struct {
         uint32 code;
         bool enabled;

@@ -12,7 +12,7 @@
 
 #include "CommandCodes.h"
 #include "DataPane.h"
-#include "HEData.h"
+#include "Document.h"
 #include "HEWindow.h"
 #include "Journal.h"
 #include "JournalReplay.h"
@@ -26,9 +26,15 @@ std::string HEWindow::FilePath() const {
     return untitled ? std::string() : entry_ref(directoryRef.Path(), fileName).Path();
 }
 
+FileStamp HEWindow::StampOf(const std::string& path) const {
+    return FileStamp::Of(path, document->Length(), [this](int64 at, int64 count, unsigned char* out) {
+        return document->Read(at, count, out) == 0;
+    });
+}
+
 void HEWindow::StartJournal() {
     if (!RecoveryFolder::Enabled()) return;
-    FileStamp base = untitled ? FileStamp::Untitled() : FileStamp::Of(FilePath(), document->data, document->length);
+    FileStamp base = untitled ? FileStamp::Untitled() : StampOf(FilePath());
     // Runs on the journal's thread: the window hears of it by a message.
     BMessenger self(this, this);
     journal = std::make_unique<Journal>(RecoveryFolder::Path(), base, [self](const std::string& reason) {
@@ -36,10 +42,11 @@ void HEWindow::StartJournal() {
         failed.AddString("reason", reason.c_str());
         self.SendMessage(&failed);
     });
+    document->SetObserver(journal.get());
 }
 
 void HEWindow::RestartJournal() {
-    if (journal) journal->Restart(FileStamp::Of(FilePath(), document->data, document->length));
+    if (journal) journal->Restart(StampOf(FilePath()));
 }
 
 void HEWindow::JournalFailed(BMessage* message) {
@@ -57,22 +64,20 @@ bool HEWindow::Recover(OrphanJournal* orphan, bool onFile) {
     const JournalFormat::Contents& contents = orphan->Contents();
     FileStamp base = orphan->Base();
     // The file as this window read it must be the one the changes were made to.
-    if (onFile && FileStamp::Of(FilePath(), document->data, document->length) != base) return false;
-    std::unique_ptr<JournalReplay> replay;
-    if (onFile)
-        replay = std::make_unique<JournalReplay>(document->data, document->length);
-    else
-        replay = std::make_unique<JournalReplay>(nullptr, base.untitled ? 0 : base.size);
-    if (replay->ApplyAll(contents.records) != JournalReplay::Result::Applied) return false;
-    if (!onFile && replay->NeedsBase()) return false;
-    int64 length = replay->Length();
-    if (length > HEData::kMaxLength) return false;
+    if (onFile && StampOf(FilePath()) != base) return false;
+    JournalReplay::BaseReader readBase;
+    if (onFile) {
+        readBase = [this](int64 at, int64 count, unsigned char* out) { return document->Read(at, count, out) == 0; };
+    }
+    JournalReplay replay(readBase, onFile ? document->Length() : base.untitled ? 0 : base.size);
+    if (replay.ApplyAll(contents.records) != JournalReplay::Result::Applied) return false;
+    if (!onFile && replay.NeedsBase()) return false;
+    int64 length = replay.Length();
     std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[size_t(length) + 1]);
-    if (!bytes) return false;
-    replay->CopyTo(bytes.get());
-    replay.reset();
-    if (document->SetData(bytes.get(), int32(length)) != 0) return false;
+    if (!bytes || !replay.CopyTo(bytes.get())) return false;
+    std::unique_ptr<Store> store = Document::InMemoryStore(bytes.get(), length);
     bytes.reset();
+    if (!store || store->MaxLength() < length || document->Replace(std::move(store)) != 0) return false;
 
     // The journal goes on where it ended when it is this document's own;
     // otherwise this window's journal starts with the whole content.
@@ -83,7 +88,11 @@ bool HEWindow::Recover(OrphanJournal* orphan, bool onFile) {
         if (!continued) close(fd);
     }
     if (journal && !continued) {
-        journal->Insert(0, document->data, document->length);
+        for (int64 at = 0, n = 0; at < document->Length(); at += n) {
+            const unsigned char* run = document->Bytes().Run(at, &n);
+            if (run == nullptr) break;
+            journal->Insert(at, run, n);
+        }
         journal->Flush();
         if (!journal->Failed()) orphan->Discard();
     }
@@ -94,6 +103,6 @@ bool HEWindow::Recover(OrphanJournal* orphan, bool onFile) {
     textPane->Invalidate();
     offsetPane->Invalidate();
     statusPane->Invalidate();
-    dataPane->modified = true;
+    dataPane->SetModified(true);
     return true;
 }

@@ -10,7 +10,7 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "DocumentFile.h"
-#include "HEData.h"
+#include "Document.h"
 #include "HEWindow.h"
 #include "Journal.h"
 #include "OffsetPane.h"
@@ -146,7 +146,9 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
     FileIdentity written;
     // What was typed up to the save is on disk first, whatever the save does.
     if (journal) journal->Flush();
-    status_t status = DocumentFile::Write(*directory, name, document->data, document->length, &written);
+    int64 length = 0;
+    const uint8* bytes = document->Contiguous(&length);
+    status_t status = DocumentFile::Write(*directory, name, bytes, int32(length), &written);
     if (status != B_OK) {
         WarnUser(status, name);
         // A save that could neither finish nor put the old bytes back leaves
@@ -156,10 +158,9 @@ bool HEWindow::Save(const entry_ref* directory, const char* name) {
         return false;
     }
     onDisk = written;
-    dataPane->modified = false;
+    dataPane->SetModified(false);
     untitled = false;
-    std::string path = entry_ref(directory->Path(), name).Path();
-    if (journal) journal->Restart(FileStamp::Of(path, document->data, document->length));
+    if (journal) journal->Restart(StampOf(entry_ref(directory->Path(), name).Path()));
     return true;
 }
 
@@ -200,7 +201,7 @@ void HEWindow::RevertFromFile() {
     int32 length = 0;
     FileIdentity read;
     status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length, &read);
-    if (status == B_OK && document->SetData(bytes.get(), length) != 0) status = B_NO_MEMORY;
+    if (status == B_OK && document->Replace(Document::InMemoryStore(bytes.get(), length)) != 0) status = B_NO_MEMORY;
     if (status != B_OK) {
         WarnReloadError(status);
         return;
@@ -215,13 +216,13 @@ void HEWindow::RevertFromFile() {
     textPane->Invalidate();
     offsetPane->Invalidate();
     statusPane->Invalidate();
-    dataPane->modified = false;
+    dataPane->SetModified(false);
 }
 
 bool HEWindow::QuitRequested() {
     std::string text = Format("Save changes to the file \"%s\"?", fileName);
     if (!IsActive()) Activate(true);
-    if (dataPane->modified) {
+    if (dataPane->IsModified()) {
         auto* ask = new BAlert("", text.c_str(), "Don't Save", "Cancel", "Save", B_WIDTH_AS_USUAL, B_INFO_ALERT);
         switch (ask->Go()) {
         case 0:  // Don't Save: the changes are dropped

@@ -39,8 +39,24 @@ grep -q RESIZE <<<"$actions" || e2e_fail "the document window cannot be resized:
 # A click on openbox's maximise button (right of the title bar: iconify,
 # maximise, close) is undone; the size is checked at the end.
 geometry=$(e2e_geometry "$a")
+geometryB=$(e2e_geometry "$b")
 read -r ax ay aw ah <<<"$geometry"
 e2e_click_screen $((ax + aw - 24)) $((ay - 10))
+# Requests from another client (wmctrl), several in a row on both windows:
+# each time the window gets back the frame it had, and keeps it (openbox
+# now and then clears the state and keeps the maximised frame).
+command -v wmctrl >/dev/null || e2e_fail "missing tool: wmctrl"
+for round in 1 2 3 4 5; do
+    for wid in "$a" "$b"; do
+        [ "$wid" = "$a" ] && want=$geometry || want=$geometryB
+        wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
+        deadline=$((SECONDS + E2E_TIMEOUT))
+        until [ "$(e2e_geometry "$wid")" = "$want" ] && ! prop "$wid" _NET_WM_STATE | grep -q MAXIMIZED; do
+            [ $SECONDS -lt $deadline ] || e2e_fail "window $wid stays at $(e2e_geometry "$wid") after a maximise, not $want"
+            sleep 0.05
+        done
+    done
+done
 
 # A change, then Ctrl+W: the close question.
 e2e_activate "$a"
@@ -88,6 +104,7 @@ wait_prop "$find" WM_STATE "Normal"
 
 prop "$a" _NET_WM_STATE | grep -q MAXIMIZED && e2e_fail "the document window is maximised"
 [ "$(e2e_geometry "$a")" = "$geometry" ] || e2e_fail "the document window was maximised to $(e2e_geometry "$a")"
+[ "$(e2e_geometry "$b")" = "$geometryB" ] || e2e_fail "the second window was maximised to $(e2e_geometry "$b")"
 
 # Another client destroys b's window; the quit still ends cleanly. The
 # question the quit asks about a's new change (on the application's thread)

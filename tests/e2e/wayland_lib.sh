@@ -15,7 +15,9 @@
 # compositor or its tools are missing or cannot start.
 
 # wl_init BUILD_DIR SOURCE_DIR [SCALE]: starts the compositor with one
-# 1280x1024 output at SCALE (1 by default).
+# 1280x1024 output at SCALE (1 by default) and a keyboard that stays
+# (wl_idle_keyboard); with WL_KEYBOARD=none the seat has no keyboard until a
+# test makes one.
 wl_init() {
     E2E_BUILD=$(cd "${1:?build directory}" && pwd)
     E2E_SRC=$(cd "${2:?source directory}" && pwd)
@@ -55,16 +57,9 @@ wl_init() {
         sleep 0.05
     done
     WL_ENV+=(WAYLAND_DISPLAY="$socket" SWAYSOCK="$(ls "$E2E_WL_DIR"/sway-ipc.*.sock | head -n 1)")
-    # The seat has no keyboard until wtype makes one, and SDL 2.26 crashes
-    # when a keyboard's modifiers reach it before its keymap: a virtual
-    # keyboard that idles for the whole test gives the seat one, with a
-    # keymap, before any program starts.
-    "${WL_AS[@]}" "${WL_ENV[@]}" wtype -s 86400000 >/dev/null 2>&1 &
-    E2E_PIDS[keyboard]=$!
-    until wl_run swaymsg -t get_inputs -r 2>/dev/null | grep -q '"type": "keyboard"'; do
-        [ $SECONDS -lt $deadline ] || wl_skip "wtype could not give the seat a keyboard"
-        sleep 0.05
-    done
+    # The seat keeps a keyboard, as a desktop's does, unless the test is
+    # about keyboards that come and go.
+    [ "${WL_KEYBOARD:-idle}" = none ] || wl_idle_keyboard
     # A build directory the compositor's user cannot enter (a checkout in
     # root's home) is copied, the programs only, into the scratch directory.
     if ! wl_run test -x "$E2E_BUILD/e2e/prog_clipboard"; then
@@ -77,6 +72,27 @@ wl_init() {
     fi
     # Programs under test find a Wayland display and no X one.
     unset DISPLAY
+}
+
+# wl_idle_keyboard: a virtual keyboard that stays for the rest of the test
+# (wtype sleeping), and waits until the seat has it. A headless compositor has
+# no input devices, and each other wtype brings a keyboard of its own and
+# takes it away when it ends: without one that stays, the seat's keyboard
+# comes and goes with each, and keys typed before a program has bound the new
+# one are lost.
+wl_idle_keyboard() {
+    "${WL_AS[@]}" "${WL_ENV[@]}" wtype -s 86400000 >/dev/null 2>&1 &
+    E2E_PIDS[keyboard$!]=$!
+    wl_wait_keyboard
+}
+
+# wl_wait_keyboard: waits until the seat has a keyboard.
+wl_wait_keyboard() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until wl_run swaymsg -t get_inputs -r 2>/dev/null | grep -q '"type": "keyboard"'; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "the seat has no keyboard"
+        sleep 0.05
+    done
 }
 
 # wl_skip MESSAGE: ends the test as skipped.

@@ -19,7 +19,7 @@
 
 #include "CommandCodes.h"
 #include "DataPane.h"
-#include "HEData.h"
+#include "Document.h"
 #include "HEApplication.h"
 #include "HEMenuBar.h"
 #include "HEWindow.h"
@@ -132,12 +132,14 @@ public:
     // The document's bytes.
     std::string Bytes(BWindow* w) {
         return Read(w, [&] {
-            HEData* doc = Pane(w)->document;
-            return std::string(reinterpret_cast<const char*>(doc->data), size_t(doc->length));
+            const ::Document* doc = Pane(w)->document;
+            std::string bytes(size_t(doc->Length()), '\0');
+            doc->Read(0, doc->Length(), reinterpret_cast<unsigned char*>(bytes.data()));
+            return bytes;
         });
     }
     bool Modified(BWindow* w) {
-        return Read(w, [&] { return Pane(w)->modified; });
+        return Read(w, [&] { return Pane(w)->IsModified(); });
     }
 
     // The centre of a named view, in its window's coordinates.

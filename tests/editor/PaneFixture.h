@@ -12,6 +12,7 @@
 #include <AppDefs.h>
 #include <Clipboard.h>
 #include <Font.h>
+#include <Document.h>
 #include <HEData.h>
 #include <MenuItem.h>
 #include <Region.h>
@@ -46,8 +47,10 @@ struct TestMetrics {
     }
 };
 
-inline std::string Bytes(const HEData& doc) {
-    return std::string(reinterpret_cast<const char*>(doc.data), size_t(doc.length));
+inline std::string Bytes(const Document& doc) {
+    std::string bytes(size_t(doc.Length()), '\0');
+    doc.Read(0, doc.Length(), reinterpret_cast<unsigned char*>(bytes.data()));
+    return bytes;
 }
 
 inline std::vector<BRect> Rects(const BRegion& region) {
@@ -61,7 +64,7 @@ inline std::vector<BRect> Rects(const BRegion& region) {
 // an Undo item of its own. lines: the pane's height in lines.
 struct PaneRig {
     std::shared_ptr<TestMetrics> m;
-    std::unique_ptr<HEData> doc;
+    std::unique_ptr<Document> doc;
     std::unique_ptr<DataPane> pane;
     std::unique_ptr<BView> offsetStandIn;
     std::unique_ptr<BView> textStandIn;
@@ -70,11 +73,11 @@ struct PaneRig {
 
     explicit PaneRig(const std::string& bytes, int32 spacing = 2, int32 lines = 16,
                      std::shared_ptr<TestMetrics> shared = nullptr)
-        : PaneRig(std::make_unique<HEData>(reinterpret_cast<const unsigned char*>(bytes.data()), int32(bytes.size())),
+        : PaneRig(Document::InMemory(reinterpret_cast<const unsigned char*>(bytes.data()), int64(bytes.size())),
                   spacing, lines, shared) {}
 
     // Over a document made elsewhere (one too long to pass as a string).
-    PaneRig(std::unique_ptr<HEData> document, int32 spacing = 2, int32 lines = 16,
+    PaneRig(std::unique_ptr<Document> document, int32 spacing = 2, int32 lines = 16,
             std::shared_ptr<TestMetrics> shared = nullptr)
         : m(shared ? shared : std::make_shared<TestMetrics>()), doc(std::move(document)) {
         int32 height = lines * m->metrics.lineHeight - 1;
@@ -92,7 +95,7 @@ struct PaneRig {
     int32 lh() const { return m->metrics.lineHeight; }
     std::string Bytes() const { return panetest::Bytes(*doc); }
     // The centre of byte i's drawn cell, shifted by dx pixels.
-    BPoint CellCentre(int32 i, float dx = 0) const {
+    BPoint CellCentre(int64 i, float dx = 0) const {
         BPoint a = pane->IndexToPoint(i, 0), b = pane->IndexToPoint(i, 1);
         return BPoint((a.x + b.x) / 2 + dx, (a.y + b.y) / 2);
     }

@@ -55,7 +55,7 @@ struct OneDocument {
 
     struct Selection {
         bool has;
-        int32 start, end, caret, anchor;
+        int64 start, end, caret, anchor;
         bool atLineEnd;
     };
     Selection State() {

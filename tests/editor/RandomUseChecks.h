@@ -37,19 +37,19 @@ inline Observed Observe(panetest::OneDocument& doc) {
     return doc.Read([&] {
         Observed o{};
         DataPane* pane = doc.Pane();
-        HEData* d = pane->document;
-        o.bytes.assign(reinterpret_cast<const char*>(d->data), size_t(d->length));
+        const Document* d = pane->document;
+        o.bytes = panetest::Bytes(*d);
         const PaneState& st = pane->state;
         o.s = Caret{st.hasSelection,   st.caretIndex,   st.anchorIndex, st.caretAtLineEnd,
                     st.selectionStart, st.selectionEnd, st.replaceState};
         o.pendingDigit = pane->pendingDigit;
-        o.replaceEnabled = pane->replaceEnabled;
-        o.modified = pane->modified;
+        o.replaceEnabled = pane->CanReplace();
+        o.modified = pane->IsModified();
         BMenuItem* undo = apptest::Editor::Item(doc.w, kUndo);
         o.undoEnabled = undo->IsEnabled();
         o.undoLabel = undo->Label();
         o.paneSpacing = pane->spacing;
-        o.documentSpacing = d->spacing;
+        o.documentSpacing = d->Spacing();
 
         BRegion expected;
         if (st.hasSelection) pane->IndexToRegion(&expected, st.selectionStart, st.selectionEnd);
@@ -68,7 +68,7 @@ inline Observed Observe(panetest::OneDocument& doc) {
         o.lh = pane->metrics->lineHeight;
         o.cw = pane->charWidth;
         o.bounds = pane->Bounds();
-        int64 total = (int64(d->length) / 16 + 1) * o.lh;
+        int64 total = (d->Length() / 16 + 1) * o.lh;
         int64 visible = o.bounds.IntegerHeight() + 1;
         o.expectedScrollMax = total > visible ? double(total - visible) : 0;
         BRect caret = pane->CaretRect();

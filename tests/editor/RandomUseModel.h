@@ -21,11 +21,11 @@ namespace randomuse {
 // region, which is checked against the range separately).
 struct Caret {
     bool hasSelection = false;
-    int32 caretIndex = 0;
-    int32 anchorIndex = 0;
+    int64 caretIndex = 0;
+    int64 anchorIndex = 0;
     bool caretAtLineEnd = false;
-    int32 selectionStart = 0;
-    int32 selectionEnd = 0;
+    int64 selectionStart = 0;
+    int64 selectionEnd = 0;
     int32 replaceState = NoMatch;
     bool operator==(const Caret&) const = default;
 };

@@ -35,7 +35,7 @@ void ReplaceByRename(const ScratchDir& dir, const std::string& content) {
 
 struct PaneSummary {
     bool hasSelection;
-    int32 caret;
+    int64 caret;
     bool undoEnabled;
     std::string status;
 };

@@ -214,24 +214,25 @@ TEST(FindPanelRoad, FindAndReplaceInTheActiveDocument) {
     auto selection = [&] {
         return editor.Read(w, [&] {
             PaneState s = Editor::Pane(w)->state;
-            return s.hasSelection ? std::make_pair(s.selectionStart, s.selectionEnd) : std::make_pair(-1, -1);
+            return s.hasSelection ? std::make_pair(s.selectionStart, s.selectionEnd)
+                                  : std::make_pair(int64(-1), int64(-1));
         });
     };
 
     // Find Next before the panel was ever filled in sends nothing.
     editor.Command(w, 'G');
-    EXPECT_EQ(selection(), std::make_pair(-1, -1));
+    EXPECT_EQ(selection(), std::make_pair(int64(-1), int64(-1)));
 
     editor.Command(w, 'F');
     auto* panel = dynamic_cast<FindPanel*>(editor.driver.FindWindow("Find"));
     editor.driver.Type(panel, "41");
     editor.driver.Key(panel, B_ENTER);
-    EXPECT_EQ(selection(), std::make_pair(0, 1));
+    EXPECT_EQ(selection(), std::make_pair(int64(0), int64(1)));
     EXPECT_EQ(editor.driver.ActiveWindow(), w) << "a panel command brings its document forward";
     EXPECT_TRUE(editor.Read(panel, [&] { return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled(); }));
 
     editor.Command(w, 'G');  // Find Next
-    EXPECT_EQ(selection(), std::make_pair(2, 3));
+    EXPECT_EQ(selection(), std::make_pair(int64(2), int64(3)));
     editor.ClickView(panel, "replacetext");
     editor.driver.Type(panel, "4242");
     editor.Command(w, '=');  // Replace

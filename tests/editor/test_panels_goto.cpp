@@ -69,7 +69,8 @@ TEST(GotoPanelRoad, OffsetsSelectOrBeep) {
     auto selection = [&] {
         return editor.Read(w, [&] {
             PaneState s = Editor::Pane(w)->state;
-            return s.hasSelection ? std::make_pair(s.selectionStart, s.selectionEnd) : std::make_pair(-1, -1);
+            return s.hasSelection ? std::make_pair(s.selectionStart, s.selectionEnd)
+                                  : std::make_pair(int64(-1), int64(-1));
         });
     };
 
@@ -79,7 +80,7 @@ TEST(GotoPanelRoad, OffsetsSelectOrBeep) {
 
     struct Row {
         const char* text;
-        std::pair<int32, int32> selected;
+        std::pair<int64, int64> selected;
         int beeps;
     } rows[] = {
         {"", {0, 1}, 0},           {"ff", {255, 256}, 0},
@@ -146,8 +147,8 @@ TEST(GotoPanelRoad, CommandAfterTheTargetClosedGoesToTheFrontDocument) {
     EXPECT_EQ(editor.driver.BeepCount(), 0);
     auto selection = editor.Read(a, [&] {
         const PaneState& s = Editor::Pane(a)->state;
-        return s.hasSelection ? std::make_pair(s.selectionStart, s.selectionEnd) : std::make_pair(-1, -1);
+        return s.hasSelection ? std::make_pair(s.selectionStart, s.selectionEnd) : std::make_pair(int64(-1), int64(-1));
     });
-    EXPECT_EQ(selection, std::make_pair(1, 2));
+    EXPECT_EQ(selection, std::make_pair(int64(1), int64(2)));
     EXPECT_EQ(editor.driver.ActiveWindow(), a);
 }

@@ -32,7 +32,7 @@ void ExpectCellsShow(OneDocument& doc, int32 start, int32 end, const char* what)
         for (int64 line = firstLine; line <= lastLine; line++) {
             for (int32 column = 0; column < 16; column++) {
                 int64 index = line * 16 + column;
-                if (index >= pane->document->length) break;
+                if (index >= pane->document->Length()) break;
                 auto blank = [&](BView* view, BPoint p) {
                     return doc.w->ConvertFromScreen(view->ConvertToScreen(BPoint(p.x + 1, p.y + float(lh - 1))));
                 };

@@ -45,7 +45,7 @@ TEST(PaneClipboardMemory, CopyCutAndPastePastTheMemoryLimitChangeNothing) {
         getrlimit(RLIMIT_AS, &limit);
         limit.rlim_cur = MappedBytes() + (48 << 20);
         if (setrlimit(RLIMIT_AS, &limit) != 0) return "SKIP no address space limit";
-        auto length = [&] { return doc.Read([&] { return doc.Pane()->document->length; }); };
+        auto length = [&] { return doc.Read([&] { return doc.Pane()->document->Length(); }); };
 
         doc.driver().Key(doc.w, 'a', B_COMMAND_KEY);
         doc.driver().ResetBeepCount();

@@ -12,7 +12,7 @@ void Send(DataPane* pane, uint32 what) {
 }
 
 struct Caret {
-    int32 index;
+    int64 index;
     bool atLineEnd;
     bool operator==(const Caret& o) const { return index == o.index && atLineEnd == o.atLineEnd; }
 };
@@ -229,7 +229,7 @@ TEST(PaneTyping, AMoveBetweenTheDigitsEndsTheByte) {
     p->ArrowKeyControl(1, false);
     rig.Keys("1");
     EXPECT_EQ(rig.Bytes(), std::string("\x70\x00\x10\x00\x00\x00", 6));
-    EXPECT_TRUE(p->modified);
+    EXPECT_TRUE(p->IsModified());
 }
 
 TEST(PaneTyping, OtherKeysBeepOncePerByte) {
@@ -244,7 +244,7 @@ TEST(PaneTyping, OtherKeysBeepOncePerByte) {
         EXPECT_EQ(Beeps() - before, r.beeps) << r.bytes;
     }
     EXPECT_EQ(rig.Bytes(), "\x01");
-    EXPECT_FALSE(rig.pane->modified);
+    EXPECT_FALSE(rig.pane->IsModified());
 }
 
 TEST(PaneUndo, TypingOverASelectionAndUndo) {
@@ -267,7 +267,7 @@ TEST(PaneUndo, TypingOverASelectionAndUndo) {
     EXPECT_FALSE(rig.undo->IsEnabled());
     EXPECT_STREQ(rig.undo->Label(), "Can't Undo");
     // The bytes differ from what was saved last, whatever that was.
-    EXPECT_TRUE(p->modified);
+    EXPECT_TRUE(p->IsModified());
 }
 
 TEST(PaneUndo, ReturnsToTheLastCheckpoint) {
@@ -348,7 +348,7 @@ TEST(PaneUndo, RevertLeavesNothingToUndo) {
     Send(p, kDeleteSelection);
     ASSERT_TRUE(rig.undo->IsEnabled());
     // The window reloads a shorter file, then resets the pane.
-    rig.doc->SetData(reinterpret_cast<const unsigned char*>("xy"), 2);
+    rig.doc->Replace(Document::InMemoryStore(reinterpret_cast<const unsigned char*>("xy"), 2));
     p->ReinitAfterRevert();
     EXPECT_FALSE(rig.undo->IsEnabled());
     EXPECT_EQ(p->state.caretIndex, 0);

@@ -21,7 +21,7 @@ BMessage Search(const char* find, const char* replace, bool stringMode, bool wra
 
 struct Selected {
     bool has;
-    int32 start, end;
+    int64 start, end;
     bool operator==(const Selected& o) const { return has == o.has && (!has || (start == o.start && end == o.end)); }
 };
 
@@ -41,7 +41,7 @@ TEST(PaneFind, WrapAndSuccessiveFinds) {
     p->state.caretIndex = 1;
     p->Find(&hex);
     EXPECT_EQ(SelectionOf(p), (Selected{true, 4, 6}));
-    EXPECT_TRUE(p->replaceEnabled);
+    EXPECT_TRUE(p->CanReplace());
     p->Find(&hex);
     EXPECT_EQ(SelectionOf(p), (Selected{true, 8, 10}));
     // Without wrap the one before the caret is not found.
@@ -49,7 +49,7 @@ TEST(PaneFind, WrapAndSuccessiveFinds) {
     p->Find(&hex);
     EXPECT_EQ(Beeps(), before + 1);
     EXPECT_EQ(SelectionOf(p), (Selected{true, 8, 10}));  // a miss changes nothing
-    EXPECT_FALSE(p->replaceEnabled);
+    EXPECT_FALSE(p->CanReplace());
     BMessage wrapped = Search("AB", "", true, true);
     p->Find(&wrapped);
     EXPECT_EQ(SelectionOf(p), (Selected{true, 0, 2}));
@@ -71,7 +71,7 @@ TEST(PaneFind, EmptyPatternsAreNeverFound) {
         p->ReplaceAndFind(&find);
         EXPECT_EQ(Beeps(), before + 3) << '"' << pattern << '"';
         EXPECT_EQ(rig.Bytes(), "abc");
-        EXPECT_FALSE(p->modified);
+        EXPECT_FALSE(p->IsModified());
     }
 }
 
@@ -84,8 +84,8 @@ TEST(PaneReplace, OnlyAFoundMatchIsReplaced) {
     EXPECT_EQ(rig.Bytes(), "xBCxAx");
     EXPECT_EQ(SelectionOf(p), (Selected{true, 1, 3}));
     EXPECT_EQ(p->state.replaceState, ReplacementSelected);
-    EXPECT_FALSE(p->replaceEnabled);
-    EXPECT_TRUE(p->modified);
+    EXPECT_FALSE(p->CanReplace());
+    EXPECT_TRUE(p->IsModified());
     // A second Replace without a new Find beeps.
     int32 before = Beeps();
     p->Replace(&m);
@@ -120,10 +120,10 @@ TEST(PaneReplace, UndoEndsThePermission) {
     rig.Keys("00");
     BMessage m = Search("41", "42", false);
     p->Find(&m);
-    ASSERT_TRUE(p->replaceEnabled);
+    ASSERT_TRUE(p->CanReplace());
     BMessage undo(kUndo);
     p->MessageReceived(&undo);
-    EXPECT_FALSE(p->replaceEnabled);
+    EXPECT_FALSE(p->CanReplace());
     int32 before = Beeps();
     p->Replace(&m);
     EXPECT_EQ(Beeps(), before + 1);
@@ -161,7 +161,7 @@ TEST(PaneReplace, ReplaceAndFindMovesOn) {
     p->ReplaceAndFind(&m);
     EXPECT_EQ(rig.Bytes(), "BBxAxA");
     EXPECT_EQ(SelectionOf(p), (Selected{true, 3, 4}));
-    EXPECT_TRUE(p->replaceEnabled);
+    EXPECT_TRUE(p->CanReplace());
 }
 
 TEST(PaneReplaceAll, Cases) {
@@ -192,7 +192,7 @@ TEST(PaneReplaceAll, Cases) {
         EXPECT_EQ(rig.Bytes(), r.result) << r.what;
         EXPECT_EQ(Beeps(), before + 1) << r.what;  // the last search always fails
         EXPECT_FALSE(p->state.hasSelection) << r.what;
-        EXPECT_FALSE(p->replaceEnabled) << r.what;
+        EXPECT_FALSE(p->CanReplace()) << r.what;
         if (r.result != r.bytes) {
             EXPECT_EQ(p->state.caretIndex, r.caret) << r.what;
         }
@@ -212,18 +212,18 @@ void ReplaceAllStepByStep(DataPane* p, const char* find, const char* replace, bo
     p->FindHexAndSelect(0, find, stringMode, false);
     while (p->state.replaceState == MatchSelected) {
         p->DeleteSelection();
-        int32 m;
+        int64 m;
         if (stringMode) {
-            m = int32(strlen(replace));
+            m = int64(strlen(replace));
             p->document->Insert(p->state.caretIndex, reinterpret_cast<const unsigned char*>(replace), m);
         } else {
             m = p->document->InsertHexString(p->state.caretIndex, replace);
         }
         p->SetScrollBarParam();
-        int32 next = p->state.caretIndex + m;
+        int64 next = p->state.caretIndex + m;
         p->state.replaceState = ReplacementSelected;
         p->FindHexAndSelect(next, find, stringMode, false);
-        p->modified = true;
+        p->SetModified(true);
     }
     p->DisableReplace();
 }
@@ -245,8 +245,8 @@ Observed Observe(PaneRig& rig, int32 beepsBefore) {
     Observed o;
     o.bytes = rig.Bytes();
     o.state = p->state;
-    o.replaceEnabled = p->replaceEnabled;
-    o.modified = p->modified;
+    o.replaceEnabled = p->CanReplace();
+    o.modified = p->IsModified();
     o.pendingDigit = p->pendingDigit;
     double min;
     rig.bar->GetRange(&min, &o.max);

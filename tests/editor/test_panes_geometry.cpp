@@ -191,7 +191,7 @@ TEST(PaneGeometry, RegroupingKeepsTheSelectionAndRebuildsItsRegion) {
     p->Select(3, 21);
     for (int32 spacing : {4, 1, 2}) {
         p->SetSpacing(spacing);
-        EXPECT_EQ(rig.doc->spacing, spacing);
+        EXPECT_EQ(rig.doc->Spacing(), spacing);
         EXPECT_TRUE(p->state.hasSelection);
         EXPECT_EQ(p->state.selectionStart, 3);
         EXPECT_EQ(p->state.selectionEnd, 21);
@@ -293,8 +293,8 @@ TEST(ColumnHeader, LabelsAndWidthsFollowTheColumns) {
 
 TEST(OffsetColumn, WideEnoughForEightDigitsAndAColon) {
     TestMetrics m;
-    HEData doc(nullptr, 0);
-    OffsetPane offsets(&doc, &m.metrics, 100);
+    std::unique_ptr<Document> doc = Document::InMemory(nullptr, 0);
+    OffsetPane offsets(doc.get(), &m.metrics, 100);
     EXPECT_EQ(offsets.Bounds().Width(), float(int32(offsets.StringWidth("FFFFFFFF:")) + 1));
     EXPECT_EQ(offsets.Bounds().Height(), 99);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "HEDataStore.h"
 #include "PaneFixture.h"
 
 using namespace panetest;
@@ -36,10 +37,10 @@ const char* Name(Command c) {
 // ends: a refusal at the limit must not have touched it at all, and the
 // small documents fit in the ends whole.
 struct Seen {
-    int32 length;
+    int64 length;
     std::string head, tail;
     bool hasSelection;
-    int32 selectionStart, selectionEnd, caret, anchor;
+    int64 selectionStart, selectionEnd, caret, anchor;
     int32 replaceState;
     bool replaceEnabled, modified, undoEnabled;
     std::string undoLabel;
@@ -53,23 +54,25 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
 }
 
 Seen Look(const PaneRig& rig) {
-    const HEData& d = *rig.doc;
+    const Document& d = *rig.doc;
     const PaneState& s = rig.pane->state;
-    int32 end = d.length < 4096 ? d.length : 4096;
-    auto text = [&](int32 from, int32 count) {
-        return std::string(reinterpret_cast<const char*>(d.data) + from, size_t(count));
+    int64 end = d.Length() < 4096 ? d.Length() : 4096;
+    auto text = [&](int64 from, int64 count) {
+        std::string bytes(size_t(count), '\0');
+        d.Read(from, count, reinterpret_cast<unsigned char*>(bytes.data()));
+        return bytes;
     };
-    return {d.length,
+    return {d.Length(),
             text(0, end),
-            text(d.length - end, end),
+            text(d.Length() - end, end),
             s.hasSelection,
             s.selectionStart,
             s.selectionEnd,
             s.caretIndex,
             s.anchorIndex,
             s.replaceState,
-            rig.pane->replaceEnabled,
-            rig.pane->modified,
+            rig.pane->CanReplace(),
+            rig.pane->IsModified(),
             rig.undo->IsEnabled(),
             rig.undo->Label()};
 }
@@ -85,7 +88,7 @@ Seen RunCommand(PaneRig& rig, TestClipboard& clipboard, Command command, const s
     p->state.caretIndex = p->state.anchorIndex = 3;
     if (command == Command::Replace || command == Command::ReplaceAndFind) p->FindHexAndSelect(0, "41", false, false);
     if (command == Command::PasteOverSelection) p->Select(2, 3);
-    p->modified = edited;
+    p->SetModified(edited);
     rig.undo->SetEnabled(edited);
     rig.undo->SetLabel(edited ? "Undo" : "Can't Undo");
     Seen before = Look(rig);
@@ -160,7 +163,7 @@ TEST(PaneLimits, NothingChangesWhenMemoryRunsOut) {
             // And the same command succeeds once memory is there again.
             RunCommand(rig, clipboard, command, text, edited);
             int32 grown = command == Command::ReplaceAll ? 2 * 299 : command == Command::Paste ? 300 : 299;
-            EXPECT_EQ(rig.doc->length, 64 + grown);
+            EXPECT_EQ(rig.doc->Length(), 64 + grown);
         }
     }
 }
@@ -176,7 +179,8 @@ TEST(PaneLimits, NothingChangesPastTheLengthLimit) {
     ASSERT_TRUE(block);
     memset(block.get(), 0, 1 << 16);
     block[length - 40] = block[length - 20] = 0x41;
-    PaneRig rig(std::make_unique<HEData>(std::move(block), length));
+    PaneRig rig(
+        std::make_unique<Document>(std::make_unique<HEDataStore>(std::make_unique<HEData>(std::move(block), length))));
     for (Command command : kCommands) {
         std::string text = command == Command::ReplaceAll ? "41 41" : command == Command::Paste ? "01 02" : "01 02 03";
         for (bool edited : {false, true}) {
@@ -191,10 +195,10 @@ TEST(PaneLimits, NothingChangesPastTheLengthLimit) {
     rig.pane->Unselect();
     rig.pane->state.caretIndex = rig.pane->state.anchorIndex = length;
     rig.Keys("7");
-    EXPECT_EQ(rig.doc->length, HEData::kMaxLength);
+    EXPECT_EQ(rig.doc->Length(), HEData::kMaxLength);
     int32 beeps = Beeps();
     rig.Keys("78");
-    EXPECT_EQ(rig.doc->length, HEData::kMaxLength);
+    EXPECT_EQ(rig.doc->Length(), HEData::kMaxLength);
     EXPECT_EQ(Beeps() - beeps, 1) << "the second digit completes the byte; the third has no room";
     // With no room at all a paste still beeps: the clipboard's text is not
     // refused unread for its length.

@@ -2,6 +2,7 @@
 // exactly as deleting the half-typed byte and inserting the completed one
 // would leave it: bytes, capacity, caret, and the scroll position, which the
 // shorter document in between can pull up when it has one line fewer.
+#include "HEDataStore.h"
 #include "PaneFixture.h"
 
 #include <ostream>
@@ -13,7 +14,7 @@ using panetest::PaneRig;
 struct Outcome {
     std::string bytes;
     int32 spare;
-    int32 caret;
+    int64 caret;
     double scroll;
     bool operator==(const Outcome&) const = default;
     friend void PrintTo(const Outcome& o, std::ostream* os) {
@@ -21,7 +22,10 @@ struct Outcome {
     }
 };
 
-Outcome Of(const PaneRig& rig) { return {rig.Bytes(), rig.doc->spare, rig.pane->state.caretIndex, rig.bar->Value()}; }
+Outcome Of(const PaneRig& rig) {
+    const HEData& data = static_cast<const HEDataStore&>(rig.doc->Bytes()).Data();
+    return {rig.Bytes(), data.spare, rig.pane->state.caretIndex, rig.bar->Value()};
+}
 
 // The pane after the first digit '4' typed at `caret`, then scrolled to the
 // end (scrolling keeps the byte half typed).
@@ -58,7 +62,7 @@ TEST(PaneTypingInPlace, SecondDigitEndsAsDeleteAndInsertWould) {
             EXPECT_EQ(Of(*typed), Of(*reference));
             EXPECT_EQ(typed->Bytes()[size_t(caret)], '\x41');
             EXPECT_EQ(typed->pane->pendingDigit, 0);
-            EXPECT_TRUE(typed->pane->modified);
+            EXPECT_TRUE(typed->pane->IsModified());
         }
     }
 }

@@ -47,10 +47,10 @@ TEST(RandomUseFindings, UndoAfterAFindTurnsReplaceOff) {
     doc.driver().Type(panel, "41");
     doc.driver().Key(panel, B_ENTER);
     ASSERT_TRUE(doc.State().has);
-    ASSERT_TRUE(doc.Read([&] { return doc.Pane()->replaceEnabled; }));
+    ASSERT_TRUE(doc.Read([&] { return doc.Pane()->CanReplace(); }));
     doc.editor.Command(doc.w, 'z');
     EXPECT_FALSE(doc.State().has);
-    EXPECT_FALSE(doc.Read([&] { return doc.Pane()->replaceEnabled; }));
+    EXPECT_FALSE(doc.Read([&] { return doc.Pane()->CanReplace(); }));
     EXPECT_FALSE(
         doc.editor.Read(panel, [&] { return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled(); }));
 }

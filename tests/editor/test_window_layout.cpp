@@ -129,7 +129,7 @@ TEST(WindowLayout, Utf8CorrectionTogglesMarkAndPaneTogether) {
     HEWindow* w = editor.Document("Untitled 1");
     auto state = [&] {
         return editor.Read(w, [&] {
-            return std::make_pair(Editor::Item(w, kUtf8Correction)->IsMarked(), Editor::Text(w)->utf8Correction);
+            return std::make_pair(Editor::Item(w, kUtf8Correction)->IsMarked(), Editor::Text(w)->Utf8Correction());
         });
     };
     EXPECT_EQ(state(), std::make_pair(false, false));

@@ -4,6 +4,7 @@
 
 #include "EditorTestSupport.h"
 #include "EditorDriver.h"
+#include "HEData.h"
 
 using apptest::Editor;
 using apptest::ScratchDir;

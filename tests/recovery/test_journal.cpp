@@ -90,8 +90,9 @@ struct Edited {
         document.Rewind();
         journal.Rewind();
     }
-    // What the pane's Replace All leaves: every occurrence replaced, the
-    // checkpoint before the last.
+    // What a Replace All does: the store replaces all occurrences but the
+    // last (keeping nothing for Undo), then the pane takes a checkpoint and
+    // replaces the last one.
     void ReplaceAll(const std::string& find, const std::string& replace) {
         std::string now = Bytes(document);
         std::vector<size_t> at;
@@ -106,10 +107,13 @@ struct Edited {
         }
         result += now.substr(read);
         document.SetData(reinterpret_cast<const unsigned char*>(result.data()), int32_t(result.size()));
+        journal.ReplaceAll(reinterpret_cast<const unsigned char*>(find.data()), int64_t(find.size()),
+                           reinterpret_cast<const unsigned char*>(replace.data()), int64_t(replace.size()),
+                           int64_t(at.size()));
         int32_t last = int32_t(at.back() + (at.size() - 1) * (replace.size() - find.size()));
-        document.Delete(last, int32_t(find.size()));
-        document.Insert(last, reinterpret_cast<const unsigned char*>(replace.data()), int32_t(replace.size()));
-        journal.ReplaceAll(true, find, replace, document.length);
+        Checkpoint();
+        Delete(last, int32_t(find.size()));
+        if (!replace.empty()) Insert(last, replace);
     }
 };
 
@@ -406,10 +410,9 @@ TEST(Journal, ChangedFileIsToldAndOnlyWholeContentRecovers) {
         EXPECT_EQ(replay.NeedsBase(), row.needsBase) << row.name;
         JournalFormat::Record all;
         all.kind = JournalFormat::Kind::ReplaceAll;
-        all.stringMode = true;
         all.pattern = reinterpret_cast<const unsigned char*>("a");
         all.patternSize = 1;
-        all.count = replay.Length();
+        all.count = 1;
         EXPECT_EQ(replay.Apply(all) == JournalReplay::Result::NeedsBase, row.needsBase) << row.name;
     }
 }

@@ -1,6 +1,7 @@
 #include "SdlBell.h"
 
 #include <SDL_syswm.h>
+#include <alsa/asoundlib.h>
 #include <canberra.h>
 
 #include <string>
@@ -18,11 +19,19 @@ ca_context* context = nullptr;
 // the sound library's complaints on stderr.
 bool soundless = false;
 
+// The sound library reaches the sound card through ALSA, whose library
+// writes each failure to stderr (eight lines a bell on a machine without a
+// card). A failed bell is no news for the user: we fall back to the X bell.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+
 // True when the desktop's "bell" sound started (it plays on the library's
 // own threads).
 bool play_bell_sound(unsigned long x11Window) {
     if (soundless) return false;
-    if (context == nullptr && ca_context_create(&context) != CA_SUCCESS) context = nullptr;
+    if (context == nullptr) {
+        snd_lib_error_set_handler(quiet_alsa);
+        if (ca_context_create(&context) != CA_SUCCESS) context = nullptr;
+    }
     const std::string xid = std::to_string(x11Window);
     // The window lets the sound server honour the desktop's settings for it.
     soundless = context == nullptr ||

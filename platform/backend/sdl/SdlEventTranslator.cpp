@@ -14,6 +14,10 @@ namespace platform::sdl {
 
 namespace {
 
+// How long after a maximise of a window that may not be maximised its old
+// size is held (the window manager's restore comes within milliseconds).
+constexpr uint32 kUnzoomWindowMs = 2000;
+
 bool is_modifier_key(SDL_Keycode key) {
     switch (key) {
     case SDLK_LCTRL:
@@ -195,6 +199,7 @@ void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEven
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         int32 width = int32(event.data1 / scale);
         int32 height = int32(event.data2 / scale);
+        if (UndoZoom(w, width, height)) break;
         int32 clampedW = std::max(1, width), clampedH = std::max(1, height);
         backend.ClampSize(w, &clampedW, &clampedH);
         if (w.fixedWidth) clampedW = w.width;
@@ -246,7 +251,10 @@ void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEven
     // A window manager may keep the frame buttons that the hints ask it to
     // drop (openbox keeps maximise and minimise): the window undoes them.
     case SDL_WINDOWEVENT_MAXIMIZED:
-        if (!w.zoomable) SDL_RestoreWindow(w.window);
+        if (!w.zoomable) {
+            w.unzoomDeadline = SDL_GetTicks() + kUnzoomWindowMs;
+            UndoZoom(w, 0, 0);
+        }
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         if (!w.minimizable) SDL_RestoreWindow(w.window);
@@ -254,6 +262,30 @@ void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEven
     default:
         break;
     }
+}
+
+// A window manager may maximise a window asked not to be (openbox does, by
+// its button, a double click on the title or another client's request), and
+// does not always give back the old size when asked to restore it: openbox
+// now and then clears the state and keeps the maximised frame. Until the
+// deadline every size the window gets is taken back to the one it had (the
+// maximised size never reaches the window's listener); true when the size
+// was undone.
+bool SdlEventTranslator::UndoZoom(NativeWindow& w, int32 width, int32 height) {
+    if (w.unzoomDeadline == 0 && (w.zoomable || !(SDL_GetWindowFlags(w.window) & SDL_WINDOW_MAXIMIZED))) return false;
+    if (w.unzoomDeadline == 0) w.unzoomDeadline = SDL_GetTicks() + kUnzoomWindowMs;
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), w.unzoomDeadline)) {
+        w.unzoomDeadline = 0;
+        return false;
+    }
+    if (width == w.width && height == w.height) {
+        if (!(SDL_GetWindowFlags(w.window) & SDL_WINDOW_MAXIMIZED)) w.unzoomDeadline = 0;
+        return false;
+    }
+    if (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(w.window);
+    const float scale = backend.UnitScale();
+    SDL_SetWindowSize(w.window, int(w.width * scale), int(w.height * scale));
+    return true;
 }
 
 // Characters come from text input, everything else from key presses: every

@@ -35,7 +35,10 @@ struct NativeWindow {
     bool minimizable = true;
     uint32 parentId = 0;       // a dialog's parent window, by SDL id
     uint32 placeDeadline = 0;  // SDL ticks until which a window-manager move is corrected
-    int32 cursor = -1;         // -1: the application's cursor
+    // A window that may not be maximised gets back the size it had before:
+    // SDL ticks until which other sizes the window manager gives it are undone.
+    uint32 unzoomDeadline = 0;
+    int32 cursor = -1;  // -1: the application's cursor
     // Where frames go through a renderer (SdlScaledPresent.h); null elsewhere.
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;  // the frame's size, in pixels

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// Where a document's bytes live: one implementation keeps them in one block
+// of memory (HEDataStore), another as pieces of the file and of what was
+// typed (PieceStore). Document holds one and gives the panes everything
+// else (text forms, search) in terms of these few operations.
+//
+// Positions and counts are 64-bit. Operations that can refuse return 0 for
+// success and -1 for a refused request; a refusal changes nothing. Const
+// operations may run on two threads at once while no edit runs.
+class Store {
+public:
+    virtual ~Store() = default;
+
+    virtual int64_t Length() const = 0;
+    // The longest document this store can hold; edits past it are refused.
+    virtual int64_t MaxLength() const = 0;
+
+    // Copies `count` bytes at `pos` to `out`; -1 for a range outside the
+    // document or bytes that cannot be read (a file read on demand).
+    virtual int Read(int64_t pos, int64_t count, unsigned char* out) const = 0;
+    // The bytes from `pos` on that lie together in memory: their address,
+    // and in *count how many (at least one), valid until the next edit.
+    // Null when the bytes at `pos` are not in memory; Read them then.
+    virtual const unsigned char* Run(int64_t pos, int64_t* count) const = 0;
+
+    virtual int Insert(int64_t pos, const unsigned char* bytes, int64_t count) = 0;
+    virtual int Delete(int64_t pos, int64_t count) = 0;
+    // Changes the byte at `pos` (the second digit of a typed byte).
+    virtual int Overwrite(int64_t pos, unsigned char byte) = 0;
+    // Makes sure that inserting `count` bytes next needs no memory.
+    virtual int Reserve(int64_t count) = 0;
+    // Inserts the bytes the hex digits of `text` spell (either case, all
+    // else skipped, an odd count with a leading 0) and returns how many; 0
+    // when there are none or memory runs out, nothing inserted. The first
+    // reads up to a NUL, the second `size` characters, a NUL among them
+    // skipped like any other character that is no digit.
+    virtual int64_t InsertHex(int64_t pos, const char* text) = 0;
+    virtual int64_t InsertHex(int64_t pos, const char* text, size_t size) = 0;
+
+    // The checkpoint Undo returns to, and the return.
+    virtual void Checkpoint() = 0;
+    virtual void Rewind() = 0;
+
+    // Replace All: every occurrence of find[0, n) from the start, each
+    // search starting after the previous match (none overlap), becomes
+    // with[0, m). Prepare counts them (up to `limit`, which a caller sets
+    // where more could not fit) and takes whatever memory the pass needs,
+    // -1 when it cannot; then ReplaceAllButLast replaces all but the last
+    // of the `count` occurrences, which cannot fail, calling `each` with
+    // the original position of every occurrence in order (the last too).
+    // The pass keeps nothing for Rewind except what a checkpoint after it
+    // would: the caller takes a checkpoint before its next edit.
+    struct Replacement {
+        const unsigned char* find;
+        int32_t n;
+        const unsigned char* with;
+        int32_t m;
+    };
+    virtual int PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) = 0;
+    virtual void ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) = 0;
+};

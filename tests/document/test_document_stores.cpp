@@ -1,0 +1,308 @@
+// One suite of behaviour for every store a document can sit on: what the
+// panes see of the bytes, their text forms, the edits with the checkpoint
+// and its rewind, search, and Replace All's pass, as tables of cases and as
+// random use checked against a plain vector.
+#include "StoreMakers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class Stores : public testing::TestWithParam<StoreMaker> {
+protected:
+    std::unique_ptr<Document> Make(const Bytes& bytes) { return MakeDocumentOn(GetParam(), bytes); }
+};
+
+std::string Hex(const Document& doc, int64_t pos, int64_t count) {
+    std::string out(size_t(doc.HexStringSize(pos, count)) + 1, '?');
+    doc.GetHexString(pos, count, reinterpret_cast<unsigned char*>(out.data()));
+    out.resize(strlen(out.c_str()));
+    return out;
+}
+
+TEST_P(Stores, TextForms) {
+    struct Row {
+        Bytes bytes;
+        int32_t spacing;
+        int64_t pos, count;
+        std::string hex;
+    } rows[] = {
+        {{0x0A, 0x1B, 0x2C}, 2, 0, 3, "0A1B 2C"},
+        {{0x0A, 0x1B, 0x2C}, 1, 0, 3, "0A 1B 2C "},
+        {{0x00, 0x11, 0x22, 0x33, 0x44}, 2, 1, 4, "11 2233 44"},
+        {{0x01, 0x02, 0x03, 0x04}, 4, 0, 4, "01020304 "},
+        {{0xAB, 0xCD}, 2, 0, 99, "ABCD "},  // cut at the end
+        {{0xAB, 0xCD}, 2, 2, 5, ""},        // from the end: nothing
+        {{}, 2, 0, 16, ""},
+    };
+    for (const Row& r : rows) {
+        auto doc = Make(r.bytes);
+        doc->SetSpacing(r.spacing);
+        EXPECT_EQ(Hex(*doc, r.pos, r.count), r.hex) << r.hex;
+        EXPECT_EQ(doc->HexStringSize(r.pos, r.count), int64_t(r.hex.size())) << r.hex;
+    }
+
+    struct CharRow {
+        Bytes bytes;
+        int64_t pos, count;
+        Bytes shown;
+    } charRows[] = {
+        {{0x41, 0x0A, 0xC3, 0xA9, 0x42}, 0, 5, {0x41, '.', 0xC3, 0xA9, 0x42}},
+        {{0xE3, 0x81, 0x82}, 0, 3, {0xE3, 0x81, 0x82}},
+        {{0x7F, 0x80, 0xFF}, 0, 3, {0x7F, 0x80, 0xFF}},
+        {{'a', 0xC3, 0x01, 'b'}, 0, 2, {'a', 0xC3, 0x01}},  // the sequence runs past the range
+        {{'a', 0xE3}, 0, 2, {'a', 0xE3}},                   // never past the document
+    };
+    for (const CharRow& r : charRows) {
+        auto doc = Make(r.bytes);
+        unsigned char out[64];
+        doc->GetBytesString(r.pos, r.count, out);
+        EXPECT_EQ(Bytes(out, out + strlen(reinterpret_cast<char*>(out))), r.shown);
+    }
+}
+
+TEST_P(Stores, EditsCheckpointAndRewind) {
+    // Each row: the edits after a checkpoint on "abcdefgh", the result, and
+    // "abcdefgh" again after Rewind; then a checkpoint on the result.
+    enum Op { Ins, Del, Over, Check };
+    struct Step {
+        Op op;
+        int64_t pos, count;
+        const char* bytes;
+        int result;
+    };
+    struct Row {
+        std::vector<Step> steps;
+        std::string after, rewound;
+    } rows[] = {
+        {{{Ins, 0, 2, "XY", 0}}, "XYabcdefgh", "abcdefgh"},
+        {{{Ins, 8, 1, "Z", 0}, {Del, 0, 1, nullptr, 0}}, "bcdefghZ", "abcdefgh"},
+        {{{Over, 3, 0, "!", 0}, {Over, 7, 0, "?", 0}}, "abc!efg?", "abcdefgh"},
+        {{{Del, 2, 6, nullptr, 0}, {Ins, 1, 3, "123", 0}}, "a123b", "abcdefgh"},
+        {{{Ins, 4, 1, "-", 0}, {Check, 0, 0, nullptr, 0}, {Del, 0, 2, nullptr, 0}}, "cd-efgh", "abcd-efgh"},
+        // Refusals change nothing.
+        {{{Del, 5, 4, nullptr, -1}, {Ins, 9, 1, "x", -1}, {Over, 8, 0, "x", -1}, {Del, -1, 1, nullptr, -1}},
+         "abcdefgh",
+         "abcdefgh"},
+    };
+    for (const Row& r : rows) {
+        auto doc = Make(B("abcdefgh"));
+        for (const Step& s : r.steps) {
+            int result = 0;
+            switch (s.op) {
+            case Ins:
+                result = doc->Insert(s.pos, reinterpret_cast<const unsigned char*>(s.bytes), s.count);
+                break;
+            case Del:
+                result = doc->Delete(s.pos, s.count);
+                break;
+            case Over:
+                result = doc->Overwrite(s.pos, static_cast<unsigned char>(s.bytes[0]));
+                break;
+            case Check:
+                doc->MakeBackup();
+                break;
+            }
+            EXPECT_EQ(result, s.result) << r.after;
+        }
+        EXPECT_EQ(AllBytes(*doc), B(r.after));
+        doc->Rewind();
+        EXPECT_EQ(AllBytes(*doc), B(r.rewound));
+        doc->Rewind();  // twice is once
+        EXPECT_EQ(AllBytes(*doc), B(r.rewound));
+    }
+}
+
+TEST_P(Stores, HexInsertion) {
+    struct Row {
+        const char* text;
+        int64_t inserted;
+        std::string result;
+    } rows[] = {
+        {"41 42", 2, "xAB"}, {"a b c", 2, "x\x0A\xBC"}, {"F", 1, "x\x0F"}, {"xyz", 0, "x"}, {"", 0, "x"},
+    };
+    for (const Row& r : rows) {
+        for (bool sized : {false, true}) {
+            auto doc = Make(B("x"));
+            int64_t n = sized ? doc->InsertHexString(1, r.text, strlen(r.text)) : doc->InsertHexString(1, r.text);
+            EXPECT_EQ(n, r.inserted) << r.text;
+            EXPECT_EQ(AllBytes(*doc), B(r.result)) << r.text;
+        }
+    }
+    auto doc = Make(B("x"));
+    EXPECT_EQ(doc->InsertHexString(1,
+                                   "4\0"
+                                   "1",
+                                   3),
+              1)
+        << "a NUL is skipped like any other non-digit";
+    EXPECT_EQ(AllBytes(*doc), B("xA"));
+}
+
+TEST_P(Stores, Search) {
+    Bytes doc7 = {0x78, 0x78, 0x41, 0x42, 0x43, 0x78, 0x78};
+    struct Row {
+        Bytes bytes;
+        const char* hex;
+        int64_t start;
+        bool wrap;
+        int64_t found;  // -1: not found
+    } rows[] = {
+        {doc7, "414243", 3, false, -1},
+        {doc7, "414243", 3, true, 2},                    // straddles the start
+        {doc7, "414243", 2, false, 2},                   // at the start
+        {doc7, "7878", 5, false, 5},                     // ends at the last byte
+        {doc7, "7878", 6, false, -1},                    // cannot fit after the start
+        {doc7, "7878", 7, true, 0},                      // from the end, wrapped
+        {doc7, "78 78 41 42 43 78 78 00", 0, true, -1},  // longer than the document
+        {doc7, "", 0, true, -1},                         // empty: never found
+        {doc7, "4 1 4 2", 0, false, 2},
+        {{0x04, 0x14}, "414", 0, false, 0},
+        {{0xC3, 0xA9}, "c3a9", 0, false, 0},
+    };
+    for (const Row& r : rows) {
+        auto doc = Make(r.bytes);
+        int64_t s = -7, e = -7;
+        int result = doc->FindHexString(r.start, r.hex, r.wrap, &s, &e);
+        EXPECT_EQ(result == 0 ? s : -1, r.found) << r.hex << " from " << r.start;
+        if (result != 0) {
+            EXPECT_EQ(s, -7) << "a miss writes nothing";
+        }
+    }
+    auto doc = Make(B("abcABC"));
+    int64_t s, e;
+    EXPECT_EQ(doc->FindString(0, "ABC", false, &s, &e), 0);
+    EXPECT_EQ(s, 3);
+    EXPECT_EQ(e, 6);
+    EXPECT_EQ(doc->CountBytes(reinterpret_cast<const unsigned char*>("b"), 1, 10), 1);
+    EXPECT_EQ(doc->CountBytes(reinterpret_cast<const unsigned char*>("aa"), 2, 10), 0);
+}
+
+// The bytes and the checkpoint as the rules describe them.
+struct Model {
+    Bytes doc, snapshot;
+};
+
+Bytes RandomBytes(std::mt19937& rng, size_t n, int alphabet) {
+    Bytes b(n);
+    for (auto& x : b)
+        x = static_cast<unsigned char>('a' + rng() % unsigned(alphabet));
+    return b;
+}
+
+TEST_P(Stores, RandomUseFollowsAVector) {
+    std::mt19937 rng(0x5eed21);
+    auto below = [&](int64_t n) { return n <= 0 ? int64_t(0) : int64_t(rng() % uint64_t(n)); };
+    for (int sequence = 0; sequence < 300; sequence++) {
+        Model m;
+        m.doc = m.snapshot = RandomBytes(rng, size_t(below(200)), 3);
+        auto doc = Make(m.doc);
+        for (int step = 0; step < 60; step++) {
+            int64_t length = int64_t(m.doc.size());
+            int op = int(below(100));
+            SCOPED_TRACE(testing::Message() << "sequence " << sequence << " step " << step << " op " << op);
+            if (op < 30) {
+                int64_t pos = below(length + 1);
+                Bytes bytes = RandomBytes(rng, size_t(below(10) == 0 ? below(3000) : below(20)), 3);
+                ASSERT_EQ(doc->Insert(pos, bytes.data(), int64_t(bytes.size())), 0);
+                m.doc.insert(m.doc.begin() + pos, bytes.begin(), bytes.end());
+            } else if (op < 55) {
+                int64_t pos = below(length + 1);
+                int64_t count = below(length - pos + 1);
+                ASSERT_EQ(doc->Delete(pos, count), 0);
+                m.doc.erase(m.doc.begin() + pos, m.doc.begin() + pos + count);
+            } else if (op < 70 && length > 0) {
+                int64_t pos = below(length);
+                unsigned char b = static_cast<unsigned char>(rng());
+                ASSERT_EQ(doc->Overwrite(pos, b), 0);
+                m.doc[size_t(pos)] = b;
+            } else if (op < 78) {
+                doc->MakeBackup();
+                m.snapshot = m.doc;
+            } else if (op < 84) {
+                doc->Rewind();
+                m.doc = m.snapshot;
+            } else if (op < 94) {
+                Bytes pattern = RandomBytes(rng, size_t(1 + below(3)), 3);
+                int64_t start = below(length + 2);
+                bool wrap = below(2) == 1;
+                int64_t s = -1, e = -1;
+                int found = doc->FindBytes(start, pattern.data(), int32_t(pattern.size()), wrap, &s, &e);
+                auto hit = m.doc.end();
+                if (start <= length)
+                    hit = std::search(m.doc.begin() + start, m.doc.end(), pattern.begin(), pattern.end());
+                if (hit == m.doc.end() && wrap) {
+                    hit = std::search(m.doc.begin(), m.doc.end(), pattern.begin(), pattern.end());
+                    if (hit != m.doc.end() && hit - m.doc.begin() >= start) hit = m.doc.end();
+                }
+                ASSERT_EQ(found == 0 ? s : -1, hit == m.doc.end() ? -1 : hit - m.doc.begin());
+            } else {
+                int64_t pos = below(length + 1);
+                int64_t count = below(length - pos + 1);
+                Bytes out(static_cast<size_t>(count));
+                ASSERT_EQ(doc->Read(pos, count, out.data()), 0);
+                ASSERT_EQ(out, Bytes(m.doc.begin() + pos, m.doc.begin() + pos + count));
+            }
+            ASSERT_EQ(doc->Length(), int64_t(m.doc.size()));
+        }
+        ASSERT_EQ(AllBytes(*doc), m.doc);
+        doc->Rewind();
+        ASSERT_EQ(AllBytes(*doc), m.snapshot);
+    }
+}
+
+// Replace All's pass against doing it by hand: the occurrences it reports,
+// and the bytes once the caller has replaced the last one too.
+TEST_P(Stores, ReplaceAllPassMatchesTheNaiveLoop) {
+    std::mt19937 rng(0xa11);
+    for (int round = 0; round < 2000; round++) {
+        Bytes bytes = RandomBytes(rng, rng() % 120, 2);
+        Bytes find = RandomBytes(rng, 1 + rng() % 3, 2);
+        Bytes with = RandomBytes(rng, rng() % 5, 3);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // The naive loop: search, replace, search on after the replacement.
+        Bytes naive = bytes;
+        std::vector<int64_t> naivePositions;
+        int64_t delta = 0;
+        for (auto at = std::search(bytes.begin(), bytes.end(), find.begin(), find.end()); at != bytes.end();
+             at = std::search(at + int64_t(find.size()), bytes.end(), find.begin(), find.end())) {
+            int64_t p = at - bytes.begin();
+            naivePositions.push_back(p);
+            naive.erase(naive.begin() + p + delta, naive.begin() + p + delta + int64_t(find.size()));
+            naive.insert(naive.begin() + p + delta, with.begin(), with.end());
+            delta += int64_t(with.size()) - int64_t(find.size());
+        }
+        auto doc = Make(bytes);
+        if (bytes.size() > 7) {
+            // Edits before the pass must not disturb it.
+            doc->Overwrite(3, bytes[3]);
+            doc->MakeBackup();
+        }
+        Store::Replacement r{find.data(), int32_t(find.size()), with.data(), int32_t(with.size())};
+        int64_t count = -1;
+        ASSERT_EQ(doc->PrepareReplaceAll(r, INT64_MAX, &count), 0);
+        ASSERT_EQ(count, int64_t(naivePositions.size()));
+        if (count == 0) continue;
+        std::vector<int64_t> positions;
+        doc->ReplaceAllButLast(r, count, [&](int64_t p) { positions.push_back(p); });
+        ASSERT_EQ(positions, naivePositions);
+        int64_t last = naivePositions.back() + (count - 1) * (int64_t(with.size()) - int64_t(find.size()));
+        doc->MakeBackup();
+        ASSERT_EQ(doc->Delete(last, int64_t(find.size())), 0);
+        ASSERT_EQ(doc->Insert(last, with.data(), int64_t(with.size())), 0);
+        ASSERT_EQ(AllBytes(*doc), naive);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStore, Stores, testing::ValuesIn(AllStores()),
+                         [](const testing::TestParamInfo<StoreMaker>& info) { return info.param.name; });
+
+}  // namespace
