@@ -45,6 +45,12 @@ enum : uint32 {
     kSelectToTop = 'gtps',
     kSelectToBottom = 'gbts',
 
+    // Handled by a document window's long-work task, from its worker.
+    kTaskProgress = 'tprg',  // the work has come further
+    kTaskDone = 'tdon',      // the work has ended; the window applies its result
+    kTaskShow = 'tshw',      // the work has run long enough to be shown
+    kTaskQuestion = 'task',  // the work asks the user something (LongTask::Ask)
+
     // Handled by the Find panel.
     kPanelFind = 'fifd',
     kPanelFindAlt = 'firs',  // handled exactly like kPanelFind; nothing sends it

@@ -107,6 +107,15 @@ public:
     int PrepareReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count) {
         return store->PrepareReplaceAll(r, limit, count);
     }
+    // The same in two steps (see Store::ScanReplaceAll): the scan may run on
+    // another thread while the window's makes no edit.
+    int ScanReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count,
+                       const std::function<bool(int64_t)>& progress) {
+        return store->ScanReplaceAll(r, limit, count, progress);
+    }
+    int MakeRoomForReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count) {
+        return store->MakeRoomForReplaceAll(r, limit, count);
+    }
     void ReplaceAllButLast(const Store::Replacement& r, int64_t count, const std::function<void(int64_t)>& each) {
         store->ReplaceAllButLast(r, count, each);
         if (observer != nullptr) observer->ReplacedAllButLast(r, count);

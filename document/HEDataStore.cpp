@@ -91,6 +91,13 @@ int64_t HEDataStore::InsertHex(int64_t pos, const char* text, size_t size) {
 // for a growing result the block grown to take it and the positions kept,
 // for a shrinking one the tail that the final deletion removes saved now.
 int HEDataStore::PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) {
+    if (ScanReplaceAll(r, limit, count, nullptr) != 0) return -1;
+    return MakeRoomForReplaceAll(r, limit, count);
+}
+
+// Reads the bytes only; the positions it keeps are the store's own.
+int HEDataStore::ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* count,
+                                const std::function<bool(int64_t)>& progress) {
     occurrences.reset();
     int32_t n = r.n;
     int64_t growth = int64_t(r.m) - n;
@@ -102,8 +109,7 @@ int HEDataStore::PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t*
         *count = data->CountBytes(r.find, n, limit);
         if (*count == 0) return 0;
         if (int64_t(length) + *count * growth > HEData::kMaxLength) return -1;
-        if (growth < 0) return data->SaveFrom(int32_t(length + (*count - 1) * growth));
-        if (growth == 0) return 0;
+        if (growth <= 0) return progress && !progress(length) ? -1 : 0;
     }
     // A growing result writes back to front: the positions are kept, found
     // in the same pass that counts them where the count is not known yet.
@@ -111,16 +117,27 @@ int HEDataStore::PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t*
     if (!kept->Allocate(length)) return -1;
     *count = 0;
     int32_t at, end;
+    int32_t reported = 0;
     for (int32_t from = 0; *count < limit && data->FindBytes(from, r.find, n, false, &at, &end) == 0; from = end) {
         kept->Mark(at);
         ++*count;
+        if (progress && end - reported >= kScanReportStep) {
+            reported = end;
+            if (!progress(end)) return -1;
+        }
     }
     if (*count == 0) return 0;
     if (int64_t(length) + *count * growth > HEData::kMaxLength) return -1;
-    // Capacity only: the pass and the last replacement then need no memory.
-    if (data->Reserve(int32_t(*count * growth)) != 0) return -1;
     occurrences = std::move(kept);
     return 0;
+}
+
+int HEDataStore::MakeRoomForReplaceAll(const Replacement& r, int64_t, int64_t* count) {
+    int64_t growth = int64_t(r.m) - r.n;
+    if (*count == 0 || growth == 0) return 0;
+    if (growth < 0) return data->SaveFrom(int32_t(data->length + (*count - 1) * growth));
+    // Capacity only: the pass and the last replacement then need no memory.
+    return data->Reserve(int32_t(*count * growth));
 }
 
 void HEDataStore::ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) {

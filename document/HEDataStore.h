@@ -25,6 +25,9 @@ public:
     void Checkpoint() override { data->MakeBackup(); }
     void Rewind() override { data->Rewind(); }
     int PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) override;
+    int ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* count,
+                       const std::function<bool(int64_t)>& progress) override;
+    int MakeRoomForReplaceAll(const Replacement& r, int64_t limit, int64_t* count) override;
     void ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) override;
 
     // The block itself, for a store that takes it over.
@@ -36,6 +39,9 @@ private:
     static bool Within(int64_t pos, int64_t count, int64_t limit) {
         return pos >= 0 && count >= 0 && pos <= limit && count <= limit - pos;
     }
+
+    // How often a scan reports its progress, in bytes of the document.
+    static constexpr int32_t kScanReportStep = 1 << 20;
 
     std::unique_ptr<HEData> data;
     // The start positions of the occurrences for a growing Replace All, one

@@ -63,4 +63,17 @@ public:
     };
     virtual int PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) = 0;
     virtual void ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) = 0;
+    // Prepare in two steps, for a caller that scans on another thread:
+    // ScanReplaceAll only reads the bytes, so it may run while the window's
+    // thread draws them (`progress`, if set, hears the position reached;
+    // false from it stops the scan with -1); MakeRoomForReplaceAll then
+    // takes the memory, on the window's thread, with the count the scan
+    // gave. A store that does not split them scans in the second step.
+    virtual int ScanReplaceAll(const Replacement&, int64_t, int64_t* count, const std::function<bool(int64_t)>&) {
+        *count = 0;
+        return 0;
+    }
+    virtual int MakeRoomForReplaceAll(const Replacement& r, int64_t limit, int64_t* count) {
+        return PrepareReplaceAll(r, limit, count);
+    }
 };

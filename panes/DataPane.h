@@ -4,6 +4,8 @@
 // Everything runs on the window's thread.
 #pragma once
 
+#include <functional>
+
 #include <Region.h>
 #include <View.h>
 
@@ -14,6 +16,8 @@ class BMenuBar;
 class BMenuItem;
 class BMessage;
 class Document;
+class LongTask;
+class TaskProgress;
 class OffsetPane;
 class StatusPane;
 class SyncScrollBar;
@@ -30,6 +34,10 @@ public:
     // that mirror its selection, the bar that scrolls them all. Any may be
     // null (a pane built without a window).
     void SetCompanions(OffsetPane* offset, TextPane* text, StatusPane* status, SyncScrollBar* bar);
+
+    // The window's worker, which runs the pane's long work (Replace All, a
+    // search, a copy of a large document); without one it runs in place.
+    void SetLongTask(LongTask* task) { longTask = task; }
 
     void MessageReceived(BMessage* message) override;
     void AttachedToWindow() override;
@@ -107,9 +115,10 @@ public:
     int32 spacing;        // bytes per group: 1, 2 or 4
     int32 charsPerLine;   // 16 / spacing + 31 cells
     PaneState state;
-    PaneState snapshot;  // taken with the document's undo snapshot
-    bool windowActive;   // only then are the caret and the selection shown
-    bool trackingMouse;  // inside MouseDown's loop, the button held
+    PaneState snapshot;            // taken with the document's undo snapshot
+    bool windowActive;             // only then are the caret and the selection shown
+    bool trackingMouse;            // inside MouseDown's loop, the button held
+    LongTask* longTask = nullptr;  // the window's; not owned
 
     // Whether the document was changed since it was loaded, saved or
     // reverted; the window clears it after those.
@@ -139,6 +148,17 @@ private:
     bool ReplaceSelection(const char* replacement, bool stringMode);
     struct ReplaceAllPlan;
     void ApplyMatchesBeforeLast(const ReplaceAllPlan& plan);
+    void ReplaceAllScanned(ReplaceAllPlan& plan);
+    bool MakeRoomForReplaceAll(ReplaceAllPlan* plan, int64 limit);
+    void ShowSearchResult(int32 status, int64 start, int64 end);
+    // The search step of Find and Replace & Find: on the window's worker
+    // when the document is large, where Escape stops it with nothing changed.
+    void FindAndSelect(int64 from, const char* pattern, bool stringMode, bool wrap);
+    // Whether work over `bytes` of the document goes to the worker.
+    bool RunsLong(int64 bytes) const;
+    // Copy, on the worker for a large selection, then `copied` when the text
+    // is on the clipboard (Cut deletes there).
+    void CopyThen(std::function<void()> copied);
 
     // Edits that take a checkpoint and then find they cannot finish go back
     // to it: what the pane showed before the command is remembered first.

@@ -31,10 +31,10 @@ constexpr int64 kShortPasteText = 1 << 16;
 void DataPane::MessageReceived(BMessage* message) {
     switch (message->what) {
     case B_CUT:
-        if (Copy()) DeleteSelection();
+        CopyThen([this] { DeleteSelection(); });
         break;
     case B_COPY:
-        Copy();
+        CopyThen(nullptr);
         break;
     case B_PASTE:
         Paste();

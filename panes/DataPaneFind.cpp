@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <Document.h>
@@ -13,6 +14,7 @@
 #include <InterfaceDefs.h>
 #include <Message.h>
 
+#include "LongTask.h"
 #include "ScrollGeometry.h"
 #include "SyncScrollBar.h"
 
@@ -37,9 +39,14 @@ SearchFields ReadFields(BMessage* message) {
 }  // namespace
 
 void DataPane::FindHexAndSelect(int64 from, const char* pattern, bool stringMode, bool wrap) {
-    int64 start, end;
+    int64 start = 0, end = 0;
     int32 status = stringMode ? document->FindString(from, pattern, wrap, &start, &end)
                               : document->FindHexString(from, pattern, wrap, &start, &end);
+    ShowSearchResult(status, start, end);
+}
+
+// The end of the search step: the match selected and in view, or a beep.
+void DataPane::ShowSearchResult(int32 status, int64 start, int64 end) {
     if (status == 0) {
         Select(start, end);
         state.replaceState = MatchSelected;
@@ -61,7 +68,7 @@ void DataPane::Find(BMessage* message) {
         from = state.selectionStart + 1;  // finds an occurrence overlapping the replacement's tail
     else
         from = state.selectionEnd;
-    FindHexAndSelect(from, fields.find, fields.stringMode, fields.wrap);
+    FindAndSelect(from, fields.find, fields.stringMode, fields.wrap);
 }
 
 // Inserts the replacement at the caret; returns the number of bytes
@@ -106,7 +113,7 @@ bool DataPane::ReplaceSelection(const char* replacement, bool stringMode) {
 void DataPane::ReplaceAndFind(BMessage* message) {
     SearchFields fields = ReadFields(message);
     if (ReplaceSelection(fields.replace, fields.stringMode))
-        FindHexAndSelect(state.selectionEnd, fields.find, fields.stringMode, fields.wrap);
+        FindAndSelect(state.selectionEnd, fields.find, fields.stringMode, fields.wrap);
 }
 
 namespace {
@@ -194,6 +201,8 @@ std::unique_ptr<unsigned char[]> TextBytes(const char* text, bool stringMode, in
 
 // What Replace All works from once it has made sure it can finish.
 struct DataPane::ReplaceAllPlan {
+    std::string findText, replaceText;  // as the command gave them
+    bool stringMode = false;
     std::unique_ptr<unsigned char[]> find;         // the pattern's n bytes
     std::unique_ptr<unsigned char[]> replacement;  // the replacement's m bytes
     int32 n = 0, m = 0;
@@ -213,37 +222,87 @@ struct DataPane::ReplaceAllPlan {
 // as a single Replace would do it.
 void DataPane::ReplaceAll(BMessage* message) {
     SearchFields fields = ReadFields(message);
-    ReplaceAllPlan plan;
-    plan.find = TextBytes(fields.find, fields.stringMode, &plan.n);
-    plan.replacement = TextBytes(fields.replace, fields.stringMode, &plan.m);
-    if (!plan.find || !plan.replacement) {
+    auto plan = std::make_shared<ReplaceAllPlan>();
+    plan->findText = fields.find;
+    plan->replaceText = fields.replace;
+    plan->stringMode = fields.stringMode;
+    plan->find = TextBytes(fields.find, fields.stringMode, &plan->n);
+    plan->replacement = TextBytes(fields.replace, fields.stringMode, &plan->m);
+    if (!plan->find || !plan->replacement) {
         beep();
         return;
     }
     // Past this many a growing result would pass the limit: counting stops
     // there, so a refusal costs no more than the scan up to it.
-    int64 growth = int64(plan.m) - plan.n;
+    int64 growth = int64(plan->m) - plan->n;
     int64 limit = growth > 0 ? (document->MaxLength() - document->Length()) / growth + 1 : INT64_MAX;
-    if (plan.n > 0 && plan.n <= document->Length() &&
-        (document->PrepareReplaceAll(plan.Bytes(), limit, &plan.count) != 0 ||
-         !document->HasRoomFor(0, plan.count * growth))) {
+    if (plan->n <= 0 || plan->n > document->Length()) {
+        ReplaceAllScanned(*plan);
+        return;
+    }
+    // The scan reads the whole document: on the worker when that takes
+    // long. Stopped, it has changed nothing.
+    if (RunsLong(document->Length())) {
+        struct Outcome {
+            int status = -1;
+            bool stopped = true;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        Document* doc = document;
+        longTask->Start(
+            "Replacing", document->Length(), true,
+            [plan, outcome, doc, limit](TaskProgress& progress) {
+                if (progress.ShouldStop()) return;
+                outcome->status = doc->ScanReplaceAll(plan->Bytes(), limit, &plan->count,
+                                                      [&progress](int64 at) { return progress.Advance(at); });
+                outcome->stopped = progress.ShouldStop();
+            },
+            [this, plan, outcome, limit] {
+                if (outcome->stopped) return;
+                if (outcome->status != 0 || !MakeRoomForReplaceAll(plan.get(), limit)) {
+                    beep();
+                    return;
+                }
+                ReplaceAllScanned(*plan);
+            });
+        return;
+    }
+    if (document->PrepareReplaceAll(plan->Bytes(), limit, &plan->count) != 0 ||
+        !document->HasRoomFor(0, plan->count * growth)) {
         beep();
         return;
     }
-    FindHexAndSelect(0, fields.find, fields.stringMode, false);
+    ReplaceAllScanned(*plan);
+}
+
+// The room the scan asked for, on the window's thread. False when there is
+// none; nothing has changed then.
+bool DataPane::MakeRoomForReplaceAll(ReplaceAllPlan* plan, int64 limit) {
+    int64 growth = int64(plan->m) - plan->n;
+    return document->MakeRoomForReplaceAll(plan->Bytes(), limit, &plan->count) == 0 &&
+           document->HasRoomFor(0, plan->count * growth);
+}
+
+// Replace All once the room is made: the store's pass, then the last
+// occurrence replaced as Replace would.
+void DataPane::ReplaceAllScanned(ReplaceAllPlan& plan) {
+    const char* find = plan.findText.c_str();
+    const char* replace = plan.replaceText.c_str();
+    bool stringMode = plan.stringMode;
+    FindHexAndSelect(0, find, stringMode, false);
     if (state.replaceState == MatchSelected && plan.count > 1) ApplyMatchesBeforeLast(plan);
     // The last occurrence: room for it is made already.
     while (state.replaceState == MatchSelected) {
         EditStart before = StartEdit();
         int64 m = 0;
-        if (!DeleteSelectionChecked() || (m = InsertReplacement(fields.replace, fields.stringMode)) != plan.m) {
+        if (!DeleteSelectionChecked() || (m = InsertReplacement(replace, stringMode)) != plan.m) {
             AbandonEdit(before);
             break;
         }
         BytesChanged(state.caretIndex);
         int64 next = state.caretIndex + m;
         state.replaceState = ReplacementSelected;
-        FindHexAndSelect(next, fields.find, fields.stringMode, false);
+        FindHexAndSelect(next, find, stringMode, false);
     }
     DisableReplace();
 }

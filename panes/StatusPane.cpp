@@ -46,13 +46,56 @@ void StatusPane::FormatText() {
                  U(n), U(start), U(end - 1));
 }
 
+void StatusPane::SetProgress(const std::string& text, double fraction) {
+    if (showsProgress && text == progressText && int(fraction * 1000) == int(progressFraction * 1000)) return;
+    showsProgress = true;
+    progressText = text;
+    progressFraction = fraction;
+    Invalidate();
+}
+
+void StatusPane::EndProgress() {
+    if (!showsProgress) return;
+    showsProgress = false;
+    Invalidate();
+}
+
 const char* StatusPane::Text() {
+    if (showsProgress) return progressText.c_str();
     FormatText();
     return statusText;
 }
 
+// The bar takes the right part of the line, below the text's height, in the
+// grey of the line's border with the filled part darker, so it reads as part
+// of the status line rather than a control.
+void StatusPane::DrawProgress() {
+    BRect b = Bounds();
+    float barWidth = (b.right - b.left) * 0.35f;
+    if (progressFraction >= 0 && barWidth >= 40) {
+        BRect bar(b.right - barWidth - 6, 3, b.right - 6, 12);
+        SetHighColor(250, 250, 250);
+        FillRect(bar);
+        if (progressFraction > 0) {
+            BRect done = bar;
+            done.right = bar.left + float(double(bar.right - bar.left) * progressFraction);
+            SetHighColor(96, 128, 176);
+            FillRect(done);
+        }
+        SetHighColor(140, 140, 140);
+        StrokeRect(bar);
+    }
+    SetHighColor(0, 0, 0);
+    MovePenTo(4, 12);
+    DrawString(progressText.c_str());
+}
+
 void StatusPane::Draw(BRect updateRect) {
     BBox::Draw(updateRect);
+    if (showsProgress) {
+        DrawProgress();
+        return;
+    }
     FormatText();
     // A fixed baseline, whatever the font's size.
     MovePenTo(4, 12);

@@ -2,6 +2,8 @@
 // pane's selection, its length and its first and last offsets.
 #pragma once
 
+#include <string>
+
 #include <Box.h>
 
 class StatusPane : public BBox {
@@ -15,6 +17,13 @@ public:
     // start included, end excluded; equal values mean no selection.
     void SetSelectionRange(int64 start, int64 end);
 
+    // While long work runs, the line tells what it is and how far it has
+    // come (fraction 0 to 1, drawn as a bar; -1: no bar) instead of the
+    // selection, which returns with EndProgress.
+    void SetProgress(const std::string& text, double fraction);
+    void EndProgress();
+    bool ShowsProgress() const { return showsProgress; }
+
     // The line as the next Draw formats it (tests read it without pixels).
     const char* Text();
 
@@ -25,4 +34,9 @@ public:
 
 private:
     void FormatText();
+    void DrawProgress();
+
+    bool showsProgress = false;
+    std::string progressText;
+    double progressFraction = -1;
 };

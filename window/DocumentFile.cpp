@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <new>
 #include <vector>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "FileIO.h"
 #include "InPlaceSave.h"
 #include "SaveSideFiles.h"
+#include "SaveTarget.h"
 
 namespace DocumentFile {
 
@@ -23,35 +25,6 @@ namespace {
 
 using FileIO::DirectoryOf;
 using FileIO::LeafOf;
-
-// Like the kernel with fs.protected_symlinks: a link in a sticky folder that
-// anyone may write is followed only if it belongs to us or to the folder's
-// owner. Anyone could have planted it there, pointing at a file of ours.
-bool MayFollow(const std::string& link, const struct stat& linkStat) {
-    struct stat folder;
-    if (stat(DirectoryOf(link).c_str(), &folder) != 0) return false;
-    bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || linkStat.st_uid == geteuid() || linkStat.st_uid == folder.st_uid;
-}
-
-// Follows a chain of symbolic links to the path of what it finally names,
-// which need not exist (a dangling link's target is created by the save).
-status_t ResolveLinks(std::string* path) {
-    for (int depth = 0; depth < 40; depth++) {
-        struct stat st;
-        if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return B_OK;
-        if (!MayFollow(*path, st)) return B_PERMISSION_DENIED;
-        char target[PATH_MAX];
-        ssize_t n = readlink(path->c_str(), target, sizeof target - 1);
-        if (n < 0) return status_from_errno(errno);
-        target[n] = 0;
-        if (target[0] == '/')
-            *path = target;
-        else
-            *path = DirectoryOf(*path) + "/" + target;
-    }
-    return B_LINK_LIMIT;
-}
 
 mode_t CurrentUmask() {
     // umask() can only be read by changing it, which races with other threads;
@@ -96,43 +69,64 @@ bool MustRewriteInPlace(const std::string& target, const struct stat& st) {
     return st.st_uid != me || !InGroup(st.st_gid);
 }
 
+// Puts a finished temporary in the target's place; with no file there when
+// the save began, only if none has appeared since (B_FILE_EXISTS), so that a
+// file another program created meanwhile is not replaced unasked.
+status_t Rename(const std::string& temp, const std::string& target, bool existed) {
+    if (!existed && renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return B_OK;
+    if (!existed && errno == EEXIST) return B_FILE_EXISTS;
+    // (A file system that cannot tell, EINVAL, gets the plain rename.)
+    if ((existed || errno == EINVAL) && rename(temp.c_str(), target.c_str()) == 0) return B_OK;
+    return status_from_errno(errno);
+}
+
 // The usual way: a temporary in the same folder (so the rename stays on one
 // file system) given the original's owner, attributes and mode, flushed and
 // renamed over it; the old file stays whole until the new one is. Sets
 // *inPlace, leaving nothing behind, when the temporary cannot be given what
 // the original has.
-status_t WriteReplacing(const std::string& target, const struct stat* original, const uint8* bytes, size_t length,
-                        FileIdentity* written, bool* inPlace) {
-    std::string directory = DirectoryOf(target), temp;
-    // What an earlier, killed save of this file left behind (a save in place
-    // clears them as it makes its backup).
-    SaveSideFiles::RemoveStaleTemporaries(directory, LeafOf(target), true);
-    int fd = SaveSideFiles::CreateTemporary(directory, LeafOf(target), true, &temp);
+status_t WriteReplacing(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
+                        bool* inPlace) {
+    std::string directory = DirectoryOf(target.Path()), leaf = LeafOf(target.Path()), temp;
+    // What earlier, killed saves into this folder left behind (a save in
+    // place clears them as it makes its backup).
+    SaveSideFiles::RemoveStaleTemporaries(directory, true);
+    int fd = SaveSideFiles::CreateTemporary(directory, leaf, true, &temp);
     if (fd < 0) return status_from_errno(errno);
+    // The new file is locked before it takes the name, so that a save that
+    // finds it there waits until this one has also flushed the folder.
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    (void)fcntl(fd, F_OFD_SETLK, &lock);
 
+    const struct stat* original = target.Exists() ? &target.Status() : nullptr;
+    int from = target.Descriptor();
     status_t status = B_OK;
-    // Owner first: a change of owner may clear set-id bits that the mode then
-    // restores; the mode also comes after the bytes, whose writing may too.
-    if (original != nullptr && (!FileAttributes::GiveOwner(fd, *original) || !FileAttributes::CopyExtended(target, fd)))
+    // Owner first: a change of owner may clear set-id bits and capabilities,
+    // and so may the writing of the bytes; capabilities come after both, and
+    // the mode last.
+    if (original != nullptr && (!FileAttributes::GiveOwner(fd, *original) || !FileAttributes::GiveFlags(from, fd) ||
+                                !FileAttributes::CopyExtended(from, fd)))
         *inPlace = true;
     if (!*inPlace) status = FileIO::WriteAll(fd, bytes, length);
     if (status == B_OK && !*inPlace) {
         if (original != nullptr)
-            *inPlace = !FileAttributes::GiveMode(fd, *original);
+            *inPlace = !FileAttributes::CopyCapabilities(from, fd) || !FileAttributes::GiveMode(fd, *original);
         else
             fchmod(fd, 0666 & ~CurrentUmask());
     }
     if (status == B_OK && !*inPlace && fsync(fd) != 0) status = status_from_errno(errno);
-    struct stat now;
-    if (status == B_OK && !*inPlace && written != nullptr && fstat(fd, &now) == 0) *written = FileIdentity::Of(now);
-    if (close(fd) != 0 && status == B_OK) status = status_from_errno(errno);
-    if (status == B_OK && !*inPlace && rename(temp.c_str(), target.c_str()) != 0) status = status_from_errno(errno);
+    if (status == B_OK && !*inPlace) status = Rename(temp, target.Path(), original != nullptr);
     if (status != B_OK || *inPlace) {
+        close(fd);
         unlink(temp.c_str());
         return status;
     }
-    FileIO::SyncDirectory(directory);
-    return B_OK;
+    // Taken after the rename, which changes the file's change time.
+    struct stat now;
+    if (written != nullptr && fstat(fd, &now) == 0) *written = FileIdentity::Of(now);
+    close(fd);
+    return FileIO::SyncDirectory(directory);
 }
 
 }  // namespace
@@ -217,29 +211,52 @@ bool IsValidName(const char* name) {
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
-status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length, FileIdentity* written) {
-    if (!IsValidName(name) || length < 0) return B_BAD_VALUE;
-    std::string target = directory.Path() + "/" + name;
-    status_t status = ResolveLinks(&target);
-    if (status != B_OK) return status;
+namespace {
 
-    struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) return status_from_errno(errno);
-    if (exists && S_ISDIR(st.st_mode)) return B_IS_A_DIRECTORY;
-    // Never write into a device or a FIFO: that could block or do harm.
-    if (exists && !S_ISREG(st.st_mode)) return B_UNSUPPORTED_FILE;
-    // Replacing by rename needs only the directory's permission; a file we
-    // may not write must stay as it is all the same.
-    if (exists && access(target.c_str(), W_OK) != 0) return status_from_errno(errno);
-
-    bool inPlace = exists && MustRewriteInPlace(target, st);
+// One save into a locked target, by either way.
+status_t WriteTo(const SaveTarget& target, const uint8* bytes, int32 length, FileIdentity* written,
+                 std::vector<std::string>* notKept) {
+    if (length < 0) return B_BAD_VALUE;
+    bool exists = target.Exists();
+    bool inPlace = exists && MustRewriteInPlace(target.Path(), target.Status());
     if (!inPlace) {
-        status = WriteReplacing(target, exists ? &st : nullptr, bytes, size_t(length), written, &inPlace);
+        status_t status = WriteReplacing(target, bytes, size_t(length), written, &inPlace);
         if (!inPlace) return status;
     }
     if (!exists) return B_PERMISSION_DENIED;  // a new file in a folder we may not write
-    return InPlaceSave::Write(target, bytes, size_t(length), written);
+    return InPlaceSave::Write(target, bytes, size_t(length), written, notKept);
+}
+
+}  // namespace
+
+status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
+              const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written,
+              std::vector<std::string>* notKept) {
+    FileIdentity accepted = expected;
+    bool appeared = false;  // a file took the name while a new one was written
+    for (int round = 0; round < 100; round++) {
+        SaveTarget target;
+        status_t status = target.Open(directory, name);
+        if (status != B_OK) return status;
+        FileIdentity now = target.Identity();
+        if (now.known && (appeared || (accepted.known && now != accepted))) {
+            // Asked with nothing held: the other saver is not kept waiting
+            // on the user, and what the answer covers is checked again.
+            target.Close();
+            if (mayOverwrite && !mayOverwrite()) return B_CANCELED;
+            accepted = now;
+            appeared = false;
+            continue;
+        }
+        status = WriteTo(target, bytes, length, written, notKept);
+        if (status != B_FILE_EXISTS) return status;
+        appeared = true;
+    }
+    return B_BUSY;
+}
+
+status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length, FileIdentity* written) {
+    return Save(directory, name, bytes, length, FileIdentity(), nullptr, written);
 }
 
 const char* ReadFailureReason(status_t status) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <EntryRef.h>
 #include <HEData.h>
@@ -51,8 +52,23 @@ bool IsValidName(const char* name);
 // A file we may not write is refused (B_PERMISSION_DENIED), though a rename
 // could replace it. Any failure leaves the file as it was, no temporary and
 // no backup, and returns the error (B_BAD_VALUE for an invalid name).
-// Temporaries that a killed save of the same name left are removed first.
-// On B_OK *written (if given) is the identity of the file as written.
+// Temporaries that killed saves left in the folder are removed first.
+//
+// The file is locked for the whole save (SaveTarget), so that saves of it
+// from other windows or programs wait for each other. If it is not what
+// `expected` says (when that is known) once the lock is held, or a file took
+// a new file's name meanwhile, mayOverwrite() is asked, without the lock;
+// false ends the save with B_CANCELED, true goes on if the file is then
+// still as it was when asked (else it asks again). Without mayOverwrite the
+// file is overwritten. On B_OK *written (if given) is the identity of the
+// file as written, and *notKept (if given) what the file had and has no
+// more, in words for the user ("its file capabilities"): what a rewrite in
+// place makes the kernel drop and we may not give back.
+status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
+              const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written,
+              std::vector<std::string>* notKept = nullptr);
+
+// Save with nothing expected and nobody to ask.
 status_t Write(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
                FileIdentity* written = nullptr);
 

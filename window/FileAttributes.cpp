@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -10,15 +12,23 @@ namespace FileAttributes {
 
 namespace {
 
+// A file's capabilities: the kernel drops them whenever the file is written
+// or given another owner, so they are given after both.
+const char kCapability[] = "security.capability";
+
+// The inode flags (chattr) that their owner may set, and that say how the
+// file is to be kept rather than what the file system did with it.
+constexpr int kUserFlags = FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOMP_FL | FS_NOCOW_FL;
+
 // Attribute names, each ending in a zero byte, as listxattr gives them.
 // A file system without extended attributes has none.
-bool ListNames(ssize_t (*list)(const void*, char*, size_t), const void* of, std::vector<std::string>* names) {
+bool ListNames(int fd, std::vector<std::string>* names) {
     std::vector<char> buffer;
     for (;;) {
-        ssize_t size = list(of, nullptr, 0);
+        ssize_t size = flistxattr(fd, nullptr, 0);
         if (size < 0) return errno == ENOTSUP;
         buffer.resize(size_t(size) + 1);
-        size = list(of, buffer.data(), buffer.size());
+        size = flistxattr(fd, buffer.data(), buffer.size());
         if (size < 0 && errno == ERANGE) continue;  // grew meanwhile
         if (size < 0) return false;
         for (ssize_t at = 0; at < size;) {
@@ -30,20 +40,12 @@ bool ListNames(ssize_t (*list)(const void*, char*, size_t), const void* of, std:
     }
 }
 
-ssize_t ListPath(const void* path, char* buffer, size_t size) {
-    return listxattr(static_cast<const char*>(path), buffer, size);
-}
-
-ssize_t ListFd(const void* fd, char* buffer, size_t size) {
-    return flistxattr(*static_cast<const int*>(fd), buffer, size);
-}
-
-bool Read(const std::string& path, const std::string& name, std::vector<char>* value) {
+bool Read(int fd, const std::string& name, std::vector<char>* value) {
     for (;;) {
-        ssize_t size = getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        ssize_t size = fgetxattr(fd, name.c_str(), nullptr, 0);
         if (size < 0) return false;
         value->resize(size_t(size));
-        size = getxattr(path.c_str(), name.c_str(), value->data(), value->size());
+        size = fgetxattr(fd, name.c_str(), value->data(), value->size());
         if (size < 0 && errno == ERANGE) continue;
         if (size < 0) return false;
         value->resize(size_t(size));
@@ -60,13 +62,14 @@ bool GiveOwner(int fd, const struct stat& original) {
     return fstat(fd, &now) == 0 && now.st_uid == original.st_uid && now.st_gid == original.st_gid;
 }
 
-bool CopyExtended(const std::string& originalPath, int fd) {
+bool CopyExtended(int original, int fd) {
     std::vector<std::string> wanted, present;
-    if (!ListNames(ListPath, originalPath.c_str(), &wanted)) return false;
-    if (!ListNames(ListFd, &fd, &present)) return false;
+    if (!ListNames(original, &wanted)) return false;
+    if (!ListNames(fd, &present)) return false;
     std::vector<char> value;
     for (const std::string& name : wanted) {
-        if (!Read(originalPath, name, &value)) return false;
+        if (name == kCapability) continue;
+        if (!Read(original, name, &value)) return false;
         if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
     }
     // What the new file got by itself (a folder's default ACL, say) and the
@@ -79,6 +82,49 @@ bool CopyExtended(const std::string& originalPath, int fd) {
             return false;
     }
     return true;
+}
+
+bool CopyCapabilities(int original, int fd) {
+    std::vector<char> value;
+    if (!Read(original, kCapability, &value)) return errno == ENODATA || errno == ENOTSUP;
+    return fsetxattr(fd, kCapability, value.data(), value.size(), 0) == 0;
+}
+
+bool GiveFlags(int original, int fd) {
+    int wanted = 0, flags = 0;
+    // A file system without such flags has none to give.
+    if (ioctl(original, FS_IOC_GETFLAGS, &wanted) != 0 || (wanted & kUserFlags) == 0) return true;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return false;
+    int given = (flags & ~kUserFlags) | (wanted & kUserFlags);
+    if (given != flags && ioctl(fd, FS_IOC_SETFLAGS, &given) != 0) return false;
+    return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kUserFlags) == (wanted & kUserFlags);
+}
+
+Privileges ReadPrivileges(int fd, const struct stat& st) {
+    Privileges privileges;
+    privileges.mode = st.st_mode & 07777;
+    privileges.hasCapabilities = Read(fd, kCapability, &privileges.capabilities);
+    return privileges;
+}
+
+std::vector<std::string> GiveBackPrivileges(int fd, const Privileges& privileges, bool* changed) {
+    std::vector<std::string> lost;
+    *changed = false;
+    struct stat now;
+    if (fstat(fd, &now) == 0 && (now.st_mode & 07777) != privileges.mode) {
+        *changed = fchmod(fd, privileges.mode) == 0;
+        mode_t left = fstat(fd, &now) == 0 ? now.st_mode & 07777 : 0;
+        if ((privileges.mode & S_ISUID) != 0 && (left & S_ISUID) == 0) lost.push_back("its set-user-ID bit");
+        if ((privileges.mode & S_ISGID) != 0 && (left & S_ISGID) == 0) lost.push_back("its set-group-ID bit");
+    }
+    std::vector<char> value;
+    if (privileges.hasCapabilities && !(Read(fd, kCapability, &value) && value == privileges.capabilities)) {
+        if (fsetxattr(fd, kCapability, privileges.capabilities.data(), privileges.capabilities.size(), 0) == 0)
+            *changed = true;
+        else
+            lost.push_back("its file capabilities");
+    }
+    return lost;
 }
 
 bool GiveMode(int fd, const struct stat& original) {

@@ -8,6 +8,8 @@
 
 #include <Errors.h>
 
+#include "WriteWatch.h"
+
 namespace FileIO {
 
 status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset) {
@@ -21,6 +23,9 @@ status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset) {
         }
         if (n == 0) return B_DEVICE_FULL;
         done += size_t(n);
+        // A save run as long work reports and may be stopped here.
+        if (WriteWatch* watch = WriteWatch::Current(); watch != nullptr && !watch->Written(size_t(n)))
+            return B_CANCELED;
     }
     return B_OK;
 }

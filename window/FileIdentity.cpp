@@ -7,6 +7,7 @@ FileIdentity FileIdentity::Of(const struct stat& st) {
     identity.inode = st.st_ino;
     identity.size = st.st_size;
     identity.modified = st.st_mtim;
+    identity.changed = st.st_ctim;
     return identity;
 }
 
@@ -16,9 +17,15 @@ FileIdentity FileIdentity::OfPath(const std::string& path) {
     return Of(st);
 }
 
+namespace {
+
+bool Same(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
 bool FileIdentity::operator==(const FileIdentity& other) const {
     if (known != other.known) return false;
     if (!known) return true;
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    return device == other.device && inode == other.inode && size == other.size && Same(modified, other.modified) &&
+           Same(changed, other.changed);
 }

@@ -21,6 +21,7 @@
 #include "HEDataStore.h"
 #include "HEMenuBar.h"
 #include "Journal.h"
+#include "LongTask.h"
 #include "OffsetPane.h"
 #include "StatusPane.h"
 #include "SyncScrollBar.h"
@@ -94,6 +95,11 @@ HEWindow::HEWindow(int32 number)
 // The fonts and the document go only here, once the window's loop has ended:
 // released any earlier, a last update pass could still draw with them.
 HEWindow::~HEWindow() {
+    // The worker reads the document: it ends first.
+    if (longTask != nullptr) {
+        RemoveHandler(longTask.get());
+        longTask.reset();
+    }
     delete savePanel;
     delete metrics.hexFont;
     delete metrics.textFont;
@@ -103,6 +109,11 @@ HEWindow::~HEWindow() {
 void HEWindow::Build() {
     InitVariables();
     SetupViews();
+    longTask = std::make_unique<LongTask>();
+    AddHandler(longTask.get());
+    longTask->SetStatusPane(statusPane);
+    longTask->SetEndedHook([this] { WorkEnded(); });
+    dataPane->SetLongTask(longTask.get());
     SetupHandlers();
     PositionPanes();
     Show();

@@ -4,6 +4,8 @@
 // before closing.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ class BFilePanel;
 class DataPane;
 class Document;
 class HEMenuBar;
+class LongTask;
 class Journal;
 class OrphanJournal;
 class OffsetPane;
@@ -39,8 +42,10 @@ public:
     status_t InitCheck() const { return initStatus; }
 
     void MessageReceived(BMessage* message) override;
+    void DispatchMessage(BMessage* message, BHandler* handler) override;
     bool QuitRequested() override;
     void MenusBeginning() override;
+    void MenusEnded() override;
     void WindowActivated(bool active) override;
 
     void InitVariables();
@@ -51,7 +56,10 @@ public:
     void ChangeTextFont(int32 familyIndex);
     void UpdateAllPanes(BPoint where);
 
-    bool Save(const entry_ref* directory, const char* name);
+    // Writes the document as `name` in `directory` on the window's worker;
+    // `saved` runs on the window's thread once it is written. A failure has
+    // its alert and runs nothing; so does a save the user stopped.
+    void Save(const entry_ref* directory, const char* name, std::function<void()> saved = nullptr);
     void RevertFromFile();
     void WarnUser(status_t status, const char* name);
     void WarnReloadError(status_t status);
@@ -60,12 +68,20 @@ public:
     static std::string WarnUserText(status_t status, const char* name);
     static std::string WarnReloadErrorText(status_t status, const char* fileName);
 
+    // The window's worker for long work (saving, Replace All, ...).
+    LongTask* Work() const { return longTask.get(); }
+
     // A file name as the title shows it: bytes that are not UTF-8 become
     // U+FFFD, so that any name can be shown.
     static std::string TitleFor(const char* name);
 
     // The alert that names the copies of a file's previous content that an
-    // interrupted or failed save left (SaveSideFiles::FindBackups).
+    // interrupted or failed save left (SaveSideFiles::FindBackups): the
+    // first kBackupsListed, and how many more there are.
+    static constexpr size_t kBackupsListed = 5;
+    // What a successful save says when the file lost something besides its
+    // bytes that could not be given back ("its file capabilities").
+    static std::string NotKeptText(const char* name, const std::vector<std::string>& notKept);
     static std::string InterruptedSaveText(const char* name, const std::vector<std::string>& backups);
 
     // Brings back the changes of a journal a stopped program left, on the
@@ -85,7 +101,15 @@ private:
     void ToggleUtf8Correction();
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
-    bool MayOverwrite(const entry_ref* directory, const char* name);
+    FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
+    bool AskOverwrite(const char* leaf);
+    // Input for the document waits while long work runs (see WaitsForWork).
+    bool WaitsForWork(BMessage* message, BHandler* handler);
+    void WorkEnded();
+
+    // What the window does once its long work has ended: a close or a quit
+    // asked for meanwhile waits for it.
+    enum class AfterWork { Nothing, Close, QuitApplication };
     // The recovery journal: made with the document, restarted once the
     // document is the file again, told once when it fails.
     void StartJournal();
@@ -110,6 +134,17 @@ private:
     TagPane* tagPane = nullptr;
     StatusPane* statusPane = nullptr;
     status_t initStatus = B_OK;
+    std::unique_ptr<LongTask> longTask;  // also one of the window's handlers
+    bool saving = false;                 // the long work is a save
+    AfterWork afterWork = AfterWork::Nothing;
+    struct HeldInput {
+        std::unique_ptr<BMessage> message;
+        BHandler* handler;
+    };
+    std::deque<HeldInput> heldInput;    // in the order it came
+    bool menusDisabledForWork = false;  // MenusBeginning disabled what would change the document
+    bool undoEnabledBeforeMenus = false;
+    bool holdingPress = false;  // a press on the document is held: so is the rest of it
     std::unique_ptr<Journal> journal;  // null when recovery is turned off
     bool journalFailureShown = false;
 };

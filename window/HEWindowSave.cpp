@@ -13,12 +13,30 @@
 #include "Document.h"
 #include "HEWindow.h"
 #include "Journal.h"
+#include "LongTask.h"
 #include "OffsetPane.h"
 #include "SaveSideFiles.h"
 #include "StatusPane.h"
 #include "TextPane.h"
+#include "WriteWatch.h"
 
 namespace {
+
+// A save's bytes counted into its progress; stopping is allowed while the
+// write path allows it.
+class SaveProgress : public WriteWatch {
+public:
+    explicit SaveProgress(TaskProgress* p) : progress(p) {}
+    bool Written(size_t bytes) override {
+        written += int64(bytes);
+        return progress->Advance(written);
+    }
+    void SetStoppable(bool stoppable) override { progress->SetStoppable(stoppable); }
+
+private:
+    TaskProgress* progress;
+    int64 written = 0;
+};
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -48,6 +66,9 @@ std::string HEWindow::WarnUserText(status_t status, const char* name) {
         return "Save Error: B_BAD_VALUE";
     case B_ENTRY_NOT_FOUND:
         return Format("Couldn't find file \"%s\".", name);
+    case B_BUSY:
+        return Format("The file \"%s\" is being saved by another window or program.\nTry again when that is done.",
+                      TitleFor(name).c_str());
     default:
         return Format("Unknown error-%X.\nPlease contact the author with this code.", unsigned(status));
     }
@@ -111,57 +132,97 @@ std::string HEWindow::TitleFor(const char* name) {
 std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups) {
     std::string text = "A save of \"" + TitleFor(name) +
                        "\" was interrupted. A copy of its previous content is kept in:";
-    for (const std::string& backup : backups) {
+    // A few, so that the alert and its button stay on the screen however
+    // many there are.
+    size_t shown = backups.size() <= kBackupsListed + 1 ? backups.size() : kBackupsListed;
+    for (size_t i = 0; i < shown; i++) {
         text += '\n';  // not "\n" + a temporary, which GCC 12 wrongly warns of (-Wrestrict)
-        text += TitleFor(backup.c_str());
+        text += TitleFor(backups[i].c_str());
     }
+    if (shown < backups.size()) text += Format("\nand %zu more", backups.size() - shown);
     return text;
+}
+
+std::string HEWindow::NotKeptText(const char* name, const std::vector<std::string>& notKept) {
+    std::string what;
+    for (size_t i = 0; i < notKept.size(); i++) {
+        if (i > 0) what += i + 1 < notKept.size() ? ", " : " and ";
+        what += notKept[i];
+    }
+    return "\"" + TitleFor(name) + "\" was saved, but " + what + " could not be kept.";
 }
 
 // Saving over the window's own file when something else has written it
 // since this window read or saved it (another program, or this file open in
 // another window) takes the user's word. A file that is gone, or is no longer
 // a file, is not asked about: nothing would be overwritten, or the save is
-// refused anyway.
-bool HEWindow::MayOverwrite(const entry_ref* directory, const char* name) {
-    if (untitled || !onDisk.known || directory->Path() != directoryRef.Path() || std::strcmp(name, fileName) != 0)
-        return true;
-    FileIdentity now = FileIdentity::OfPath(entry_ref(directory->Path(), name).Path());
-    if (!now.known || now == onDisk) return true;
+// refused anyway. Saves under other names expect nothing.
+FileIdentity HEWindow::ExpectedOnDisk(const entry_ref* directory, const char* leaf) const {
+    if (untitled || directory->Path() != directoryRef.Path() || std::strcmp(leaf, fileName) != 0) return FileIdentity();
+    return onDisk;
+}
+
+bool HEWindow::AskOverwrite(const char* leaf) {
     std::string text =
-        Format("The file \"%s\" was changed on disk since it was opened.\nSave anyway?", TitleFor(name).c_str());
+        Format("The file \"%s\" was changed on disk since it was opened.\nSave anyway?", TitleFor(leaf).c_str());
     auto* ask = new BAlert("", text.c_str(), "Cancel", "Save", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     return ask->Go() == 1;
 }
 
-// Writes the whole document; on any failure the alert is shown and nothing of
-// the window changes (still modified, same name), so a close is called off.
-// So it is when the user declines to overwrite a file changed on disk.
-bool HEWindow::Save(const entry_ref* directory, const char* name) {
+// Writes the whole document on the worker, the document locked against
+// change meanwhile; on any failure the alert is shown and nothing of the
+// window changes (still modified, same name), so a close is called off. So
+// it is when the user declines to overwrite a file changed on disk, or
+// stops the save while the old file is still whole.
+void HEWindow::Save(const entry_ref* directory, const char* name, std::function<void()> saved) {
     if (!DocumentFile::IsValidName(name)) {
         WarnUser(B_BAD_VALUE, name);
-        return false;
+        return;
     }
-    if (!MayOverwrite(directory, name)) return false;
-    FileIdentity written;
-    // What was typed up to the save is on disk first, whatever the save does.
-    if (journal) journal->Flush();
+    struct Outcome {
+        status_t status = B_CANCELED;
+        FileIdentity written;
+        std::vector<std::string> notKept;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    entry_ref folder = *directory;
+    std::string leaf = name;
     int64 length = 0;
     const uint8* bytes = document->Contiguous(&length);
-    status_t status = DocumentFile::Write(*directory, name, bytes, int32(length), &written);
-    if (status != B_OK) {
-        WarnUser(status, name);
-        // A save that could neither finish nor put the old bytes back leaves
-        // the only sure copy of them.
-        std::vector<std::string> backups = SaveSideFiles::FindBackups(entry_ref(directory->Path(), name).Path());
-        if (!backups.empty()) Warn(InterruptedSaveText(name, backups));
-        return false;
-    }
-    onDisk = written;
-    dataPane->SetModified(false);
-    untitled = false;
-    if (journal) journal->Restart(StampOf(entry_ref(directory->Path(), name).Path()));
-    return true;
+    FileIdentity expected = ExpectedOnDisk(directory, name);
+    LongTask* task = longTask.get();
+    Journal* changes = journal.get();
+    auto write = [=, this](TaskProgress& progress) {
+        // What was typed up to the save is on disk first, whatever the save does.
+        if (changes != nullptr) changes->Flush();
+        if (progress.ShouldStop()) return;
+        SaveProgress watch(&progress);
+        WriteWatch::Scope scope(&watch);
+        outcome->status = DocumentFile::Save(
+            folder, leaf.c_str(), bytes, int32(length), expected,
+            [&] { return task->Ask([this, &leaf] { return AskOverwrite(leaf.c_str()); }); }, &outcome->written,
+            &outcome->notKept);
+    };
+    auto finish = [this, outcome, folder, leaf, saved = std::move(saved)] {
+        status_t status = outcome->status;
+        if (status != B_OK) {
+            afterWork = AfterWork::Nothing;
+            if (status == B_CANCELED) return;
+            WarnUser(status, leaf.c_str());
+            // A save that could neither finish nor put the old bytes back
+            // leaves the only sure copy of them.
+            std::vector<std::string> backups = SaveSideFiles::FindBackups(entry_ref(folder.Path(), leaf).Path());
+            if (!backups.empty()) Warn(InterruptedSaveText(leaf.c_str(), backups));
+            return;
+        }
+        onDisk = outcome->written;
+        dataPane->SetModified(false);
+        untitled = false;
+        if (journal) journal->Restart(StampOf(entry_ref(folder.Path(), leaf).Path()));
+        if (!outcome->notKept.empty()) Warn(NotKeptText(leaf.c_str(), outcome->notKept));
+        if (saved) saved();
+    };
+    if (longTask->Start("Saving", length, true, write, finish)) saving = true;
 }
 
 // The save panel's reply: B_SAVE_REQUESTED adopts the new name, 'svqt' closes
@@ -173,21 +234,20 @@ void HEWindow::SaveRequested(BMessage* message, bool thenClose) {
         WarnUser(B_BAD_VALUE, "");
         return;
     }
-    if (!Save(&directory, name)) {
-        if (thenClose) {
-            // The close is off; a later "Save As…" must not close the window.
-            BMessage saveRequested(B_SAVE_REQUESTED);
-            savePanel->SetMessage(&saveRequested);
-        }
-        return;
-    }
     if (thenClose) {
-        PostMessage(B_QUIT_REQUESTED);
+        // The close is off until the save succeeds; a later "Save As…" must
+        // not close the window.
+        BMessage saveRequested(B_SAVE_REQUESTED);
+        savePanel->SetMessage(&saveRequested);
+        Save(&directory, name, [this] { PostMessage(B_QUIT_REQUESTED); });
         return;
     }
-    directoryRef = directory;
-    std::snprintf(fileName, sizeof fileName, "%s", name);
-    SetTitle(TitleFor(fileName).c_str());
+    std::string leaf = name;
+    Save(&directory, name, [this, directory, leaf] {
+        directoryRef = directory;
+        std::snprintf(fileName, sizeof fileName, "%s", leaf.c_str());
+        SetTitle(TitleFor(fileName).c_str());
+    });
 }
 
 void HEWindow::RevertFromFile() {
@@ -220,6 +280,17 @@ void HEWindow::RevertFromFile() {
 }
 
 bool HEWindow::QuitRequested() {
+    // Long work ends first: a save is waited for, other work is stopped.
+    // The close or quit is asked again once it has ended.
+    if (longTask != nullptr && longTask->Running()) {
+        bool application = looper_for_thread() != this;
+        afterWork = application ? AfterWork::QuitApplication : AfterWork::Close;
+        if (saving)
+            longTask->SetNote(application ? "quits when saved" : "closes when saved");
+        else
+            longTask->Stop();
+        return false;
+    }
     std::string text = Format("Save changes to the file \"%s\"?", fileName);
     if (!IsActive()) Activate(true);
     if (dataPane->IsModified()) {
@@ -236,8 +307,11 @@ bool HEWindow::QuitRequested() {
                 savePanel->Show();
                 return false;
             }
-            if (!Save(&directoryRef, fileName)) return false;
-            break;
+            // Closed, or the quit asked again, once saved.
+            Save(&directoryRef, fileName, [this, application = looper_for_thread() != this] {
+                afterWork = application ? AfterWork::QuitApplication : AfterWork::Close;
+            });
+            return false;
         default:  // Cancel, or the alert could not be shown
             return false;
         }

@@ -9,8 +9,11 @@
 
 #include <Errors.h>
 
+#include "FileAttributes.h"
 #include "FileIO.h"
 #include "SaveSideFiles.h"
+#include "SaveTarget.h"
+#include "WriteWatch.h"
 
 namespace InPlaceSave {
 
@@ -19,22 +22,22 @@ namespace {
 struct Backup {
     std::string path;
     std::string directory;
+    bool recorded = false;  // beside the file, and recorded in the backup directory
     int fd = -1;
 };
 
 // The old content of `fd` copied to a temporary, flushed, and renamed to its
 // backup name, so that a backup by that name is always complete.
-status_t MakeIn(const std::string& directory, const std::string& key, bool hidden, int fd, const struct stat& st,
+status_t MakeIn(const std::string& directory, const std::string& leaf, bool beside, int fd, const struct stat& st,
                 Backup* backup) {
-    SaveSideFiles::RemoveStaleTemporaries(directory, key, hidden);
+    SaveSideFiles::RemoveStaleTemporaries(directory, beside);
     std::string temporary;
-    int copy = SaveSideFiles::CreateTemporary(directory, key, hidden, &temporary);
+    // Locked until the save ends, so that FindBackups passes over this one.
+    int copy = SaveSideFiles::CreateTemporary(directory, leaf, beside, &temporary);
     if (copy < 0) return status_from_errno(errno);
-    // Held until the save ends, so that FindBackups passes over this one.
-    flock(copy, LOCK_EX);
     status_t status = FileIO::Copy(fd, copy, st.st_size);
     if (status == B_OK && fsync(copy) != 0) status = status_from_errno(errno);
-    std::string name = SaveSideFiles::BackupNameFor(temporary);
+    std::string name = SaveSideFiles::BackupNameFor(temporary, SaveSideFiles::IdentityOf(fd));
     if (status == B_OK && rename(temporary.c_str(), name.c_str()) != 0) status = status_from_errno(errno);
     if (status != B_OK) {
         close(copy);
@@ -47,8 +50,10 @@ status_t MakeIn(const std::string& directory, const std::string& key, bool hidde
         unlink(name.c_str());
         return status;
     }
+    if (beside) SaveSideFiles::Record(name);
     backup->path = name;
     backup->directory = directory;
+    backup->recorded = beside;
     backup->fd = copy;
     return B_OK;
 }
@@ -69,13 +74,14 @@ status_t Make(const std::string& target, int fd, const struct stat& st, Backup* 
     std::string state;
     status = SaveSideFiles::MakeBackupDirectory(&state);
     if (status != B_OK) return status;
-    return MakeIn(state, SaveSideFiles::StateKey(leaf, st), false, fd, st, backup);
+    return MakeIn(state, leaf, false, fd, st, backup);
 }
 
 void Remove(Backup* backup) {
     close(backup->fd);
     unlink(backup->path.c_str());
     FileIO::SyncDirectory(backup->directory);
+    if (backup->recorded) SaveSideFiles::Forget(backup->path);
 }
 
 status_t Rewrite(int fd, const uint8* bytes, size_t length, off_t oldSize) {
@@ -99,35 +105,36 @@ status_t Restore(int fd, const Backup& backup, off_t oldSize) {
 
 }  // namespace
 
-status_t Write(const std::string& target, const uint8* bytes, size_t length, FileIdentity* written) {
-    // Never O_CREAT: in a sticky folder the kernel may refuse that on a file
-    // of another user (fs.protected_regular) though a plain open is allowed.
-    int fd = open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return status_from_errno(errno);
-    struct stat st;
-    status_t status = fstat(fd, &st) == 0 ? B_OK : status_from_errno(errno);
-    if (status == B_OK && !S_ISREG(st.st_mode)) status = B_UNSUPPORTED_FILE;
+status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
+               std::vector<std::string>* notKept) {
+    if (target.RewriteError() != B_OK) return target.RewriteError();
+    int fd = target.Descriptor();
+    const struct stat& st = target.Status();
+    FileAttributes::Privileges privileges = FileAttributes::ReadPrivileges(fd, st);
     Backup backup;
-    if (status == B_OK) status = Make(target, fd, st, &backup);
-    if (status != B_OK) {
-        close(fd);
-        return status;
-    }
+    status_t status = Make(target.Path(), fd, st, &backup);
+    if (status != B_OK) return status;
     status = Rewrite(fd, bytes, length, st.st_size);
-    // The kernel drops set-id bits on a write; the owner may set them again.
-    if (status == B_OK && st.st_uid == geteuid()) (void)!fchmod(fd, st.st_mode & 07777);
+    if (status == B_OK) {
+        bool changed = false;
+        std::vector<std::string> lost = FileAttributes::GiveBackPrivileges(fd, privileges, &changed);
+        if (notKept != nullptr) *notKept = lost;
+        // What was given back is flushed too, before the backup goes.
+        if (changed && fsync(fd) != 0) status = status_from_errno(errno);
+    }
     if (status == B_OK) {
         struct stat now;
         if (written != nullptr && fstat(fd, &now) == 0) *written = FileIdentity::Of(now);
         Remove(&backup);
     } else if (Restore(fd, backup, st.st_size) == B_OK) {
+        bool changed = false;
+        FileAttributes::GiveBackPrivileges(fd, privileges, &changed);
         Remove(&backup);
     } else {
         // The copy is all that is left of the old content: it stays, and the
         // next opening of the file names it.
         close(backup.fd);
     }
-    if (close(fd) != 0 && status == B_OK) status = status_from_errno(errno);
     return status;
 }
 

@@ -9,15 +9,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <SupportDefs.h>
 
 #include "FileIdentity.h"
 
+class SaveTarget;
+
 namespace InPlaceSave {
 
-// `target` is a regular file, links already followed. On B_OK *written (if
-// given) is the identity of the rewritten file.
-status_t Write(const std::string& target, const uint8* bytes, size_t length, FileIdentity* written);
+// `target` holds an existing regular file, opened and locked. On B_OK
+// *written (if given) is the identity of the rewritten file, and *notKept
+// (if given) lists what the kernel took from it on the write (set-id bits,
+// file capabilities) and we could not give back.
+status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
+               std::vector<std::string>* notKept);
 
 }  // namespace InPlaceSave

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # On Wayland the close question is a dialog of its document: the compositor
-# floats it over the tiled document window and titles it with the
+# floats it over the document window (which floats too, having a fixed
+# width) and titles it with the
 # application's name; Escape answers "Cancel" and the document stays open.
 set -u
 . "$2/tests/e2e/lib.sh"
@@ -33,7 +34,7 @@ wl_key 1
 wl_key -M ctrl w -m ctrl
 wl_wait_window "Tarnwicket"
 [ "$(wl_floating "Tarnwicket")" = floating ] || e2e_fail "the question is not floating: $(wl_floating "Tarnwicket")"
-[ "$(wl_floating "sample.bin")" = tiled ] || e2e_fail "the document window is not tiled"
+[ "$(wl_floating "sample.bin")" = floating ] || e2e_fail "the document window is not floating"
 wl_screenshot "$E2E_TMP/question.png"
 
 wl_key -k Escape

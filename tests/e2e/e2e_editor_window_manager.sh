@@ -2,8 +2,8 @@
 # document window cannot be maximised (its Motif hints say so, and a
 # maximise by openbox, which keeps the button, is undone); the close question is a dialog,
 # transient for and modal to its document, centred over it, titled with the
-# application's name, and keys typed into the document meanwhile are not
-# applied; Find brings back a minimised Find panel; a window that another
+# application's name, closed by the window manager it answers Cancel, and
+# keys typed into the document meanwhile are not applied; Find brings back a minimised Find panel; a window that another
 # client destroyed neither hangs the quit nor ends it with an X error.
 . "$2/tests/e2e/lib.sh"
 e2e_init "$@"
@@ -86,7 +86,9 @@ below=$(tr ' ' '\n' <<<"$stack" | grep -nx "$(printf '0x%x' "$a")" | cut -d: -f1
 above=$(tr ' ' '\n' <<<"$stack" | grep -nx "$(printf '0x%x' "$alert")" | cut -d: -f1)
 [ -n "$below" ] && [ -n "$above" ] && [ "$above" -gt "$below" ] ||
     e2e_fail "the question is not above its document in the stacking order: $stack"
-e2e_key Escape
+# Closed by the window manager (as its close button does), the question is
+# answered by Cancel: the window stays with its change, which then saves.
+wmctrl -i -c "$alert"
 e2e_wait_gone "Tarnwicket"
 e2e_activate "$a"
 e2e_key ctrl+s

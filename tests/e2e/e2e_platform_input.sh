@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Real input reaches the platform's windows once per key or click, with the
-# key bytes, coordinates and modifiers the views expect; windows sit where
+# key bytes, coordinates and modifiers the views expect (Ctrl+Shift and each
+# letter is that letter's shortcut with Shift); windows sit where
 # they were asked to; focus changes reach WindowActivated; the close box and
 # Ctrl+Q work; and without a display the program says so and fails.
 set -u
@@ -49,6 +50,32 @@ inputs=(
     "key Next"         "key A 0c 0"
     "key Escape"       "key A 1b 0"
     "key ctrl+shift+equal" "shortcut A plus"
+    "key ctrl+shift+a"   "shortcut A shift+a"
+    "key ctrl+shift+b"   "shortcut A shift+b"
+    "key ctrl+shift+c"   "shortcut A shift+c"
+    "key ctrl+shift+d"   "shortcut A shift+d"
+    "key ctrl+shift+e"   "shortcut A shift+e"
+    "key ctrl+shift+f"   "shortcut A shift+f"
+    "key ctrl+shift+g"   "shortcut A shift+g"
+    "key ctrl+shift+h"   "shortcut A shift+h"
+    "key ctrl+shift+i"   "shortcut A shift+i"
+    "key ctrl+shift+j"   "shortcut A shift+j"
+    "key ctrl+shift+k"   "shortcut A shift+k"
+    "key ctrl+shift+l"   "shortcut A shift+l"
+    "key ctrl+shift+m"   "shortcut A shift+m"
+    "key ctrl+shift+n"   "shortcut A shift+n"
+    "key ctrl+shift+o"   "shortcut A shift+o"
+    "key ctrl+shift+p"   "shortcut A shift+p"
+    "key ctrl+shift+q"   "shortcut A shift+q"
+    "key ctrl+shift+r"   "shortcut A shift+r"
+    "key ctrl+shift+s"   "shortcut A shift+s"
+    "key ctrl+shift+t"   "shortcut A shift+t"
+    "key ctrl+shift+u"   "shortcut A shift+u"
+    "key ctrl+shift+v"   "shortcut A shift+v"
+    "key ctrl+shift+w"   "shortcut A shift+w"
+    "key ctrl+shift+x"   "shortcut A shift+x"
+    "key ctrl+shift+y"   "shortcut A shift+y"
+    "key ctrl+shift+z"   "shortcut A shift+z"
     "click 40 30"      "mouse A 40 30 1 1"
     "wheel 5"          "wheel A 1"
     "wheel 4"          "wheel A -1"

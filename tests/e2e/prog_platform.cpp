@@ -9,7 +9,8 @@
 // "resized B <width> <height>", "shortcut A <name>", "closed B".
 // Ctrl+Q quits; Ctrl++ (Ctrl+Shift+= on an American keyboard: a shortcut is
 // the character its key makes) logs the shortcut "plus"; Ctrl+B in A
-// activates B, Ctrl+H hides or shows it.
+// activates B, Ctrl+H hides or shows it; Ctrl+Shift+<letter> logs the
+// shortcut "shift+<letter>".
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -27,6 +28,7 @@ namespace {
 enum : uint32 {
     kQuit = 'Quit',
     kPlus = 'Plus',
+    kShiftLetter = 'ShLt',
     kActivateB = 'ActB',
     kToggleB = 'TglB',
 };
@@ -113,6 +115,11 @@ public:
         AddShortcut('+', 0, new BMessage(kPlus));
         AddShortcut('b', 0, new BMessage(kActivateB));
         AddShortcut('h', 0, new BMessage(kToggleB));
+        for (char letter = 'a'; letter <= 'z'; letter++) {
+            auto* message = new BMessage(kShiftLetter);
+            message->AddInt32("letter", letter);
+            AddShortcut(uint32(letter), B_SHIFT_KEY, message);
+        }
     }
 
     void MessageReceived(BMessage* message) override {
@@ -123,6 +130,12 @@ public:
         case kPlus:
             log_line("shortcut %s plus", tag);
             break;
+        case kShiftLetter: {
+            int32 letter = 0;
+            message->FindInt32("letter", &letter);
+            log_line("shortcut %s shift+%c", tag, char(letter));
+            break;
+        }
         case kActivateB:
             if (BWindow* b = windowB; b && b != this && b->Lock()) {
                 b->Activate();

@@ -17,7 +17,7 @@
 # wl_init BUILD_DIR SOURCE_DIR [SCALE]: starts the compositor with one
 # 1280x1024 output at SCALE (1 by default) and a keyboard that stays
 # (wl_idle_keyboard); with WL_KEYBOARD=none the seat has no keyboard until a
-# test makes one.
+# test makes one. WL_SWAY_CONFIG adds lines to the compositor's configuration.
 wl_init() {
     E2E_BUILD=$(cd "${1:?build directory}" && pwd)
     E2E_SRC=$(cd "${2:?source directory}" && pwd)
@@ -37,7 +37,7 @@ wl_init() {
     mkdir -m 0700 "$E2E_WL_DIR"
     chmod 0755 "$E2E_TMP"
     [ "$(id -u)" = 0 ] && chown nobody: "$E2E_WL_DIR"
-    printf 'output HEADLESS-1 resolution 1280x1024 scale %s\n' "${3:-1}" >"$E2E_WL_DIR/sway.conf"
+    printf 'output HEADLESS-1 resolution 1280x1024 scale %s\n%s\n' "${3:-1}" "${WL_SWAY_CONFIG:-}" >"$E2E_WL_DIR/sway.conf"
     WL_ENV=(env -i PATH=/usr/bin:/bin HOME="$E2E_WL_DIR" XDG_RUNTIME_DIR="$E2E_WL_DIR")
     # A sanitizer build's settings reach the programs under test.
     local name

@@ -33,6 +33,33 @@ void ReplaceByRename(const ScratchDir& dir, const std::string& content) {
     ASSERT_EQ(rename(dir.Path("incoming").c_str(), dir.Path("doc.bin").c_str()), 0);
 }
 
+// Another program writes as many bytes as were there and puts the
+// modification time back, until the kernel's clock has moved on for the
+// change time (at once where it keeps fine-grained times).
+void RewriteKeepingTheTime(const ScratchDir& dir) {
+    std::string path = dir.Path("doc.bin");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    struct stat after = before;
+    for (int i = 0;
+         i < 100000 && after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+         i++) {
+        std::string same = dir.Read("doc.bin");
+        for (char& c : same)
+            c = char(c ^ 0x20);
+        int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, same.data(), same.size(), 0), ssize_t(same.size()));
+        struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(futimens(fd, times), 0);
+        close(fd);
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+    }
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
 struct PaneSummary {
     bool hasSelection;
     int64 caret;
@@ -108,6 +135,8 @@ TEST(OddFiles, ChangedOnDiskThenSaved) {
          B_OK,
          {"doc.bin"}},
         {"emptied", [](const ScratchDir& d) { d.Write("doc.bin", ""); }, B_OK, {"doc.bin"}},
+        // As `touch -r` leaves it: only the change time tells.
+        {"rewritten with as many bytes, its modification time put back", RewriteKeepingTheTime, B_OK, {"doc.bin"}},
         {"replaced by another file", [](const ScratchDir& d) { ReplaceByRename(d, "new"); }, B_OK, {"doc.bin"}},
         {"deleted", [](const ScratchDir& d) { unlink(d.Path("doc.bin").c_str()); }, B_OK, {"doc.bin"}},
         {"replaced by a link to another file",
@@ -273,6 +302,13 @@ TEST(OddFiles, PermissionsTakenAwayWhileOpen) {
 
             editor.Command(w, 's');
             alert = editor.driver.AlertText();
+            // A change of permissions is a change on disk, asked about
+            // before anything is written.
+            if (row.saves) {
+                if (alert.find("was changed on disk") == std::string::npos) return "no question: " + alert;
+                editor.driver.AnswerAlert("Save");
+                alert = editor.driver.AlertText();
+            }
             struct stat st;
             if (stat(path.c_str(), &st) != 0) return "the file is gone";
             if ((st.st_mode & 07777) != row.mode) return "the file's permissions changed";

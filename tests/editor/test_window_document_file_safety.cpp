@@ -2,9 +2,8 @@
 // safely written (a failed flush, a process killed at any step of an
 // in-place save), the file's owner, group, mode and extended attributes, and
 // the files of others behind links planted in shared folders. Faults are
-// injected by wrappers of the system calls that this test program defines;
-// they pass every call through unless a test arms them.
-#include <dlfcn.h>
+// injected as SaveFaults.h says.
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -19,142 +18,13 @@
 #include "DocumentFile.h"
 #include "EditorDriver.h"
 #include "EditorTestSupport.h"
+#include "SaveFaults.h"
 #include "SaveSideFiles.h"
 
 using apptest::ScratchDir;
 using Names = std::vector<std::string>;
 
-namespace faults {
-
-enum class Act {
-    Fail,         // the call fails with EIO and does nothing
-    Kill,         // the process is killed as the call begins
-    KillHalfway,  // (pwrite) half the bytes are written, then the process is killed
-    Call,         // `during` runs, then the call goes through
-};
-
-struct Plan {
-    const char* function = nullptr;
-    int at = 0;           // the number of the call that acts, from 1
-    bool onward = false;  // Fail: every call from `at` on
-    Act act = Act::Fail;
-};
-
-Plan plan;
-std::function<void()> during;
-std::atomic<bool> armed{false};
-std::atomic<int> calls{0};
-
-void Arm(const Plan& p) {
-    plan = p;
-    calls = 0;
-    armed = true;
-}
-
-void Disarm() { armed = false; }
-
-// Whether this call of `function` acts; kills at once for Kill.
-bool Strikes(const char* function) {
-    if (!armed || std::strcmp(function, plan.function) != 0) return false;
-    int n = ++calls;
-    if (n != plan.at && !(plan.onward && n > plan.at)) return false;
-    if (plan.act == Act::Kill) raise(SIGKILL);
-    if (plan.act == Act::Call) {
-        during();
-        return false;
-    }
-    return true;
-}
-
-template <typename F>
-F Real(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace faults
-
-extern "C" int fsync(int fd) {
-    static auto real = faults::Real<int (*)(int)>("fsync");
-    if (faults::Strikes("fsync")) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fd);
-}
-
-extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-    static auto real = faults::Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (faults::Strikes("pwrite")) {
-        if (faults::plan.act == faults::Act::KillHalfway) {
-            real(fd, buffer, count / 2, offset);
-            raise(SIGKILL);
-        }
-        errno = EIO;
-        return -1;
-    }
-    return real(fd, buffer, count, offset);
-}
-
-extern "C" int rename(const char* from, const char* to) noexcept {
-    static auto real = faults::Real<int (*)(const char*, const char*)>("rename");
-    if (faults::Strikes("rename")) {
-        errno = EIO;
-        return -1;
-    }
-    return real(from, to);
-}
-
-extern "C" int unlink(const char* path) noexcept {
-    static auto real = faults::Real<int (*)(const char*)>("unlink");
-    if (faults::Strikes("unlink")) {
-        errno = EIO;
-        return -1;
-    }
-    return real(path);
-}
-
-namespace {
-
-status_t Save(const std::string& directory, const std::string& name, const std::string& content) {
-    return DocumentFile::Write(entry_ref(directory, ""), name.c_str(), reinterpret_cast<const uint8*>(content.data()),
-                               int32(content.size()));
-}
-
-struct stat Stat(const std::string& path) {
-    struct stat st {};
-    stat(path.c_str(), &st);
-    return st;
-}
-
-// Bytes that differ from their neighbours, so that a shift shows.
-std::string Pattern(size_t size) {
-    std::string s(size, 0);
-    for (size_t i = 0; i < size; i++)
-        s[i] = char((i * 7 + i / 251) & 0xFF);
-    return s;
-}
-
-// Runs body in a child and returns how the child ended: "killed", "exit N".
-std::string EndOfChild(const std::function<int()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGKILL ? "killed" : "signal";
-    return "exit " + std::to_string(WEXITSTATUS(status));
-}
-
-std::string Leaf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-// A process id that is no longer running.
-pid_t DeadPid() {
-    pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
-
-}  // namespace
+using namespace savetest;
 
 // A flush that fails is a failed save: the file keeps its old bytes and
 // nothing is left beside it, on both ways of saving. Only when the flush of
@@ -198,6 +68,56 @@ TEST(DocumentFileSafety, FailedFlushKeepsTheOriginal) {
         EXPECT_EQ(backups.size(), row.backupStays ? 1u : 0u);
         for (const std::string& backup : backups)
             EXPECT_EQ(ScratchDir::ReadPath(backup), old);
+    }
+}
+
+// Every change of name a save makes is flushed to the folder before the
+// save goes on or reports success: else a power cut after a save that said
+// it was done could bring the old file back, or lose the backup. Seen from
+// inside each flush: what the folder held when it was flushed.
+TEST(DocumentFileSafety, FolderIsFlushedAfterEveryRename) {
+    struct Moment {
+        bool folder;  // the flush was of the file's folder
+        bool saved;   // the name held the new bytes
+        size_t backups;
+    };
+    struct Row {
+        const char* what;
+        bool exists, inPlace;
+        bool (*flushed)(const Moment&);
+    } rows[] = {
+        {"a new file, once it has its name", false, false, [](const Moment& m) { return m.folder && m.saved; }},
+        {"a replaced file, once the new one has the name", true, false,
+         [](const Moment& m) { return m.folder && m.saved; }},
+        {"in place: the backup's name, before the rewrite", true, true,
+         [](const Moment& m) { return m.folder && !m.saved && m.backups == 1; }},
+        {"in place: the backup's removal, after the rewrite", true, true,
+         [](const Moment& m) { return m.folder && m.saved && m.backups == 0; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        std::string path = dir.Path("doc.bin");
+        if (row.exists) dir.Write("doc.bin", "old");
+        if (row.inPlace) {
+            ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+        }
+        ino_t folder = Stat(dir.root).st_ino;
+        std::vector<Moment> moments;
+        faults::during = [&] {
+            struct stat st {};
+            fstat(faults::fsyncFd, &st);
+            Names names = dir.Names();
+            size_t backups = size_t(std::count_if(names.begin(), names.end(), [](const std::string& name) {
+                return name.find(".tarnwicket-backup-") != std::string::npos;
+            }));
+            moments.push_back({S_ISDIR(st.st_mode) && st.st_ino == folder, dir.Read("doc.bin") == "new", backups});
+        };
+        faults::Arm({"fsync", 1, true, faults::Act::Call});
+        status_t status = Save(dir.root, "doc.bin", "new");
+        faults::Disarm();
+        ASSERT_EQ(status, B_OK);
+        EXPECT_TRUE(std::any_of(moments.begin(), moments.end(), row.flushed)) << moments.size() << " flushes";
     }
 }
 
@@ -303,8 +223,13 @@ TEST(DocumentFileSafety, BackupInTheStateFolderWhereTheFoldersIsClosed) {
     std::filesystem::create_directory(dir.Path("closed"));
     const std::string old = Pattern(size_t(9) << 20), edited = "N" + old;
     std::string path = dir.Write("closed/doc.bin", old);
+    // Its owner's backup, wherever it lies, counts for everyone.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
     chmod(dir.Path("state").c_str(), 0777);
     chmod(dir.Path("closed").c_str(), 0555);
+    std::string before = std::getenv("XDG_STATE_HOME") != nullptr ? std::getenv("XDG_STATE_HOME") : "";
     setenv("XDG_STATE_HOME", dir.Path("state").c_str(), 1);
 
     std::string end = EndOfChild([&] {
@@ -330,26 +255,67 @@ TEST(DocumentFileSafety, BackupInTheStateFolderWhereTheFoldersIsClosed) {
     });
     EXPECT_EQ(dir.Read("closed/doc.bin"), "done");
     EXPECT_EQ(SaveSideFiles::FindBackups(path), backups) << "only the killed save's copy is there";
-    unsetenv("XDG_STATE_HOME");
+    setenv("XDG_STATE_HOME", before.c_str(), 1);
 }
 
-// The kinds of file a save makes (temporaries, backups) from a process that
-// is gone: the next save of that name removes its temporaries and keeps the
-// backups (they may hold the only copy of something); a live process's
-// temporary and other names are not touched.
+// What killed saves left in a folder goes with the next save into it, of
+// any file and by either way of saving: the temporaries whose process is
+// gone and that nobody holds locked. Backups stay (they may hold the only
+// copy of something), and so do a live save's temporary, another user's
+// files, links and other names.
 TEST(DocumentFileSafety, TemporariesOfDeadSavesAreRemoved) {
-    ScratchDir dir;
-    dir.Write("doc.bin", "old");
     std::string dead = std::to_string(DeadPid()), live = std::to_string(getppid());
-    Names kept{".doc.bin.tarnwicket-backup-" + dead + "-Ab12Cd", ".doc.bin.tarnwicket-" + live + "-Xy34Zw",
-               ".other.bin.tarnwicket-" + dead + "-Qq11Rr", ".doc.bin.tarnwicket-" + dead + "-toolong", "doc.bin"};
-    for (const std::string& name : kept)
-        dir.Write(name, "x");
-    dir.Write(".doc.bin.tarnwicket-" + dead + "-Ab12Cd", std::string(1000, 't'));
-    ASSERT_EQ(Save(dir.root, "doc.bin", "new"), B_OK);
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(dir.Names(), kept);
-    EXPECT_EQ(dir.Read("doc.bin"), "new");
+    struct Row {
+        std::string name;
+        enum { Ours, Nobodys, Link, Locked } kind;
+        bool removed;
+    } rows[] = {
+        {".doc.bin.tarnwicket-" + dead + "-Ab12Cd", Row::Ours, true},
+        {".other.bin.tarnwicket-" + dead + "-Qq11Rr", Row::Ours, true},
+        {"." + std::string(150, 'n') + ".tarnwicket-" + dead + "-Zz99Yy", Row::Ours, true},
+        {".doc.bin.tarnwicket-" + live + "-Xy34Zw", Row::Ours, false},
+        {".doc.bin.tarnwicket-" + dead + "-Lo12Ck", Row::Locked, false},  // its writer runs elsewhere
+        {".doc.bin.tarnwicket-" + dead + "-No12Bo", Row::Nobodys, false},
+        {".doc.bin.tarnwicket-" + dead + "-Li12Nk", Row::Link, false},
+        {".doc.bin.tarnwicket-backup-" + dead + "-Ab12Cd", Row::Ours, false},
+        {".doc.bin.tarnwicket-backup-1-2-3-" + dead + "-Ab12Cd", Row::Ours, false},
+        {".doc.bin.tarnwicket-" + dead + "-toolong", Row::Ours, false},
+        {"doc.bin.tarnwicket-" + dead + "-Vi51Bl", Row::Ours, false},
+    };
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replacing");
+        ScratchDir dir;
+        dir.Write("doc.bin", "old");
+        if (inPlace) {
+            ASSERT_EQ(link(dir.Path("doc.bin").c_str(), dir.Path("second.bin").c_str()), 0);
+        }
+        std::string victim = dir.Write("victim", "v");
+        Names kept{"doc.bin", "victim"};
+        if (inPlace) kept.push_back("second.bin");
+        std::vector<int> locks;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::string path = dir.Path(row.name);
+            if (row.kind == Row::Link) {
+                ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+            } else {
+                dir.Write(row.name, std::string(1000, 't'), 0600);
+            }
+            if (row.kind == Row::Nobodys && lchown(path.c_str(), 65534, 65534) != 0) continue;
+            if (row.kind == Row::Locked) {
+                locks.push_back(open(path.c_str(), O_RDONLY));
+                ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
+            }
+            if (!row.removed) kept.push_back(row.name);
+        }
+        ASSERT_EQ(Save(dir.root, "doc.bin", "new"), B_OK);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(dir.Names(), kept);
+        EXPECT_EQ(dir.Read("doc.bin"), "new");
+        EXPECT_EQ(dir.Read("victim"), "v");
+        for (int fd : locks)
+            close(fd);
+    }
 }
 
 // Owner, group, set-id bits, extended attributes and an access list come

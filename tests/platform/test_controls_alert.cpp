@@ -63,8 +63,8 @@ struct AlertScene : AlertParts, Scene {
     }
 };
 
-TEST(Alert, AnswersByEnterEscapeAndButtonLabel) {
-    enum Action { Enter, Escape, Click };
+TEST(Alert, AnswersByEnterEscapeCloseBoxAndButtonLabel) {
+    enum Action { Enter, Escape, Click, CloseBox };
     struct Row {
         std::vector<const char*> buttons;
         Action action;
@@ -76,6 +76,12 @@ TEST(Alert, AnswersByEnterEscapeAndButtonLabel) {
         {{"Don't Save", "Cancel", "Save"}, Click, "Don't Save", 0},
         {{"Revert", "Cancel"}, Click, "Cancel", 1},
         {{"OK"}, Escape, nullptr, kNoAnswer},  // no Cancel button: Escape does nothing
+        // Closed by the window manager: Cancel, never the first button
+        // ("Don't Save" would throw the changes away); the only button.
+        {{"Don't Save", "Cancel", "Save"}, CloseBox, nullptr, 1},
+        {{"Cancel", "Save"}, CloseBox, nullptr, 0},
+        {{"OK"}, CloseBox, nullptr, 0},
+        {{"Keep", "Delete"}, CloseBox, nullptr, kNoAnswer},  // a question without Cancel stays
     };
     AlertScene scene;
     for (const Row& row : rows) {
@@ -97,13 +103,16 @@ TEST(Alert, AnswersByEnterEscapeAndButtonLabel) {
         case Click:
             EXPECT_TRUE(scene.driver.AnswerAlert(row.label));
             break;
+        case CloseBox:
+            scene.driver.Close(scene.Alert());
+            break;
         }
         EXPECT_EQ(scene.answer, row.expected) << labels.back();
         if (row.expected == kNoAnswer) {
             EXPECT_NE(scene.Alert(), nullptr);
             EXPECT_FALSE(scene.driver.AnswerAlert("Nothing"));
-            EXPECT_TRUE(scene.driver.AnswerAlert("OK"));
-            EXPECT_EQ(scene.answer, 0);
+            EXPECT_TRUE(scene.driver.AnswerAlert(row.buttons.back()));
+            EXPECT_EQ(scene.answer, int32(row.buttons.size()) - 1);
         }
         EXPECT_EQ(scene.Alert(), nullptr);
         EXPECT_EQ(scene.driver.AlertText(), "");

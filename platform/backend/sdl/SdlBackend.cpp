@@ -276,6 +276,11 @@ void SdlBackend::ShowNative(NativeWindow& w) {
     // go; the first move after mapping is corrected (see SdlEventTranslator).
     if (!w.popup) w.placeDeadline = SDL_GetTicks() + kPlacementWindowMs;
     SDL_ShowWindow(w.window);
+    // A Wayland window's size limits exist only from its showing on, and a
+    // tiling compositor decides at the first frame whether it floats: a
+    // window with a fixed width or height floats (sway's rule), so that no
+    // tile cuts off its buttons or columns. SDL would send them only later.
+    if (wayland && !w.popup) LimitNative(w, w.minWidth, w.maxWidth, w.minHeight, w.maxHeight);
     // Wayland gives a window its parent only once it is shown.
     if (w.parentId != 0)
         if (NativeWindow* parent = Find(w.parentId); parent && parent->window)
@@ -334,6 +339,9 @@ void SdlBackend::ActivateNative(NativeWindow& w) {
     // Focus cannot go to a window that is not mapped (X answers BadMatch).
     if (!w.window || w.popup || !w.shown) return;
     if (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(w.window);
+    // SDL's own activation on Wayland names no input, which compositors
+    // answer with an urgent mark instead of the focus.
+    if (waylandSeat && waylandSeat->Activate(wayland_surface(w.window))) return;
     SDL_RaiseWindow(w.window);
     SDL_SetWindowInputFocus(w.window);
 }
@@ -343,6 +351,7 @@ void SdlBackend::DestroyNative(NativeWindow& w) {
     events.Forget(w.id);
     windows.erase(w.id);  // from now on its events are dropped
     release_scaled(w);
+    if (waylandSeat) waylandSeat->Forget(wayland_surface(w.window));
     if (!native_window_exists(w.window)) prepare_to_destroy_gone_window(w.window);
     SDL_DestroyWindow(w.window);
     w.window = nullptr;

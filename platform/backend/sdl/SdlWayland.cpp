@@ -30,4 +30,16 @@ WaylandProbe probe_wayland() {
     return probe;
 }
 
+wl_surface* wayland_surface(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WAYLAND)
+        return info.info.wl.surface;
+#else
+    (void)window;
+#endif
+    return nullptr;
+}
+
 }  // namespace platform::sdl

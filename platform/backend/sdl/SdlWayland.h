@@ -5,6 +5,8 @@
 #include <SupportDefs.h>
 
 struct wl_display;
+struct wl_surface;
+struct SDL_Window;
 
 namespace platform::sdl {
 
@@ -15,5 +17,8 @@ struct WaylandProbe {
 
 // Call on the main thread after SDL_Init, before any window is shown.
 WaylandProbe probe_wayland();
+
+// The window's Wayland surface; null off Wayland. Main thread.
+wl_surface* wayland_surface(SDL_Window* window);
 
 }  // namespace platform::sdl

@@ -9,6 +9,8 @@
 
 #include <XkbKeymap.h>
 
+#include "xdg-activation-v1-client-protocol.h"
+
 namespace platform::sdl {
 
 struct WaylandSeat::Impl {
@@ -19,14 +21,23 @@ struct WaylandSeat::Impl {
     wl_seat* seat = nullptr;
     uint32_t seatVersion = 0;
     wl_keyboard* keyboard = nullptr;
+    wl_pointer* pointer = nullptr;
+    xdg_activation_v1* activation = nullptr;
     XkbKeymap keymap;
+    uint32_t inputSerial = 0;       // of the newest key or button press; 0 for none yet
+    wl_surface* focused = nullptr;  // the surface with the keyboard focus, one of SDL's
+    std::string token;              // the compositor's answer to a token request
+    bool tokenDone = false;
 
     void ReleaseKeyboard();
+    void ReleasePointer();
     void Destroy();
 
     static const wl_registry_listener registryListener;
     static const wl_seat_listener seatListener;
     static const wl_keyboard_listener keyboardListener;
+    static const wl_pointer_listener pointerListener;
+    static const xdg_activation_token_v1_listener tokenListener;
 };
 
 const wl_registry_listener WaylandSeat::Impl::registryListener = {
@@ -36,6 +47,9 @@ const wl_registry_listener WaylandSeat::Impl::registryListener = {
             s->seatVersion = std::min<uint32_t>(version, 5);
             s->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, s->seatVersion));
             wl_seat_add_listener(s->seat, &seatListener, s);
+        } else if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 && !s->activation) {
+            s->activation =
+                static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
         }
     },
     [](void*, wl_registry*, uint32_t) {},
@@ -52,6 +66,13 @@ const wl_seat_listener WaylandSeat::Impl::seatListener = {
             wl_keyboard_add_listener(s->keyboard, &keyboardListener, s);
         } else if (!has && s->keyboard) {
             s->ReleaseKeyboard();
+        }
+        const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+        if (hasPointer && !s->pointer) {
+            s->pointer = wl_seat_get_pointer(seat);
+            wl_pointer_add_listener(s->pointer, &pointerListener, s);
+        } else if (!hasPointer && s->pointer) {
+            s->ReleasePointer();
         }
     },
     [](void*, wl_seat*, const char*) {},
@@ -73,14 +94,56 @@ const wl_keyboard_listener WaylandSeat::Impl::keyboardListener = {
         }
         close(fd);
     },
-    [](void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {},
-    [](void*, wl_keyboard*, uint32_t, wl_surface*) {},
-    [](void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {},
+    [](void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+        static_cast<Impl*>(data)->focused = surface;
+    },
+    [](void* data, wl_keyboard*, uint32_t, wl_surface* surface) {
+        auto* s = static_cast<Impl*>(data);
+        if (s->focused == surface) s->focused = nullptr;
+    },
+    [](void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
+        if (state == WL_KEYBOARD_KEY_STATE_PRESSED) static_cast<Impl*>(data)->inputSerial = serial;
+    },
     [](void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t group) {
         static_cast<Impl*>(data)->keymap.SetGroup(group);
     },
     [](void*, wl_keyboard*, int32_t, int32_t) {},
 };
+
+// Only for the serials of button presses. Filled field by field: the
+// listener grows with the library's version, and a seat of version 5 sends
+// none of the later events.
+const wl_pointer_listener WaylandSeat::Impl::pointerListener = [] {
+    wl_pointer_listener l{};
+    l.enter = [](void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t) {};
+    l.leave = [](void*, wl_pointer*, uint32_t, wl_surface*) {};
+    l.motion = [](void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {};
+    l.button = [](void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
+        if (state == WL_POINTER_BUTTON_STATE_PRESSED) static_cast<Impl*>(data)->inputSerial = serial;
+    };
+    l.axis = [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {};
+    l.frame = [](void*, wl_pointer*) {};
+    l.axis_source = [](void*, wl_pointer*, uint32_t) {};
+    l.axis_stop = [](void*, wl_pointer*, uint32_t, uint32_t) {};
+    l.axis_discrete = [](void*, wl_pointer*, uint32_t, int32_t) {};
+    return l;
+}();
+
+const xdg_activation_token_v1_listener WaylandSeat::Impl::tokenListener = {
+    [](void* data, xdg_activation_token_v1*, const char* token) {
+        auto* s = static_cast<Impl*>(data);
+        s->token = token;
+        s->tokenDone = true;
+    },
+};
+
+void WaylandSeat::Impl::ReleasePointer() {
+    if (seatVersion >= 3)
+        wl_pointer_release(pointer);
+    else
+        wl_pointer_destroy(pointer);
+    pointer = nullptr;
+}
 
 void WaylandSeat::Impl::ReleaseKeyboard() {
     if (seatVersion >= 3)
@@ -116,6 +179,8 @@ WaylandSeat::~WaylandSeat() { impl->Destroy(); }
 
 void WaylandSeat::Impl::Destroy() {
     if (keyboard) ReleaseKeyboard();
+    if (pointer) ReleasePointer();
+    if (activation) xdg_activation_v1_destroy(activation);
     if (seat) {
         if (seatVersion >= 5)
             wl_seat_release(seat);
@@ -134,6 +199,32 @@ void WaylandSeat::Dispatch() { wl_display_dispatch_queue_pending(impl->display, 
 std::string WaylandSeat::ShiftedCharacter(int evdevCode) {
     Dispatch();
     return impl->keymap.ShiftedCharacter(evdevCode);
+}
+
+void WaylandSeat::Forget(wl_surface* surface) {
+    Dispatch();
+    if (impl->focused == surface) impl->focused = nullptr;
+}
+
+bool WaylandSeat::Activate(wl_surface* surface) {
+    Impl& s = *impl;
+    if (!s.activation || !surface) return false;
+    Dispatch();
+    xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(s.activation);
+    s.token.clear();
+    s.tokenDone = false;
+    xdg_activation_token_v1_add_listener(request, &Impl::tokenListener, &s);
+    if (s.inputSerial != 0) xdg_activation_token_v1_set_serial(request, s.inputSerial, s.seat);
+    if (s.focused) xdg_activation_token_v1_set_surface(request, s.focused);
+    xdg_activation_token_v1_commit(request);
+    // The answer comes at once; a failed connection ends the wait.
+    while (!s.tokenDone && wl_display_roundtrip_queue(s.display, s.queue) >= 0) {
+    }
+    xdg_activation_token_v1_destroy(request);
+    if (!s.tokenDone) return false;
+    xdg_activation_v1_activate(s.activation, s.token.c_str(), surface);
+    wl_display_flush(s.display);
+    return true;
 }
 
 }  // namespace platform::sdl

@@ -1,0 +1,115 @@
+// The pane's commands whose work grows with the document, run on the
+// window's worker when it is large: the search of Find, the copy of a large
+// selection. The worker only reads the document (the window holds back
+// whatever would change it meanwhile); the result is applied on the
+// window's thread, and a stopped command changes nothing.
+#include "DataPane.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include <Clipboard.h>
+#include <Document.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+
+#include "LongTask.h"
+
+namespace {
+
+// Below this many bytes the work ends in milliseconds and runs in place.
+constexpr int64 kLongWorkBytes = 1 << 20;
+
+// A copy formats this many bytes between progress reports.
+constexpr int64 kCopyStep = 1 << 20;
+
+}  // namespace
+
+bool DataPane::RunsLong(int64 bytes) const { return longTask != nullptr && bytes >= kLongWorkBytes; }
+
+void DataPane::FindAndSelect(int64 from, const char* pattern, bool stringMode, bool wrap) {
+    int64 span = wrap ? document->Length() : document->Length() - from;
+    if (!RunsLong(span)) {
+        FindHexAndSelect(from, pattern, stringMode, wrap);
+        return;
+    }
+    struct Outcome {
+        bool stopped = true;
+        int32 status = -1;
+        int64 start = 0, end = 0;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::string text = pattern;
+    const Document* data = document;
+    longTask->Start(
+        "Finding", 0, true,
+        [outcome, text, data, from, stringMode, wrap](TaskProgress& progress) {
+            if (progress.ShouldStop()) return;
+            Outcome& o = *outcome;
+            o.status = stringMode ? data->FindString(from, text.c_str(), wrap, &o.start, &o.end)
+                                  : data->FindHexString(from, text.c_str(), wrap, &o.start, &o.end);
+            o.stopped = progress.ShouldStop();
+        },
+        [this, outcome] {
+            if (!outcome->stopped) ShowSearchResult(outcome->status, outcome->start, outcome->end);
+        });
+}
+
+// The text is made on the worker, a piece at a time, into the buffer the
+// clipboard then holds as it is; the clipboard is written only once it is
+// whole, so a stopped copy leaves the clipboard as it was.
+void DataPane::CopyThen(std::function<void()> copied) {
+    int64 start = state.selectionStart;
+    int64 n = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
+    if (!RunsLong(n) || be_clipboard == nullptr) {
+        if (Copy() && copied) copied();
+        return;
+    }
+    struct Outcome {
+        bool stopped = true;
+        std::shared_ptr<std::string> text;  // null when memory ran out
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const Document* data = document;
+    longTask->Start(
+        "Copying", n, true,
+        [outcome, data, start, n](TaskProgress& progress) {
+            try {
+                outcome->text = std::make_shared<std::string>();
+                outcome->text->resize(size_t(data->HexStringSize(start, n)));
+            } catch (const std::bad_alloc&) {
+                outcome->text.reset();
+                outcome->stopped = false;
+                return;
+            }
+            auto* out = reinterpret_cast<unsigned char*>(outcome->text->data());
+            for (int64 done = 0; done < n;) {
+                int64 piece = n - done < kCopyStep ? n - done : kCopyStep;
+                // Each piece's NUL is overwritten by the next; the last goes
+                // to the string's own.
+                data->GetHexString(start + done, piece, out);
+                out += data->HexStringSize(start + done, piece);
+                done += piece;
+                if (!progress.Advance(done)) return;
+            }
+            outcome->stopped = false;
+        },
+        [this, outcome, copied = std::move(copied)] {
+            if (outcome->stopped) return;
+            if (outcome->text == nullptr) {
+                beep();
+                return;
+            }
+            if (!be_clipboard->Lock()) return;
+            be_clipboard->Clear();
+            status_t status = be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, std::move(outcome->text));
+            if (status == B_OK) be_clipboard->Commit();
+            be_clipboard->Unlock();
+            if (status != B_OK) {
+                beep();
+                return;
+            }
+            if (copied) copied();
+        });
+}

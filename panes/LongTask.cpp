@@ -1,0 +1,161 @@
+#include "LongTask.h"
+
+#include <condition_variable>
+#include <cstdio>
+
+#include <LooperRegistry.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <Window.h>
+#include <WindowImpl.h>
+
+#include "CommandCodes.h"
+#include "StatusPane.h"
+
+// A question from the worker, answered on the window's thread.
+struct LongTask::Question {
+    std::function<bool()> ask;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    bool answer = false;
+
+    // The worker runs on, busy again before it wakes.
+    void Give(bool value) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (answered) return;
+        answer = value;
+        answered = true;
+        platform::LooperRegistry::AddBusy();
+        changed.notify_all();
+    }
+};
+
+LongTask::LongTask() : BHandler("longtask") {}
+
+LongTask::~LongTask() {
+    if (progress != nullptr) progress->RequestStop();
+    {
+        std::lock_guard<std::mutex> lock(questionMutex);
+        if (question != nullptr) question->Give(false);
+    }
+    if (worker.joinable()) worker.join();
+}
+
+bool LongTask::Ask(std::function<bool()> ask) {
+    auto q = std::make_shared<Question>();
+    q->ask = std::move(ask);
+    {
+        std::lock_guard<std::mutex> lock(questionMutex);
+        question = q;
+    }
+    BMessenger self(this, Looper());
+    if (self.SendMessage(kTaskQuestion) != B_OK) return false;
+    // Waiting for the user is not work: the alert shows it.
+    platform::LooperRegistry::RemoveBusy();
+    std::unique_lock<std::mutex> lock(q->mutex);
+    q->changed.wait(lock, [&] { return q->answered; });
+    return q->answer;
+}
+
+void LongTask::Answer() {
+    std::shared_ptr<Question> q;
+    {
+        std::lock_guard<std::mutex> lock(questionMutex);
+        q = std::move(question);
+    }
+    if (q != nullptr) q->Give(q->ask());
+}
+
+bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, Finish then) {
+    if (Running() || Looper() == nullptr) return false;
+    BMessenger self(this, Looper());
+    progress = std::make_unique<TaskProgress>(self, total, stoppable);
+    finish = std::move(then);
+    label = name;
+    note.clear();
+    shown = false;
+    // On the windows' timer clock, which tests move by hand.
+    if (BWindow* window = dynamic_cast<BWindow*>(Looper())) window->Impl()->StartTimer(this, kTaskShow, kShowAfter);
+    // Busy from here until the end message is queued, so a test that waits
+    // for the application to be idle waits for the work too.
+    platform::LooperRegistry::AddBusy();
+    TaskProgress* p = progress.get();
+    worker = std::thread([p, self, w = std::move(work)] {
+        // A first report before any work: a stop asked at once is seen there.
+        p->Advance(0);
+        w(*p);
+        self.SendMessage(kTaskDone);
+        platform::LooperRegistry::RemoveBusy();
+    });
+    return true;
+}
+
+bool LongTask::Stop() {
+    if (!Running() || !progress->RequestStop()) return false;
+    if (shown) ShowProgress();
+    return true;
+}
+
+void LongTask::SetNote(const char* text) {
+    note = text;
+    if (shown) ShowProgress();
+}
+
+void LongTask::MessageReceived(BMessage* message) {
+    switch (message->what) {
+    case kTaskProgress:
+        if (Running() && shown) ShowProgress();
+        break;
+    case kTaskShow:
+        if (Running() && !shown) {
+            shown = true;
+            ShowProgress();
+        }
+        break;
+    case kTaskQuestion:
+        Answer();
+        break;
+    case kTaskDone:
+        Ended();
+        break;
+    default:
+        BHandler::MessageReceived(message);
+        break;
+    }
+}
+
+void LongTask::ShowProgress() {
+    if (statusPane == nullptr) return;
+    std::string text = label;
+    double fraction = progress->Fraction();
+    if (progress->StopRequested() && progress->Stoppable()) {
+        text = "Stopping " + label + "\xE2\x80\xA6";
+    } else {
+        text += "\xE2\x80\xA6";
+        if (fraction >= 0) {
+            char percent[16];
+            std::snprintf(percent, sizeof percent, " %d%%", int(fraction * 100));
+            text += percent;
+        }
+        if (!note.empty())
+            text += " \xE2\x80\x94 " + note;
+        else if (progress->Stoppable())
+            text += " \xE2\x80\x94 Esc stops";
+    }
+    statusPane->SetProgress(text, fraction);
+}
+
+void LongTask::Ended() {
+    if (worker.joinable()) worker.join();
+    if (!Running()) return;
+    progress.reset();
+    if (BWindow* window = dynamic_cast<BWindow*>(Looper())) window->Impl()->StopTimer(this, kTaskShow);
+    if (shown && statusPane != nullptr) statusPane->EndProgress();
+    shown = false;
+    Finish then = std::move(finish);
+    finish = nullptr;
+    if (then) then();
+    if (endedHook) endedHook();
+}
