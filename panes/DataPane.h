@@ -94,6 +94,7 @@ public:
     bool Copy();  // false (after a beep) when the text cannot be had; Cut then deletes nothing
     void Paste();
     void SetMenuBar(BMenuBar* menuBar);
+    bool CanUndo() const;  // a checkpoint to return to (the Undo item reads "Undo")
 
     // Find and replace; the message fields are those of the search commands.
     void Find(BMessage* message);

@@ -286,7 +286,7 @@ void DataPane::Paste() {
 }
 
 DataPane::EditStart DataPane::StartEdit() const {
-    return EditStart{undoItem != nullptr && undoItem->IsEnabled(), modified, replaceEnabled, state.replaceState};
+    return EditStart{CanUndo(), modified, replaceEnabled, state.replaceState};
 }
 
 void DataPane::AbandonEdit(const EditStart& before) {
@@ -315,6 +315,10 @@ void DataPane::SetMenuBar(BMenuBar* bar) {
     SetUndoEnabled(false);
     DisableReplace();
 }
+
+// The label, not the enabled state: the window disables the item while long
+// work holds its input.
+bool DataPane::CanUndo() const { return undoItem != nullptr && std::strcmp(undoItem->Label(), "Undo") == 0; }
 
 void DataPane::SetUndoEnabled(bool enabled) {
     if (undoItem == nullptr) return;

@@ -99,6 +99,9 @@ private:
     void Build();
     void SetSpacing(int32 newSpacing);
     void ToggleUtf8Correction();
+    // Whether a message to the window acts on the document (it then waits
+    // behind input held for long work).
+    static bool ChangesDocument(uint32 what);
     void ScrollByWheel(BMessage* message);
     void SaveRequested(BMessage* message, bool thenClose);
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
@@ -144,7 +147,7 @@ private:
     std::deque<HeldInput> heldInput;    // in the order it came
     bool menusDisabledForWork = false;  // MenusBeginning disabled what would change the document
     bool undoEnabledBeforeMenus = false;
-    bool holdingPress = false;  // a press on the document is held: so is the rest of it
+    bool holdingPress = false;         // a press on the document is held: so is the rest of it
     std::unique_ptr<Journal> journal;  // null when recovery is turned off
     bool journalFailureShown = false;
 };

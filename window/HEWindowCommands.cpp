@@ -17,6 +17,11 @@ void HEWindow::MessageReceived(BMessage* message) {
         ChangeTextFont(StringFontIndex(message->what));
         return;
     }
+    // What would change the document waits behind input held for long work.
+    if (IsInputHeld() && ChangesDocument(message->what)) {
+        HoldMessage(message);
+        return;
+    }
     switch (message->what) {
     // A panel's command brings its document to the front first.
     case kCmdFind:
@@ -117,7 +122,28 @@ void HEWindow::ScrollByWheel(BMessage* message) {
     scrollBar->SetValue(scrollBar->Value() + smallStep * delta);
 }
 
+bool HEWindow::ChangesDocument(uint32 what) {
+    switch (what) {
+    case kCmdFind:
+    case kCmdReplace:
+    case kCmdReplaceFind:
+    case kCmdReplaceAll:
+    case kCmdGoto:
+    case kSave:
+    case kSaveAs:
+    case B_SAVE_REQUESTED:
+    case kSaveThenQuit:
+    case kRevert:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void HEWindow::MenusBeginning() {
+    // While long work holds the input, nothing that edits, moves the
+    // selection or saves may be chosen: it would act before the work is done.
+    const bool free = !IsInputHeld();
     bool modified = dataPane->IsModified();
     bool selection = dataPane->state.hasSelection;
     bool replace = dataPane->CanReplace();
@@ -125,9 +151,17 @@ void HEWindow::MenusBeginning() {
         uint32 code;
         bool enabled;
     } states[] = {
-        {kSave, modified},       {kRevert, modified && !untitled}, {B_CUT, selection},
-        {B_COPY, selection},     {kDeleteSelection, selection},    {kReplace, replace},
-        {kReplaceFind, replace},
+        {kSave, free && modified},
+        {kSaveAs, free},
+        {kRevert, free && modified && !untitled},
+        {kUndo, free && dataPane->CanUndo()},
+        {B_CUT, free && selection},
+        {B_COPY, selection},
+        {B_PASTE, free},
+        {kDeleteSelection, free && selection},
+        {kSelectAll, free},
+        {kReplace, free && replace},
+        {kReplaceFind, free && replace},
     };
     for (const auto& s : states) {
         if (BMenuItem* item = menuBar->FindItem(s.code)) item->SetEnabled(s.enabled);

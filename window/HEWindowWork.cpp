@@ -85,16 +85,18 @@ bool HEWindow::WaitsForWork(BMessage* message, BHandler* handler) {
     }
 }
 
-// The input that waited takes effect, in order, until some of it starts
-// long work again; then a close or quit asked for while the work ran goes
-// ahead, unless a save it waited for failed (its alert called it off).
+// The input that waited goes back to the front of the queue, in order, so
+// that each is handled as a message of its own: what one posts (a
+// shortcut's command) runs before the next, and if one starts long work
+// again the rest waits again. Then a close or quit asked for while the work
+// ran goes ahead, unless a save it waited for failed (its alert called it off).
 void HEWindow::WorkEnded() {
     saving = false;
-    while (!heldInput.empty() && !longTask->Running()) {
-        HeldInput next = std::move(heldInput.front());
-        heldInput.pop_front();
-        BWindow::DispatchMessage(next.message.get(), next.handler);
-    }
+    std::vector<std::pair<std::unique_ptr<BMessage>, BHandler*>> replay;
+    for (HeldInput& held : heldInput)
+        replay.emplace_back(std::move(held.message), held.handler);
+    heldInput.clear();
+    QueueFirst(std::move(replay));
     if (longTask->Running()) return;
     AfterWork after = afterWork;
     afterWork = AfterWork::Nothing;

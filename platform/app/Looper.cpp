@@ -71,6 +71,10 @@ status_t LooperState::Post(std::unique_ptr<BMessage> message, uint64 target) {
     {
         std::lock_guard<std::mutex> g(mutex);
         if (quitting || looper == nullptr) return B_BAD_PORT_ID;
+        if (postsFirst != nullptr && std::this_thread::get_id() == threadId) {
+            postsFirst->push_back(platform::QueuedMessage{std::move(message), target});
+            return B_OK;
+        }
         queue.push_back(platform::QueuedMessage{std::move(message), target});
         queueChanged.notify_all();
     }
@@ -368,6 +372,47 @@ void BLooper::Wake() {
 
 bigtime_t BLooper::NextWakeup() { return B_INFINITE_TIMEOUT; }
 void BLooper::WakeupReached() {}
+
+void BLooper::PostsFirst(const std::function<void()>& handle) {
+    std::deque<platform::QueuedMessage> gathered;
+    std::deque<platform::QueuedMessage>* outer;
+    {
+        std::lock_guard<std::mutex> g(state->mutex);
+        outer = state->postsFirst;
+        state->postsFirst = &gathered;
+    }
+    handle();
+    {
+        std::lock_guard<std::mutex> g(state->mutex);
+        state->postsFirst = outer;
+    }
+    QueueFirst(std::move(gathered));
+}
+
+void BLooper::QueueFirst(std::vector<std::pair<std::unique_ptr<BMessage>, BHandler*>> messages) {
+    std::deque<platform::QueuedMessage> queued;
+    for (auto& [message, handler] : messages)
+        queued.push_back(platform::QueuedMessage{std::move(message), handler ? platform::handler_token(handler) : 0});
+    QueueFirst(std::move(queued));
+}
+
+void BLooper::QueueFirst(std::deque<platform::QueuedMessage> messages) {
+    if (messages.empty()) return;
+    {
+        std::lock_guard<std::mutex> g(state->mutex);
+        if (state->quitting || state->looper == nullptr) return;
+        if (state->postsFirst != nullptr && std::this_thread::get_id() == state->threadId) {
+            // Inside an outer gathering: ahead of what it gathered later.
+            for (auto& m : messages)
+                state->postsFirst->push_back(std::move(m));
+        } else {
+            state->queue.insert(state->queue.begin(), std::make_move_iterator(messages.begin()),
+                                std::make_move_iterator(messages.end()));
+        }
+        state->queueChanged.notify_all();
+    }
+    platform::LooperRegistry::NoteActivity();
+}
 
 std::unique_ptr<BMessage> BLooper::TakeQueuedMessage(const std::function<bool(const BMessage&)>& match) {
     std::unique_ptr<BMessage> taken;

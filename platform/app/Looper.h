@@ -2,8 +2,10 @@
 // with the looper locked, by the handler they were posted to.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <Handler.h>
@@ -13,6 +15,9 @@
 
 class BMessenger;
 struct LooperState;  // queue, lock and thread; in LooperState.h
+namespace platform {
+struct QueuedMessage;
+}
 
 class BLooper : public BHandler {
 public:
@@ -93,6 +98,15 @@ protected:
     // matches, and a caller that is another looper's thread counts as idle.
     // B_BAD_PORT_ID at once when the looper is told to stop.
     status_t WaitForQueued(const std::function<bool(const BMessage&)>& match, bigtime_t timeout);
+    // From the looper's thread: runs handle, and what it posts to this looper
+    // meanwhile goes to the front of the queue, in the order posted, rather
+    // than behind messages already waiting. A window handles input so: the
+    // command of a shortcut runs before the keys typed after it.
+    void PostsFirst(const std::function<void()>& handle);
+    // From the looper's thread or one that holds it: puts messages (each with
+    // its handler, null for the preferred one) at the front of the queue, in
+    // the order given, before everything waiting.
+    void QueueFirst(std::vector<std::pair<std::unique_ptr<BMessage>, BHandler*>> messages);
 
 private:
     friend class BMessenger;
@@ -105,6 +119,7 @@ private:
     // Starts the thread; afterLoop runs on it once the loop has ended.
     thread_id StartThread(std::function<void()> afterLoop);
     void Loop();
+    void QueueFirst(std::deque<platform::QueuedMessage> messages);
     BHandler* ResolveTarget(uint64 target);
     status_t Post(const BMessage& message, BHandler* handler, bool toPreferred);
 };

@@ -51,6 +51,9 @@ struct LooperState {
     bool quitRequested = false;  // Quit from its own thread: end after this message
     bool quitting = false;       // locking fails from now on
     bool wakeRequested = false;
+    // While the looper's thread handles input, what it posts to itself is
+    // gathered here and then put at the front of the queue (BLooper::PostsFirst).
+    std::deque<platform::QueuedMessage>* postsFirst = nullptr;
 
     // The recursive lock.
     std::thread::id owner;

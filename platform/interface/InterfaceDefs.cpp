@@ -1,14 +1,39 @@
 #include <InterfaceDefs.h>
 
+#include <AppDefs.h>
 #include <Backend.h>
 #include <BackendGlobals.h>
+#include <Looper.h>
+#include <Message.h>
 
 void beep() {
     platform::count_beep();
     platform::current_backend()->Beep();
 }
 
-uint32 modifiers() { return platform::current_backend()->Modifiers(); }
+uint32 modifiers() {
+    // Input handled late (queued behind a busy window, or held and replayed)
+    // counts with the keys held when it was made, not with those held now.
+    if (BLooper* looper = looper_for_thread()) {
+        if (const BMessage* m = looper->CurrentMessage()) {
+            switch (m->what) {
+            case B_KEY_DOWN:
+            case B_KEY_UP:
+            case B_MOUSE_DOWN:
+            case B_MOUSE_UP:
+            case B_MOUSE_MOVED:
+            case B_MOUSE_WHEEL_CHANGED: {
+                int32 held = 0;
+                if (m->FindInt32("modifiers", &held) == B_OK) return uint32(held);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+    return platform::current_backend()->Modifiers();
+}
 
 status_t get_scroll_bar_info(scroll_bar_info* info) {
     if (info == nullptr) return B_BAD_VALUE;

@@ -71,24 +71,27 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler) {
         BLooper::DispatchMessage(message, handler);
         return;
     }
+    if (impl->HoldInput(message)) return;
+    // What input posts to this window (a shortcut's command, a menu item's)
+    // runs before the input that came after it.
     switch (message->what) {
     case B_MOUSE_DOWN:
-        impl->MouseDown(message);
+        PostsFirst([&] { impl->MouseDown(message); });
         break;
     case B_MOUSE_UP:
-        impl->MouseUp(message);
+        PostsFirst([&] { impl->MouseUp(message); });
         break;
     case B_MOUSE_MOVED:
-        impl->MouseMoved(message);
+        PostsFirst([&] { impl->MouseMoved(message); });
         break;
     case B_MOUSE_WHEEL_CHANGED:
-        impl->Wheel(message);
+        PostsFirst([&] { impl->Wheel(message); });
         break;
     case B_KEY_DOWN:
-        impl->KeyDown(message);
+        PostsFirst([&] { impl->KeyDown(message); });
         break;
     case B_KEY_UP:
-        impl->KeyUp(message);
+        PostsFirst([&] { impl->KeyUp(message); });
         break;
     case B_WINDOW_ACTIVATED: {
         bool active = false;
@@ -309,6 +312,32 @@ bool BWindow::HasShortcut(uint32 key, uint32 modifiers) {
     for (const platform::Shortcut& s : impl->shortcuts)
         if (s.key == folded && s.modifiers == relevant) return true;
     return false;
+}
+
+void BWindow::HoldInput(BHandler* holder) {
+    if (holder == nullptr) return;
+    if (std::find(impl->holders.begin(), impl->holders.end(), holder) == impl->holders.end())
+        impl->holders.push_back(holder);
+}
+
+void BWindow::ReleaseInput(BHandler* holder) {
+    auto& holders = impl->holders;
+    auto it = std::find(holders.begin(), holders.end(), holder);
+    if (it == holders.end()) return;
+    holders.erase(it);
+    impl->ReleaseHeld();
+}
+
+bool BWindow::IsInputHeld() const { return !impl->holders.empty(); }
+
+void BWindow::HoldMessage(BMessage* message, BHandler* target) {
+    if (message == nullptr) return;
+    if (target == nullptr) target = this;
+    if (impl->holders.empty()) {
+        DispatchMessage(message, target);
+        return;
+    }
+    impl->held.emplace_back(std::make_unique<BMessage>(*message), target);
 }
 
 void BWindow::SetPulseRate(bigtime_t rate) {

@@ -43,6 +43,9 @@ enum : uint32 {
     B_QUIT_ON_WINDOW_CLOSE_FLAG = 0x00100000,
 };
 
+// To each holder of a window's input when the user presses Escape.
+enum : uint32 { TW_HELD_INPUT_ESCAPE = '_HES' };
+
 class BWindow : public BLooper {
 public:
     BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace = B_CURRENT_WORKSPACE);
@@ -103,6 +106,25 @@ public:
     void RemoveShortcut(uint32 key, uint32 modifiers);
     bool HasShortcut(uint32 key, uint32 modifiers);
 
+    // Not in the Be API: long work on the window's document (a paste waiting
+    // for the clipboard, a save). While any handler holds the window's input,
+    // the input meant for the document waits: keys (shortcuts too), presses
+    // and drags outside the scroll bars and the key menu bar. It is kept in
+    // the order it came and replayed in that order, ahead of anything newer,
+    // when the last hold is released. Escape goes at once to every holder as
+    // a TW_HELD_INPUT_ESCAPE message, its cue to give the work up. The menu
+    // bar and closing stay live, and the scroll bars and the wheel while no
+    // input waits (after that they wait in turn, so that a click replayed
+    // lands where it was aimed); the window
+    // disables, in MenusBeginning, the menu items that would change the
+    // document (IsInputHeld). On the window's thread, or with it locked.
+    void HoldInput(BHandler* holder);
+    void ReleaseInput(BHandler* holder);  // a holder that is deleted releases too
+    bool IsInputHeld() const;
+    // Puts a message for the document (a panel's command) behind the held
+    // input; copied. Handled at once when nothing is held.
+    void HoldMessage(BMessage* message, BHandler* target = nullptr);
+
     void SetPulseRate(bigtime_t rate);  // microseconds; 500000 by default
     bigtime_t PulseRate() const;
     // Draws pending updates now (from the window's thread).
@@ -130,6 +152,10 @@ public:
     }
     std::unique_ptr<BMessage> TakeQueuedInput(Badge<MenuTracker>, const std::function<bool(const BMessage&)>& match) {
         return TakeQueuedMessage(match);
+    }
+    // For the held input's replay (WindowImpl::ReleaseHeld).
+    void QueueInputFirst(Badge<WindowImpl>, std::vector<std::pair<std::unique_ptr<BMessage>, BHandler*>> messages) {
+        QueueFirst(std::move(messages));
     }
     // For the implementation's wait under a modal window (BLooper::WaitForQueued).
     status_t WaitForQueuedInput(Badge<WindowImpl>, const std::function<bool(const BMessage&)>& match,

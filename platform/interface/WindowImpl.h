@@ -103,6 +103,15 @@ struct WindowImpl {
     BMenuBar* keyMenuBar = nullptr;
     std::vector<platform::Shortcut> shortcuts;
 
+    // Held input (BWindow::HoldInput): the holders, and what waits for them,
+    // each message with the handler it goes to.
+    std::vector<BHandler*> holders;
+    std::vector<std::pair<std::unique_ptr<BMessage>, BHandler*>> held;
+    // Whether input goes to the held queue instead (or, Escape, to the
+    // holders); called for every message to the window itself.
+    bool HoldInput(BMessage* message);
+    void ReleaseHeld();  // the last holder is gone: replay
+
     // One-shot timers of the window's handlers (a scroll bar's repeat): when
     // one is due its message is posted to its target. On the window's thread
     // or with the window locked; times are on platform::timer_clock().

@@ -10,6 +10,7 @@
 #include <Button.h>
 #include <LooperRegistry.h>
 #include <MenuBar.h>
+#include <ScrollBar.h>
 #include <Utf8.h>
 #include <View.h>
 
@@ -175,6 +176,77 @@ void WindowImpl::TakeMouseMessage() {
     }
     ReadMouse(message.get(), mouse, message->what == B_MOUSE_UP ? 0 : buttons);
     if (buttons == 0) captureView = nullptr;
+}
+
+// ---- Held input ----
+
+namespace {
+
+template <typename Control>
+bool is_within(BView* view) {
+    for (; view != nullptr; view = view->Parent())
+        if (dynamic_cast<Control*>(view) != nullptr) return true;
+    return false;
+}
+
+// Controls that stay live while the document's input is held. The menus
+// always (what would change the document is disabled in them); scroll bars
+// while no input waits: a click replayed must land where the user saw it.
+bool is_live_control(BView* view, bool inputWaits) {
+    return is_within<BMenuBar>(view) || (!inputWaits && is_within<BScrollBar>(view));
+}
+
+}  // namespace
+
+bool WindowImpl::HoldInput(BMessage* message) {
+    if (holders.empty()) return false;
+    switch (message->what) {
+    case B_KEY_DOWN:
+    case B_KEY_UP: {
+        const char* bytes = nullptr;
+        int32 mods = 0;
+        message->FindString("bytes", &bytes);
+        message->FindInt32("modifiers", &mods);
+        if (bytes != nullptr && bytes[0] == B_ESCAPE && bytes[1] == 0 && !(mods & B_COMMAND_KEY)) {
+            // Not replayed: it was the holder's to give its work up.
+            if (message->what == B_KEY_DOWN) {
+                for (BHandler* holder : std::vector<BHandler*>(holders))
+                    window->PostMessage(TW_HELD_INPUT_ESCAPE, holder);
+            }
+            return true;
+        }
+        break;
+    }
+    case B_MOUSE_DOWN: {
+        BPoint where = mouse;
+        message->FindPoint("where", &where);
+        if (is_live_control(ViewAt(where), !held.empty())) return false;
+        break;
+    }
+    case B_MOUSE_UP:
+    case B_MOUSE_MOVED: {
+        // A press that went through keeps its drag and release.
+        if (captureView != nullptr && is_live_control(captureView, false)) return false;
+        int32 pressed = 0;
+        message->FindInt32("buttons", &pressed);
+        // The pointer passing over the document changes nothing.
+        if (held.empty() && captureView == nullptr && pressed == 0) return false;
+        break;
+    }
+    case B_MOUSE_WHEEL_CHANGED:
+        if (held.empty()) return false;  // the wheel scrolls, as the scroll bars do
+        break;
+    default:
+        return false;
+    }
+    held.emplace_back(std::make_unique<BMessage>(*message), window);
+    return true;
+}
+
+void WindowImpl::ReleaseHeld() {
+    if (!holders.empty() || held.empty()) return;
+    window->QueueInputFirst(Badge<WindowImpl>{}, std::move(held));
+    held.clear();
 }
 
 // ---- Under a modal window ----

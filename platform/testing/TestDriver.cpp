@@ -61,7 +61,8 @@ struct TestDriver::Impl {
     BMessenger appMessenger;
     bool started = false;
     bool finished = false;
-    bigtime_t clock = 0;  // the windows' timer clock; see AdvanceTime
+    bigtime_t clock = 0;     // the windows' timer clock; see AdvanceTime
+    bool queueOnly = false;  // inside WhileBusy: input is queued, not waited for
 
     // The native window of w, if w still lives and was shown.
     const BackendWindow* Native(BWindow* w) {
@@ -162,6 +163,7 @@ TestDriver::~TestDriver() {
 }
 
 void TestDriver::WaitForIdle() {
+    if (impl->queueOnly) return;
     auto deadline = std::chrono::steady_clock::now() + kIdleTimeout;
     uint64 last = ~uint64(0);
     int confirmations = 0;
@@ -475,6 +477,15 @@ void TestDriver::ResetBeepCount() { reset_beep_count(); }
 
 void TestDriver::SetClipboardText(const std::string& text) { impl->backend->SetClipboardText(text); }
 std::string TestDriver::ClipboardText() const { return impl->backend->ClipboardText(); }
+
+void TestDriver::WhileBusy(BWindow* w, const std::function<void()>& inputs) {
+    WithLocked(w, [&] {
+        impl->queueOnly = true;
+        inputs();
+        impl->queueOnly = false;
+    });
+    WaitForIdle();
+}
 
 void TestDriver::WithLocked(BWindow* w, const std::function<void()>& f) {
     BMessenger messenger;

@@ -115,6 +115,10 @@ public:
     void SetClipboardText(const std::string& text);
     std::string ClipboardText() const;
 
+    // Keeps w's thread busy (w locked by the driver) while inputs() queues
+    // input for it: the driver's input calls then return without waiting.
+    // Waits for idleness once w is free again. Activate w first.
+    void WhileBusy(BWindow* w, const std::function<void()>& inputs);
     // Runs f on w's thread-side state with w locked.
     void WithLocked(BWindow* w, const std::function<void()>& f);
 
