@@ -19,6 +19,7 @@
 #include "DocumentOpen.h"
 #include "Document.h"
 #include "HEMenuBar.h"
+#include "Journal.h"
 #include "LongTask.h"
 #include "OffsetPane.h"
 #include "StatusPane.h"
@@ -65,6 +66,7 @@ HEWindow::HEWindow(const entry_ref* ref)
         return;
     }
     untitled = false;
+    StartJournal();
     Build();
 }
 
@@ -78,6 +80,7 @@ HEWindow::HEWindow(int32 number)
         return;
     }
     untitled = true;
+    StartJournal();
     Build();
 }
 
