@@ -17,6 +17,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Clipboard.h>
 #include <BackendGlobals.h>
 #include <ChordKey.h>
 #include <LooperRegistry.h>
@@ -477,6 +478,19 @@ void TestDriver::ResetBeepCount() { reset_beep_count(); }
 
 void TestDriver::SetClipboardText(const std::string& text) { impl->backend->SetClipboardText(text); }
 std::string TestDriver::ClipboardText() const { return impl->backend->ClipboardText(); }
+
+void TestDriver::HoldClipboard() { impl->backend->HoldClipboard(); }
+
+void TestDriver::ReleaseClipboard(status_t outcome) {
+    impl->backend->ReleaseClipboard(outcome);
+    // The reads have their answers; their replies are on the way.
+    const auto deadline = std::chrono::steady_clock::now() + kIdleTimeout;
+    while (be_clipboard != nullptr && be_clipboard->ReadsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    WaitForIdle();
+}
+
+int32 TestDriver::WaitingClipboardReads() const { return impl->backend->WaitingClipboardReads(); }
 
 void TestDriver::WhileBusy(BWindow* w, const std::function<void()>& inputs) {
     WithLocked(w, [&] {
