@@ -67,16 +67,16 @@ echo "silent owner: Escape and the keys after it took effect after $E2E_MS ms"
 [ "$E2E_MS" -le 800 ] || e2e_fail "Escape took $E2E_MS ms to take effect"
 owner_signal -CONT
 
-# Slow: 64 MiB of text that comes in bursts between long stops.
+# Slow: 64 MiB of text that comes in short bursts between long stops.
 yes 'CAFE ' | head -c 67108864 >"$E2E_TMP/big"
 offer "$E2E_TMP/big"
+owner_signal -STOP
 wl_key -M ctrl v -m ctrl
 for _ in 1 2 3; do
-    owner_signal -STOP
     sleep 0.4
     owner_signal -CONT
+    owner_signal -STOP
 done
-owner_signal -STOP
 window_changes
 expect_typed -k Escape
 echo "slow owner: Escape and the keys after it took effect after $E2E_MS ms"
