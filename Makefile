@@ -1,20 +1,25 @@
 # The two commands of the README: `make run` and `make test`. Both install what
-# is missing first (scripts/install-deps). `make package` builds the Debian
+# is missing first (scripts/install-deps): `make run` only what building and
+# running need, the others also what the tests and tools need. `make package` builds the Debian
 # package build/tarnwicket_<version>_<arch>.deb.
 BUILD ?= build
 ARGS ?=
 PREFIX ?= /usr/local
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test bench fuzz install package clean
+.PHONY: all deps run-deps build run test bench fuzz install package clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+run-deps:
+	@scripts/install-deps run
+
+build: run-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DTW_BUILD_TESTS=OFF -DTW_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS) --target tarnwicket
 
 run: build
@@ -47,7 +52,7 @@ install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # CPack builds everything first, then stages an install under /usr and packs it.
-package: build
+package: deps build
 	@cmake --build $(BUILD) -j$(JOBS) --target package
 
 clean:

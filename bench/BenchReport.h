@@ -56,6 +56,11 @@ void RunEditorBenchmarks(std::vector<Figure>* figures);
 // bench_big.cpp: documents up to the size limit: selection changes,
 // copy and paste, opening and its peak memory.
 void RunBigDocumentBenchmarks(std::vector<Figure>* figures);
+// bench_long_work.cpp: long work on a window's worker (a save of the
+// largest document, Replace All over 256 MiB, a copy of 1 GiB): frame
+// gaps, Escape and total time beside the same work on the window's thread.
+void RunLongWorkBenchmarks(std::vector<Figure>* figures);
+
 // bench_app.cpp: the fresh process that opens one file and reports its
 // time and peak memory; argv follows "--open-child".
 int OpenChildMain(int argc, char** argv);

@@ -90,6 +90,9 @@ void MeasureClipboard(platform::TestDriver& driver, const std::string& path, std
     BenchDocument doc(driver, window);
     int64 textSize = 0;
     doc.Run([&] {
+        // The copy itself, as the window's thread does it (without the
+        // worker that long work runs on, whose figures bench_long_work has).
+        doc.pane->SetLongTask(nullptr);
         doc.pane->Select(0, kCopySize);
         textSize = doc.pane->document->HexStringSize(0, kCopySize);
         window->UpdateIfNeeded();

@@ -6,6 +6,7 @@
 //   tw_bench --benchmark_filter=X  only library benchmarks matching X, no editor
 //   tw_bench --editor-only         only the editor's figures (and Replace All)
 //   tw_bench --big-only            only the figures of documents up to the size limit
+//   tw_bench --long-work-only      only the figures of long work on the window's worker
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
 
     bool editorOnly = false;
     bool bigOnly = false;
+    bool longOnly = false;
     bool filtered = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; i++) {
@@ -74,6 +76,10 @@ int main(int argc, char** argv) {
             bigOnly = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--long-work-only") == 0) {
+            longOnly = true;
+            continue;
+        }
         if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0) filtered = true;
         args.push_back(argv[i]);
     }
@@ -81,7 +87,7 @@ int main(int argc, char** argv) {
     static char none[] = "--benchmark_filter=-.";
     if (editorOnly)
         args.push_back(replaceOnly);
-    else if (bigOnly)
+    else if (bigOnly || longOnly)
         args.push_back(none);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
@@ -92,8 +98,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::vector<bench::Figure> figures;
-    if ((!filtered || editorOnly) && !bigOnly) bench::RunEditorBenchmarks(&figures);
-    if (!filtered || bigOnly) bench::RunBigDocumentBenchmarks(&figures);
+    if ((!filtered || editorOnly) && !bigOnly && !longOnly) bench::RunEditorBenchmarks(&figures);
+    if ((!filtered || bigOnly) && !longOnly) bench::RunBigDocumentBenchmarks(&figures);
+    if (!filtered || longOnly) bench::RunLongWorkBenchmarks(&figures);
     bench::AddReplaceAllFigures(reporter.results, &figures);
 
     bench::PrintDocumentRatios(reporter.results);

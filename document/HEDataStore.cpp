@@ -160,7 +160,7 @@ void HEDataStore::ReplaceAllButLast(const Replacement& r, int64_t count, const s
             int32_t next = nextAfter(current + n);
             if (write != read) memmove(bytes + write, bytes + read, size_t(current - read));
             write += current - read;
-            memcpy(bytes + write, r.with, size_t(m));
+            if (m > 0) memcpy(bytes + write, r.with, size_t(m));  // an empty replacement may have no bytes at all
             write += m;
             read = current + n;
             each(next);

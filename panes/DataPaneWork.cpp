@@ -62,7 +62,7 @@ void DataPane::FindAndSelect(int64 from, const char* pattern, bool stringMode, b
 void DataPane::CopyThen(std::function<void()> copied) {
     int64 start = state.selectionStart;
     int64 n = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
-    if (!RunsLong(n) || be_clipboard == nullptr) {
+    if (!RunsLong(n) || be_clipboard == nullptr || longTask->Running()) {
         if (Copy() && copied) copied();
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <LooperRegistry.h>
 #include <Looper.h>
+#include <InterfaceDefs.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Window.h>
@@ -76,8 +77,13 @@ bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, F
     label = name;
     note.clear();
     shown = false;
-    // On the windows' timer clock, which tests move by hand.
-    if (BWindow* window = dynamic_cast<BWindow*>(Looper())) window->Impl()->StartTimer(this, kTaskShow, kShowAfter);
+    if (BWindow* window = dynamic_cast<BWindow*>(Looper())) {
+        // The document's input waits, in order, until the work has ended;
+        // Escape comes here.
+        window->HoldInput(this);
+        // On the windows' timer clock, which tests move by hand.
+        window->Impl()->StartTimer(this, kTaskShow, kShowAfter);
+    }
     // Busy from here until the end message is queued, so a test that waits
     // for the application to be idle waits for the work too.
     platform::LooperRegistry::AddBusy();
@@ -113,6 +119,9 @@ void LongTask::MessageReceived(BMessage* message) {
             shown = true;
             ShowProgress();
         }
+        break;
+    case TW_HELD_INPUT_ESCAPE:
+        if (!Stop()) beep();
         break;
     case kTaskQuestion:
         Answer();
@@ -151,11 +160,14 @@ void LongTask::Ended() {
     if (worker.joinable()) worker.join();
     if (!Running()) return;
     progress.reset();
-    if (BWindow* window = dynamic_cast<BWindow*>(Looper())) window->Impl()->StopTimer(this, kTaskShow);
+    auto* window = dynamic_cast<BWindow*>(Looper());
+    if (window != nullptr) window->Impl()->StopTimer(this, kTaskShow);
     if (shown && statusPane != nullptr) statusPane->EndProgress();
     shown = false;
     Finish then = std::move(finish);
     finish = nullptr;
+    // The result first; then the input that waited, which acts on it.
     if (then) then();
+    if (window != nullptr) window->ReleaseInput(this);
     if (endedHook) endedHook();
 }

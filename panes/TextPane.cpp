@@ -1,25 +1,18 @@
 #include "TextPane.h"
 
 #include <Document.h>
+#include <Utf8.h>
 
 namespace {
 
 // Shown, in its own cell, for a byte or sequence that cannot be drawn as a
 // character: a lone byte 0x80-0xFF, a malformed UTF-8 sequence, or one cut
-// short by the end of the document. U+FFFD, the replacement character.
-const char* const kUndrawableMark = "\xEF\xBF\xBD";
-
-bool IsContinuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
-
-// Whether the 2- or 3-byte sequence at s is well-formed UTF-8 (no overlong
-// forms, no surrogates), so that it draws as one character.
-bool IsWellFormed(const unsigned char* s, int32 length) {
-    if (length == 2) return s[0] >= 0xC2 && IsContinuation(s[1]);
-    if (!IsContinuation(s[1]) || !IsContinuation(s[2])) return false;
-    if (s[0] == 0xE0) return s[1] >= 0xA0;
-    if (s[0] == 0xED) return s[1] <= 0x9F;
-    return true;
-}
+// short by the end of the document. A middle dot in grey reads as "no
+// character here" without filling a binary file's column with ink, and sits
+// apart from '.', which is black and on the baseline. The grey stays darker
+// than the selection's highlight, so a selected mark still shows.
+const char* const kUndrawableMark = "\xC2\xB7";
+const rgb_color kUndrawableColor = {150, 150, 150, 255};
 
 }  // namespace
 
@@ -59,24 +52,31 @@ void TextPane::DrawCell(const unsigned char* buffer, int32 c, int32 available) {
         return;
     }
     if (!utf8Correction) {
-        DrawString(kUndrawableMark);
+        DrawUndrawableMark();
         return;
     }
-    if (IsContinuation(b)) {
+    if (platform::utf8_is_continuation(char(b))) {
         DrawString("-", 1);
         return;
     }
-    int32 sequence = b <= 0xDF ? 2 : b <= 0xEF ? 3 : 1;
+    // Two- and three-byte characters are drawn; the platform's one rule of
+    // UTF-8 turns away overlong forms, surrogates and sequences cut short.
     const char* character = reinterpret_cast<const char*>(buffer + c);
+    platform::Utf8Char decoded = platform::utf8_decode(character, size_t(available - c));
     // A character no installed font has would be drawn as a box wider than
     // the cell; it shows the same mark as a byte that is no character.
     bool drawable = false;
-    if (sequence > 1 && c + sequence <= available && IsWellFormed(buffer + c, sequence))
-        metrics->textFont->GetHasGlyphs(character, 1, &drawable);
+    if (decoded.valid && decoded.length <= 3) metrics->textFont->GetHasGlyphs(character, 1, &drawable);
     if (drawable)
-        DrawString(character, sequence);
+        DrawString(character, decoded.length);
     else
-        DrawString(kUndrawableMark);
+        DrawUndrawableMark();
+}
+
+void TextPane::DrawUndrawableMark() {
+    SetHighColor(kUndrawableColor);
+    DrawString(kUndrawableMark);
+    SetHighColor(0, 0, 0, 255);
 }
 
 void TextPane::Draw(BRect updateRect) {
@@ -215,6 +215,12 @@ void TextPane::UpdateBelowPoint(BPoint point) {
     BRect r = Bounds();
     r.top = point.y;
     Invalidate(r);
+    // A lead byte in the last two cells of the line above takes the rest of
+    // its character from this line, so a change here can change those cells.
+    int64 lh = metrics->lineHeight;
+    if (utf8Correction && point.y >= double(lh))
+        Invalidate(BRect(double((kBytesPerLine - 2) * charWidth + 8), point.y - double(lh),
+                         double(kBytesPerLine * charWidth + 7), point.y - 1));
 }
 
 void TextPane::SetUtf8Correction(bool on) {

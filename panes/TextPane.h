@@ -45,4 +45,5 @@ private:
     // Draws the cell of column c from the line buffer; `available` is how
     // many buffer bytes are document bytes.
     void DrawCell(const unsigned char* buffer, int32 c, int32 available);
+    void DrawUndrawableMark();
 };

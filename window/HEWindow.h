@@ -4,7 +4,6 @@
 // before closing.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,10 +38,8 @@ public:
     status_t InitCheck() const { return initStatus; }
 
     void MessageReceived(BMessage* message) override;
-    void DispatchMessage(BMessage* message, BHandler* handler) override;
     bool QuitRequested() override;
     void MenusBeginning() override;
-    void MenusEnded() override;
     void WindowActivated(bool active) override;
 
     void InitVariables();
@@ -92,8 +89,6 @@ private:
     void SaveRequested(BMessage* message, bool thenClose);
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
     bool AskOverwrite(const char* leaf);
-    // Input for the document waits while long work runs (see WaitsForWork).
-    bool WaitsForWork(BMessage* message, BHandler* handler);
     void WorkEnded();
 
     // What the window does once its long work has ended: a close or a quit
@@ -119,12 +114,4 @@ private:
     std::unique_ptr<LongTask> longTask;  // also one of the window's handlers
     bool saving = false;                 // the long work is a save
     AfterWork afterWork = AfterWork::Nothing;
-    struct HeldInput {
-        std::unique_ptr<BMessage> message;
-        BHandler* handler;
-    };
-    std::deque<HeldInput> heldInput;    // in the order it came
-    bool menusDisabledForWork = false;  // MenusBeginning disabled what would change the document
-    bool undoEnabledBeforeMenus = false;
-    bool holdingPress = false;  // a press on the document is held: so is the rest of it
 };

@@ -89,6 +89,9 @@ void HEWindow::MessageReceived(BMessage* message) {
     case kRevert:
         RevertFromFile();
         break;
+    case kQuitAfterWork:
+        be_app->PostMessage(B_QUIT_REQUESTED);
+        break;
     default:
         BWindow::MessageReceived(message);
         break;
@@ -131,6 +134,9 @@ bool HEWindow::ChangesDocument(uint32 what) {
     case B_SAVE_REQUESTED:
     case kSaveThenQuit:
     case kRevert:
+    case kSpacing8:  // the grouping is what a copy formats
+    case kSpacing16:
+    case kSpacing32:
         return true;
     default:
         return false;
@@ -162,27 +168,6 @@ void HEWindow::MenusBeginning() {
     };
     for (const auto& s : states) {
         if (BMenuItem* item = menuBar->FindItem(s.code)) item->SetEnabled(s.enabled);
-    }
-    // While long work runs, nothing may change the document; the Undo item
-    // is the data pane's and gets its state back when the menus close.
-    if (longTask == nullptr || !longTask->Running()) return;
-    BMenuItem* undo = menuBar->FindItem(kUndo);
-    undoEnabledBeforeMenus = undo != nullptr && undo->IsEnabled();
-    for (uint32 code :
-         {uint32(kSave), uint32(kRevert), uint32(B_CUT), uint32(B_PASTE), uint32(kDeleteSelection), uint32(kUndo),
-          uint32(kReplace), uint32(kReplaceFind), uint32(kSpacing8), uint32(kSpacing16), uint32(kSpacing32)}) {
-        if (BMenuItem* item = menuBar->FindItem(code)) item->SetEnabled(false);
-    }
-    menusDisabledForWork = true;
-}
-
-void HEWindow::MenusEnded() {
-    BWindow::MenusEnded();
-    if (!menusDisabledForWork) return;
-    menusDisabledForWork = false;
-    if (BMenuItem* undo = menuBar->FindItem(kUndo)) undo->SetEnabled(undoEnabledBeforeMenus);
-    for (uint32 code : {uint32(B_PASTE), uint32(kSpacing8), uint32(kSpacing16), uint32(kSpacing32)}) {
-        if (BMenuItem* item = menuBar->FindItem(code)) item->SetEnabled(true);
     }
 }
 

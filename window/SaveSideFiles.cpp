@@ -220,22 +220,32 @@ std::vector<std::string> FindBackups(const std::string& path) {
     char resolved[PATH_MAX];
     struct stat st;
     if (realpath(path.c_str(), resolved) == nullptr || stat(resolved, &st) != 0) return found;
-    std::string identity = IdentityOfPath(resolved, st);
-    auto consider = [&](const std::string& backup) {
-        std::string of;
+    std::string identity = IdentityOfPath(resolved, st), leaf = FileIO::LeafOf(resolved);
+    // Backups named before names carried the file's identity still count
+    // where their name is not ambiguous: beside the file under its whole
+    // leaf (names were cut at 200 bytes), in the backup folder under its
+    // device and inode.
+    char id[48];
+    std::snprintf(id, sizeof id, "%llx-%llx-", (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+    std::string besideBefore = leaf.size() < 200 ? "." + leaf + kBackupMark : std::string();
+    std::string stateBefore = id + leaf.substr(0, 160) + kBackupMark;
+    auto consider = [&](const std::string& backup, const std::string& before) {
+        std::string of, name = FileIO::LeafOf(backup);
         long pid = 0;
-        if (ParseBackup(FileIO::LeafOf(backup), &of, &pid) && of == identity && Trusted(backup, pid, st.st_uid) &&
-            std::find(found.begin(), found.end(), backup) == found.end())
+        bool ours = ParseBackup(name, &of, &pid) && of == identity;
+        if (!ours && !before.empty() && name.compare(0, before.size(), before) == 0)
+            ours = (pid = PidOf(name.c_str() + before.size())) > 0;
+        if (ours && Trusted(backup, pid, st.st_uid) && std::find(found.begin(), found.end(), backup) == found.end())
             found.push_back(backup);
     };
     std::string directory = FileIO::DirectoryOf(resolved);
     for (const std::string& name : Names(directory))
-        if (name[0] == '.') consider(directory + "/" + name);
+        if (name[0] == '.') consider(directory + "/" + name, besideBefore);
     std::string state = BackupDirectory();
     if (!state.empty()) {
         for (const std::string& name : Names(state)) {
             if (!EndsWith(name, kRecordMark)) {
-                consider(state + "/" + name);
+                consider(state + "/" + name, stateBefore);
                 continue;
             }
             if (name.compare(0, identity.size() + 1, identity + "-") != 0) continue;
@@ -245,7 +255,7 @@ std::vector<std::string> FindBackups(const std::string& path) {
             if (!backup.empty() && lstat(backup.c_str(), &there) != 0 && errno == ENOENT)
                 unlink(record.c_str());
             else if (!backup.empty())
-                consider(backup);
+                consider(backup, std::string());
         }
     }
     std::sort(found.begin(), found.end());

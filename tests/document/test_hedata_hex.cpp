@@ -60,6 +60,7 @@ TEST(HEDataHex, ReadingHexText) {
         {"4\t1\n\x80\xFF-g", {0x41}, "41"},  // controls, high bytes, other letters skipped
         {"0102 0304 ", {0x01, 0x02, 0x03, 0x04}, "01020304"},
         {"12345", {0x01, 0x23, 0x45}, "12345"},
+        {"120", {0x01, 0x20}, "120"},  // an odd count whose last digit is 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The editor as a native Wayland client: its window maps and draws, typed
-# digits and Ctrl+S reach the file, Ctrl+C leaves text that wl-paste reads,
-# text from wl-copy pastes with Ctrl+V, Ctrl+Q ends it. On an output of
+# The editor as a native Wayland client: its window maps and draws on a few
+# threads, typed digits and Ctrl+S reach the file, Ctrl+C leaves text that
+# wl-paste reads, text from wl-copy pastes with Ctrl+V, Ctrl+Q ends it. On an output of
 # scale 2 the window keeps its size in the compositor's units and is drawn
 # at twice the density, not enlarged.
 set -u
@@ -17,6 +17,12 @@ cp "$sample" "$E2E_TMP/original.bin"
 wl_start editor "$E2E_BUILD/tarnwicket" "$sample"
 wl_wait_window "sample.bin"
 read -r x y w h <<<"$WL_RECT"
+
+# A 2D program's few threads: the main one, the application's, the
+# window's, the clipboard's (and a short-lived helper or two), not a
+# software OpenGL's thirty.
+threads=$(ls "/proc/${E2E_PIDS[editor]}/task" | wc -l)
+[ "$threads" -le 8 ] || e2e_fail "one window runs on $threads threads"
 
 # 1 2 insert the byte 12 before the first; Ctrl+S saves.
 wl_key 1 2

@@ -6,7 +6,8 @@
 # before the keyboard's first modifiers. (b) A keyboard that stays and
 # another that came and went before the editor started: the compositor then
 # gives the editor's new keyboard its modifiers before any keymap. Typed
-# digits and Ctrl+S must reach the file after each.
+# digits and Ctrl+S must reach the file after each, and keyboards that come
+# and go leave no memory behind.
 set -u
 . "$2/tests/e2e/lib.sh"
 . "$2/tests/e2e/wayland_lib.sh"
@@ -54,6 +55,16 @@ wl_key -k Shift_L
 wl_start editor2 "$E2E_BUILD/tarnwicket" "$sample"
 wl_wait_window "sample.bin"
 type_and_save editor2 "3 4" '\x34\x12A'
+
+# Each keyboard that comes and goes brings a keymap; what the editor builds
+# for one must go when the next replaces it (about 400 KB each stayed).
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/${E2E_PIDS[editor2]}/status"; }
+for _ in $(seq 10); do wl_run wtype -k Shift_L; done
+before=$(rss)
+for _ in $(seq 30); do wl_run wtype -k Shift_L; done
+still_running editor2
+grown=$(($(rss) - before))
+[ "$grown" -le 4096 ] || e2e_fail "30 keyboards that came and went left $grown KB behind"
 wl_key -M ctrl q -m ctrl
 e2e_wait_exit editor2
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the editor exited with status $E2E_STATUS"

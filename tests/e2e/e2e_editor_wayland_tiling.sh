@@ -54,6 +54,8 @@ wl_whole "Tarnwicket"
 for name in a b c; do
     wl_whole "$name.bin"
 done
+# The alert and the documents map in any order: the user clicks it first.
+wl_run swaymsg '[title="^Tarnwicket$"] focus' >/dev/null
 wl_key -k Return
 deadline=$((SECONDS + E2E_TIMEOUT))
 while wl_run swaymsg -t get_tree -r | grep -q '"name": "Tarnwicket"'; do

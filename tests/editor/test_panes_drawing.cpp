@@ -1,6 +1,7 @@
 // What the columns put on screen: line labels, the text column's cells in
 // both modes, the inverted selection and caret of the hex column and the
 // grey highlight of the text column, read back from the window's pixels.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -89,13 +90,26 @@ TEST(PaneDrawing, TextCellsInBothModes) {
         BPoint at = doc.Read([&] { return apptest::Editor::Text(doc.w)->IndexToPoint(i, 0); });
         return text.Block(BPoint(at.x + 1, at.y), cw - 2, lh);
     };
+    // The darkest channel of a cell's darkest pixel: 0 for black ink.
+    auto darkest = [](const std::vector<uint32>& block) {
+        uint32 least = 255;
+        for (uint32 p : block)
+            for (int shift : {0, 8, 16})
+                least = std::min(least, (p >> shift) & 0xFF);
+        return least;
+    };
     auto blank = std::vector<uint32>(size_t((cw - 2) * lh), kWhite);
     const int32 dash = 3, dot = 4, mark = 5, space = 13;
 
     // Plain mode: every cell one byte; bytes above 0x7F and control bytes
-    // cannot be drawn as themselves.
+    // cannot be drawn as themselves. The mark for the former is ink in a
+    // grey lighter than text, so a binary file's column stays quiet and
+    // the mark is never taken for the byte '.'.
     EXPECT_NE(cell(mark), blank);
     EXPECT_NE(cell(mark), cell(dot));
+    EXPECT_LT(darkest(cell(dot)), 64u);
+    EXPECT_GT(darkest(cell(mark)), 100u);
+    EXPECT_LT(darkest(cell(mark)), 200u) << "the mark shows under the selection's grey";
     EXPECT_EQ(cell(space), blank);
     for (int32 i : {0, 1, 2, 6, 9, 12, 15, 16, 29, 30, 31, 32, 33, 35, 36})
         EXPECT_EQ(cell(i), cell(mark)) << "plain, byte " << i;
@@ -116,6 +130,29 @@ TEST(PaneDrawing, TextCellsInBothModes) {
         EXPECT_EQ(cell(i), cell(mark)) << "UTF-8, byte " << i;
     for (int32 i : {7, 8, 10})
         EXPECT_EQ(cell(i), cell(dot)) << "UTF-8, byte " << i;
+}
+
+// The overlong forms of a three-byte sequence, at both ends of their range,
+// are no characters even where the font has the character they would spell:
+// DejaVu Sans has U+07FA, which DF BA writes and E0 9F BA spells too long,
+// and every font has the 'A' that E0 81 81 spells.
+TEST(PaneDrawing, OverlongSequencesShowTheMarkInAFontWithTheirCharacter) {
+    OneDocument doc(
+        apptest::Bytes({0xDF, 0xBA, 0xE0, 0x9F, 0xBA, 0xE0, 0x9F, 0xBF, 0xE0, 0x80, 0x80, 0xE0, 0x81, 0x81, 0xFF}));
+    doc.editor.Choose(doc.w, "Display/String Font/DejaVu Sans");
+    doc.editor.Choose(doc.w, "Display/UTF-8 Correction");
+    Pixels text(doc, "textpane");
+    int32 cw = doc.Read([&] { return apptest::Editor::Text(doc.w)->charWidth; });
+    int32 lh = doc.Read([&] { return doc.Pane()->metrics->lineHeight; });
+    auto cell = [&](int32 i) {
+        BPoint at = doc.Read([&] { return apptest::Editor::Text(doc.w)->IndexToPoint(i, 0); });
+        return text.Block(BPoint(at.x + 1, at.y), cw - 2, lh);
+    };
+    const int32 mark = 14;
+    ASSERT_NE(cell(0), cell(mark)) << "DF BA draws its character";
+    ASSERT_NE(cell(0), std::vector<uint32>(size_t((cw - 2) * lh), kWhite));
+    for (int32 i : {2, 5, 8, 11})
+        EXPECT_EQ(cell(i), cell(mark)) << "the overlong sequence at byte " << i;
 }
 
 // Glyphs larger than a cell (a quadruple integral, a long arrow, the halves

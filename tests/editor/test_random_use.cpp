@@ -6,10 +6,12 @@
 // pane's invariants are checked: caret and selection within the document, the
 // region and the companions' mirror of the selection, the scroll range, the
 // beeps, the clipboard and the Find panel's buttons; every few inputs the
-// screen is compared with a full repaint. Fixed seeds; a failure prints the
-// inputs that led to it.
+// screen is compared with a full repaint. Fixed seeds unless the environment
+// names others; a failure prints its seed and the inputs that led to it.
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include <Button.h>
@@ -543,8 +545,33 @@ std::string RandomDocument(uint32 seed) {
 
 }  // namespace
 
+// The seeds to run: TW_RANDOM_USE_SEEDS lists them ("161", "1-4,50354")
+// in place of the committed ones, to replay a failure or to try a wider
+// range; the committed ones include seeds that once found faults.
+std::vector<uint32> Seeds() {
+    const char* listed = std::getenv("TW_RANDOM_USE_SEEDS");
+    if (listed == nullptr || *listed == '\0') return {1, 2, 3, 4, 161, 373, 473, 50354};
+    std::vector<uint32> seeds;
+    std::string text = listed;
+    for (size_t at = 0; at < text.size();) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        std::string item = text.substr(at, comma - at);
+        size_t dash = item.find('-');
+        unsigned long first = std::stoul(item.substr(0, dash));
+        unsigned long last = dash == std::string::npos ? first : std::stoul(item.substr(dash + 1));
+        for (unsigned long seed = first; seed <= last; seed++)
+            seeds.push_back(uint32(seed));
+        at = comma + 1;
+    }
+    return seeds;
+}
+
 TEST(RandomUse, EveryInputKeepsTheWindowEqualToTheModel) {
-    for (uint32 seed : {1u, 2u, 3u, 4u}) {
+    std::vector<uint32> seeds = Seeds();
+    ASSERT_FALSE(seeds.empty()) << "TW_RANDOM_USE_SEEDS names no seed";
+    std::printf("random use: %zu seeds from %u, %d inputs each\n", seeds.size(), seeds.front(), kSteps);
+    for (uint32 seed : seeds) {
         RandomUse run(seed, RandomDocument(seed));
         if (!run.Run(kSteps)) break;
     }

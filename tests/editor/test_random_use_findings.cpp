@@ -4,6 +4,7 @@
 
 #include "FindPanel.h"
 #include "PaneScenario.h"
+#include "RandomUseChecks.h"
 
 using panetest::Counting;
 
@@ -53,4 +54,15 @@ TEST(RandomUseFindings, UndoAfterAFindTurnsReplaceOff) {
     EXPECT_FALSE(doc.Read([&] { return doc.Pane()->CanReplace(); }));
     EXPECT_FALSE(
         doc.editor.Read(panel, [&] { return static_cast<BButton*>(panel->FindView("replaceB"))->IsEnabled(); }));
+}
+
+// In UTF-8 mode a lead byte at the end of a line takes the rest of its
+// character from the next line: deleting there redraws the lead's cell.
+TEST(RandomUseFindings, AnEditAtALineStartRedrawsTheCharacterThatEndsTheLineAbove) {
+    panetest::OneDocument doc(std::string(15, 'x') + apptest::Bytes({0xE2, 0x82, 0xAC}) + std::string(20, 'y'));
+    doc.editor.Choose(doc.w, "Display/UTF-8 Correction");
+    int32 lh = doc.Read([&] { return doc.Pane()->metrics->lineHeight; });
+    doc.driver().Click(doc.w, doc.LeftHalf(17));
+    doc.driver().Key(doc.w, B_BACKSPACE);  // E2 82 'y': no character
+    EXPECT_EQ(randomuse::ScreenDifference(doc, lh), "");
 }

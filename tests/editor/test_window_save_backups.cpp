@@ -102,6 +102,43 @@ TEST(SaveBackups, TiedToTheirFileAndFoundThroughEveryName) {
     EXPECT_TRUE(std::filesystem::is_empty(SaveSideFiles::BackupDirectory()));
 }
 
+// Backups left by saves from before names carried the file's identity are
+// still reported where their name says for sure whose they are: beside the
+// file under its whole name, or in the backup folder under its device and
+// inode; not under a name cut at 200 bytes that another file may share.
+TEST(SaveBackups, BackupsNamedTheOldWayStillCount) {
+    OwnStateFolder own;
+    struct Row {
+        const char* what;
+        std::string leaf;
+        bool inState, reported;
+    } rows[] = {
+        {"beside, whole name", "doc.bin", false, true},
+        {"beside, name cut at 200 bytes", std::string(230, 'c'), false, false},
+        {"in the backup folder", "doc.bin", true, true},
+    };
+    pid_t dead = DeadPid();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        std::string path = dir.Write(row.leaf, "content");
+        struct stat st = Stat(path);
+        char id[48];
+        std::snprintf(id, sizeof id, "%llx-%llx-", (unsigned long long)st.st_dev, (unsigned long long)st.st_ino);
+        std::string tail = ".tarnwicket-backup-" + std::to_string(dead) + "-Ab12Cd", backup;
+        if (row.inState) {
+            std::string state;
+            ASSERT_EQ(SaveSideFiles::MakeBackupDirectory(&state), B_OK);
+            backup = state + "/" + id + row.leaf + tail;
+        } else {
+            backup = dir.Path("." + row.leaf.substr(0, 200) + tail);
+        }
+        std::ofstream(backup) << "old";
+        EXPECT_EQ(SaveSideFiles::FindBackups(path), row.reported ? Names{backup} : Names{});
+        if (row.inState) unlink(backup.c_str());
+    }
+}
+
 // Only regular files with one name, of our own or of the file's owner,
 // count as backups: in a shared sticky folder anyone can make a file, a
 // link or a FIFO by a backup's name, the file's identity included. Seen by

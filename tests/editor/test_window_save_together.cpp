@@ -15,6 +15,7 @@
 #include "EditorDriver.h"
 #include "EditorTestSupport.h"
 #include "FileIdentity.h"
+#include "SaveFaults.h"
 #include "SaveTarget.h"
 
 using apptest::Editor;
@@ -50,6 +51,23 @@ void SetSecondName(const std::string& path, const std::string& second, bool on) 
     if (on) {
         ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
     }
+}
+
+const char kQuestion[] = "The file \"doc.bin\" was changed on disk since it was opened.\nSave anyway?";
+
+// The window reads the file afresh (Revert), then gets `bytes` as its
+// edited document.
+void Refresh(Editor& editor, HEWindow* w, const std::string& bytes) {
+    BMessenger(w, w).SendMessage(kRevert);
+    editor.driver.WaitForIdle();
+    ASSERT_TRUE(editor.driver.AnswerAlert("Revert"));
+    ASSERT_EQ(editor.driver.AlertText(), "");
+    editor.driver.WithLocked(w, [&] {
+        DataPane* pane = Editor::Pane(w);
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        ASSERT_EQ(pane->document->Replace(Document::InMemoryStore(data, int64_t(bytes.size()))), 0);
+        pane->SetModified(true);
+    });
 }
 
 void WriteFd(int fd, const void* what, size_t size) { ASSERT_EQ(write(fd, what, size), ssize_t(size)); }
@@ -106,30 +124,15 @@ TEST(SaveTogether, TwoWindowsOfOneProgram) {
             windows.push_back(app->DocumentWindowAt(i));
     });
     ASSERT_EQ(windows.size(), 2u);
-    auto give = [&](HEWindow* w, const std::string& bytes) {
-        editor.driver.WithLocked(w, [&] {
-            DataPane* pane = Editor::Pane(w);
-            const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-            ASSERT_EQ(pane->document->Replace(Document::InMemoryStore(data, int64_t(bytes.size()))), 0);
-            pane->SetModified(true);
-        });
-    };
     for (int t = 0; t < kTries; t++) {
         SCOPED_TRACE("try " + std::to_string(t));
         SetSecondName(path, second, t % 2 == 0);
-        for (int who = 0; who < 2; who++) {
-            BMessenger(windows[who], windows[who]).SendMessage(kRevert);
-            editor.driver.WaitForIdle();
-            ASSERT_TRUE(editor.driver.AnswerAlert("Revert"));
-            ASSERT_EQ(editor.driver.AlertText(), "");
-            give(windows[who], Content(t, who));
-        }
+        for (int who = 0; who < 2; who++)
+            Refresh(editor, windows[who], Content(t, who));
         BMessenger(windows[0], windows[0]).SendMessage(kSave);
         BMessenger(windows[1], windows[1]).SendMessage(kSave);
         editor.driver.WaitForIdle();
-        ASSERT_EQ(editor.driver.AlertText(),
-                  "The file \"doc.bin\" was changed on disk since it was opened.\nSave anyway?")
-            << "the second save was not asked about";
+        ASSERT_EQ(editor.driver.AlertText(), kQuestion) << "the second save was not asked about";
         bool overwrite = t % 4 < 2;
         ASSERT_TRUE(editor.driver.AnswerAlert(overwrite ? "Save" : "Cancel"));
         ASSERT_EQ(editor.driver.AlertText(), "") << "asked once only";
@@ -145,15 +148,14 @@ TEST(SaveTogether, TwoWindowsOfOneProgram) {
     }
 }
 
-// Two processes, each saving as a window does: it knows the file as it
-// read it and is asked when that is no longer what it finds. The parent
-// starts both saves of a try at once and checks the file between tries.
+// Two programs, each with the file open in its window: the parent has both
+// read the file afresh, then starts both saves at once and checks the file
+// between tries.
 TEST(SaveTogether, TwoPrograms) {
     ScratchDir dir;
     std::string path = dir.Write("doc.bin", Content(-1, 0)), second = dir.Path("second.bin");
     struct Report {
-        bool asked;
-        status_t status;
+        bool asked, modified, alertAfter;
     };
     int toChild[2][2], fromChild[2][2];
     pid_t children[2];
@@ -164,22 +166,22 @@ TEST(SaveTogether, TwoPrograms) {
         if (children[who] == 0) {
             close(toChild[who][1]);
             close(fromChild[who][0]);
+            Editor editor({path});
+            HEWindow* w = editor.Document("doc.bin");
+            if (w == nullptr) _exit(2);
             for (int t = 0; t < kTries; t++) {
                 char go;
-                if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);  // read the file afresh
-                FileIdentity expected = FileIdentity::OfPath(path);
+                if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);
+                Refresh(editor, w, Content(t, who));
+                if (testing::Test::HasFatalFailure()) _exit(3);
                 WriteFd(fromChild[who][1], "r", 1);
-                if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);  // save
-                std::string bytes = Content(t, who);
-                Report report{false, B_OK};
-                report.status = DocumentFile::Save(
-                    entry_ref(dir.root, ""), "doc.bin", reinterpret_cast<const uint8*>(bytes.data()),
-                    int32(bytes.size()), expected,
-                    [&] {
-                        report.asked = true;
-                        return t % 4 < 2;
-                    },
-                    nullptr);
+                if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);
+                BMessenger(w, w).SendMessage(kSave);
+                editor.driver.WaitForIdle();
+                Report report{editor.driver.AlertText() == kQuestion, false, false};
+                if (report.asked) editor.driver.AnswerAlert(t % 4 < 2 ? "Save" : "Cancel");
+                report.alertAfter = !editor.driver.AlertText().empty();
+                report.modified = editor.Modified(w);
                 WriteFd(fromChild[who][1], &report, sizeof report);
             }
             _exit(0);
@@ -201,10 +203,11 @@ TEST(SaveTogether, TwoPrograms) {
         for (int who = 0; who < 2; who++)
             ASSERT_TRUE(ReadFd(fromChild[who][0], &reports[who], sizeof reports[who]));
         ASSERT_NE(reports[0].asked, reports[1].asked) << "exactly one of the two is asked";
+        EXPECT_FALSE(reports[0].alertAfter || reports[1].alertAfter) << "asked once only";
         int asked = reports[0].asked ? 0 : 1;
         bool overwrite = t % 4 < 2;
-        EXPECT_EQ(reports[asked].status, overwrite ? B_OK : B_CANCELED);
-        EXPECT_EQ(reports[1 - asked].status, B_OK);
+        EXPECT_EQ(reports[asked].modified, !overwrite);
+        EXPECT_FALSE(reports[1 - asked].modified);
         std::string now = Which(dir.Read("doc.bin"), t);
         ASSERT_EQ(now, std::string(1, char('A' + (overwrite ? asked : 1 - asked))));
     }
@@ -247,4 +250,31 @@ TEST(SaveTogether, ASaveKeptWaitingIsRefused) {
     editor.Command(w, 's');
     EXPECT_EQ(editor.driver.AlertText(), "");
     EXPECT_EQ(dir.Read("doc.bin"), editor.Bytes(w));
+}
+
+// A file that another program creates under the name while a new file is
+// being written there is not replaced unasked: the save asks, and writes
+// only on a yes.
+TEST(SaveTogether, AFileThatAppearsMeanwhileIsAskedAbout) {
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "keep");
+        ScratchDir dir;
+        int asked = 0;
+        faults::during = [&] { dir.Write("new.bin", "theirs"); };
+        faults::Arm({"fsync", 1, false, faults::Act::Call});  // the new file's flush, before it takes the name
+        std::string mine = "mine";
+        status_t status = DocumentFile::Save(
+            entry_ref(dir.root, ""), "new.bin", reinterpret_cast<const uint8*>(mine.data()), int32(mine.size()),
+            FileIdentity(),
+            [&] {
+                asked++;
+                return overwrite;
+            },
+            nullptr);
+        faults::Disarm();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(status, overwrite ? B_OK : B_CANCELED);
+        EXPECT_EQ(dir.Read("new.bin"), overwrite ? "mine" : "theirs");
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"new.bin"});
+    }
 }

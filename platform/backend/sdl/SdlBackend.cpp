@@ -21,6 +21,7 @@
 #include "SdlWindowManagerHints.h"
 #include "SdlClipboard.h"
 #include "WaylandClipboard.h"
+#include "WaylandFramebuffers.h"
 #include "WaylandSeat.h"
 #include "X11Clipboard.h"
 #include "X11ErrorHandler.h"
@@ -46,6 +47,7 @@ SdlBackend::SdlBackend() = default;
 SdlBackend::~SdlBackend() {
     clipboard.reset();
     waylandSeat.reset();
+    waylandFrames.reset();
     if (initialised && OnMainThread()) {
         for (SDL_Cursor* c : cursors) {
             if (c) SDL_FreeCursor(c);
@@ -156,6 +158,7 @@ status_t SdlBackend::Init(std::string* errorText) {
         unitScale = 1;
         clipboard = WaylandClipboard::Open(probe.display);
         waylandSeat = WaylandSeat::Open(probe.display);
+        waylandFrames = WaylandFramebuffers::Open(probe.display);
     }
     if (!clipboard) clipboard = std::make_unique<SdlClipboard>(*this);
     SDL_StartTextInput();
@@ -181,6 +184,7 @@ void SdlBackend::Run() {
         }
         tasks.RunAll();
         if (waylandSeat) waylandSeat->Dispatch();
+        if (waylandFrames) waylandFrames->Dispatch();
         modifierState = be_modifiers(uint16(SDL_GetModState()));
     }
     // Tasks posted before the end still run (their posters may be waiting);
@@ -354,6 +358,7 @@ void SdlBackend::DestroyNative(NativeWindow& w) {
     windows.erase(w.id);  // from now on its events are dropped
     release_scaled(w);
     if (waylandSeat) waylandSeat->Forget(wayland_surface(w.window));
+    if (waylandFrames) waylandFrames->Forget(wayland_surface(w.window));
     if (!native_window_exists(w.window)) prepare_to_destroy_gone_window(w.window);
     SDL_DestroyWindow(w.window);
     w.window = nullptr;
@@ -398,6 +403,7 @@ void SdlBackend::ApplyCursor(int32 cursor) {
 
 void SdlBackend::PresentNative(NativeWindow& w, bool whole) {
     if (!w.window) return;
+    if (waylandFrames && PresentShared(w, whole)) return;
     if (wayland && scaleFactor > 1 && present_scaled(w)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     SDL_Rect rect;
@@ -431,6 +437,23 @@ void SdlBackend::PresentNative(NativeWindow& w, bool whole) {
         }
     }
     SDL_UpdateWindowSurfaceRects(w.window, &rect, 1);
+}
+
+bool SdlBackend::PresentShared(NativeWindow& w, bool whole) {
+    wl_surface* surface = wayland_surface(w.window);
+    if (!surface) return false;
+    std::lock_guard lock(w.frameLock);
+    w.presentQueued = false;
+    int32 left = w.dirtyLeft, top = w.dirtyTop, right = w.dirtyRight, bottom = w.dirtyBottom;
+    w.dirtyLeft = w.dirtyTop = w.dirtyRight = w.dirtyBottom = 0;
+    if (w.pixels.empty()) return true;
+    if (whole) {
+        left = top = 0;
+        right = w.frameWidth;
+        bottom = w.frameHeight;
+    }
+    return waylandFrames->Present(surface, w.pixels.data(), w.frameWidth, w.frameHeight, scaleFactor, left, top, right,
+                                  bottom);
 }
 
 NativeWindow* SdlBackend::Find(uint32 windowId) {

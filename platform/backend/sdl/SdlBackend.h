@@ -23,6 +23,7 @@ namespace platform::sdl {
 struct NativeWindow;
 class SystemClipboard;
 class WaylandSeat;
+class WaylandFramebuffers;
 
 class SdlBackend : public Backend {
 public:
@@ -84,6 +85,7 @@ public:
 private:
     void Dispatch(const SDL_Event& event);
     void ApplyCursor(int32 cursor);
+    bool PresentShared(NativeWindow& w, bool whole);  // Wayland, through our own buffers
 
     std::atomic<bool> initialised{false};  // set on the main thread, after mainThread
     std::thread::id mainThread;
@@ -99,6 +101,8 @@ private:
     std::unique_ptr<SystemClipboard> clipboard;
     // Null off Wayland: the keyboard's layout comes from the X server then.
     std::unique_ptr<WaylandSeat> waylandSeat;
+    // Null off Wayland (or without shared memory): SDL's window surface then.
+    std::unique_ptr<WaylandFramebuffers> waylandFrames;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint32> modifierState{0};
