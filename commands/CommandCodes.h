@@ -34,6 +34,7 @@ enum : uint32 {
     kSpacing16 = 'sp16',
     kSpacing32 = 'sp32',
     kUtf8Correction = 'utfm',
+    kJournalFailed = 'jrnf',  // "reason" string: the recovery journal could not be written
     kQuitAfterWork = 'lwqa',  // a quit waited for the window's long work: ask the application again
 
     // Handled by a data pane.

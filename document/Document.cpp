@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -158,12 +159,41 @@ int Document::GetBytesString(int64_t pos, int64_t count, unsigned char* out) con
 
 int Document::Insert(int64_t pos, const unsigned char* bytes, int64_t count) {
     if (count < 0 || !HasRoomFor(0, count)) return -1;
-    return store->Insert(pos, bytes, count);
+    int status = store->Insert(pos, bytes, count);
+    if (status == 0 && count > 0 && observer != nullptr) observer->Inserted(pos, bytes, count);
+    return status;
 }
 
-int Document::Delete(int64_t pos, int64_t count) { return store->Delete(pos, count); }
+int Document::Delete(int64_t pos, int64_t count) {
+    int status = store->Delete(pos, count);
+    if (status == 0 && count > 0 && observer != nullptr) observer->Deleted(pos, count);
+    return status;
+}
 
-int Document::Overwrite(int64_t pos, unsigned char byte) { return store->Overwrite(pos, byte); }
+int Document::Overwrite(int64_t pos, unsigned char byte) {
+    int status = store->Overwrite(pos, byte);
+    if (status == 0 && observer != nullptr) observer->Overwritten(pos, byte);
+    return status;
+}
+
+// The store's runs where it has them, read a chunk at a time otherwise.
+void Document::TellInserted(int64_t pos, int64_t count) {
+    if (observer == nullptr || count <= 0) return;
+    std::vector<unsigned char> chunk;
+    for (int64_t done = 0; done < count;) {
+        int64_t n = 0;
+        const unsigned char* run = store->Run(pos + done, &n);
+        if (run == nullptr) {
+            n = std::min(kChunk, count - done);
+            chunk.resize(size_t(n));
+            if (store->Read(pos + done, n, chunk.data()) != 0) return;
+            run = chunk.data();
+        }
+        n = std::min(n, count - done);
+        observer->Inserted(pos + done, run, n);
+        done += n;
+    }
+}
 
 int Document::Reserve(int64_t count) {
     if (count < 0 || !HasRoomFor(0, count)) return -1;
@@ -171,10 +201,16 @@ int Document::Reserve(int64_t count) {
 }
 
 int64_t Document::InsertHexString(int64_t pos, const char* text, size_t size) {
-    return store->InsertHex(pos, text, size);
+    int64_t n = store->InsertHex(pos, text, size);
+    TellInserted(pos, n);
+    return n;
 }
 
-int64_t Document::InsertHexString(int64_t pos, const char* text) { return store->InsertHex(pos, text); }
+int64_t Document::InsertHexString(int64_t pos, const char* text) {
+    int64_t n = store->InsertHex(pos, text);
+    TellInserted(pos, n);
+    return n;
+}
 
 int Document::Replace(std::unique_ptr<Store> replacement) {
     if (!replacement) return -1;

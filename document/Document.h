@@ -18,6 +18,20 @@
 // makes no edit.
 class Document {
 public:
+    // Told of every change of the bytes once it is made (the window's
+    // recovery journal). A revert (Replace) is not a change it is told of.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void Inserted(int64_t pos, const unsigned char* bytes, int64_t count) = 0;
+        virtual void Deleted(int64_t pos, int64_t count) = 0;
+        virtual void Overwritten(int64_t pos, unsigned char byte) = 0;
+        virtual void CheckpointTaken() = 0;
+        virtual void Rewound() = 0;
+        // All but the last of `count` occurrences replaced (ReplaceAllButLast).
+        virtual void ReplacedAllButLast(const Store::Replacement& r, int64_t count) = 0;
+    };
+
     explicit Document(std::unique_ptr<Store> store);
     ~Document();
     Document(const Document&) = delete;
@@ -65,8 +79,14 @@ public:
     int64_t InsertHexString(int64_t pos, const char* text, size_t size);
     int64_t InsertHexString(int64_t pos, const char* text);
 
-    void MakeBackup() { store->Checkpoint(); }
-    void Rewind() { store->Rewind(); }
+    void MakeBackup() {
+        store->Checkpoint();
+        if (observer != nullptr) observer->CheckpointTaken();
+    }
+    void Rewind() {
+        store->Rewind();
+        if (observer != nullptr) observer->Rewound();
+    }
     // Replaces the whole document and its checkpoint (a revert); the
     // grouping stays. -1, document unchanged, when `replacement` is null.
     int Replace(std::unique_ptr<Store> replacement);
@@ -98,7 +118,10 @@ public:
     }
     void ReplaceAllButLast(const Store::Replacement& r, int64_t count, const std::function<void(int64_t)>& each) {
         store->ReplaceAllButLast(r, count, each);
+        if (observer != nullptr) observer->ReplacedAllButLast(r, count);
     }
+    // Not owned; null for none.
+    void SetObserver(Observer* o) { observer = o; }
 
     // The whole document when it lies in memory as one run (null for an
     // empty one, or when it does not), with its length in *count.
@@ -107,6 +130,10 @@ public:
     const Store& Bytes() const { return *store; }
 
 private:
+    // Tells the observer of the `count` bytes just inserted at `pos`.
+    void TellInserted(int64_t pos, int64_t count);
+
     std::unique_ptr<Store> store;
     int32_t spacing = 2;
+    Observer* observer = nullptr;
 };

@@ -48,7 +48,7 @@ bool FileStamp::Samples(int64_t length, Read read, uint32_t* crc) {
     return true;
 }
 
-FileStamp FileStamp::Of(const std::string& path, const unsigned char* bytes, int64_t length) {
+FileStamp FileStamp::Of(const std::string& path, int64_t length, const Reader& read) {
     FileStamp stamp;
     stamp.untitled = false;
     stamp.path = path;
@@ -59,14 +59,15 @@ FileStamp FileStamp::Of(const std::string& path, const unsigned char* bytes, int
         stamp.size = length;
         stamp.modifiedNanoseconds = -1;
     }
-    Samples(
-        length,
-        [&](int64_t at, int64_t n, unsigned char* out) {
-            memcpy(out, bytes + at, size_t(n));
-            return true;
-        },
-        &stamp.samples);
+    if (!Samples(length, read, &stamp.samples)) stamp.modifiedNanoseconds = -1;
     return stamp;
+}
+
+FileStamp FileStamp::Of(const std::string& path, const unsigned char* bytes, int64_t length) {
+    return Of(path, length, [&](int64_t at, int64_t n, unsigned char* out) {
+        memcpy(out, bytes + at, size_t(n));
+        return true;
+    });
 }
 
 bool FileStamp::OfFile(const std::string& path, FileStamp* stamp) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct FileStamp {
@@ -19,10 +20,12 @@ struct FileStamp {
     uint32_t samples = 0;  // CRC-32C of the sampled blocks
 
     static FileStamp Untitled() { return FileStamp(); }
-    // The file at `path` as stat tells now, with the samples taken from
-    // `bytes`, the `length` bytes the caller read from it. When the stat
+    // The file at `path` as stat tells now, with the samples taken from the
+    // `length` bytes the caller read from it, through `read`. When the stat
     // disagrees with the length, the file changed since the read: the stamp
     // then matches nothing on disk.
+    using Reader = std::function<bool(int64_t at, int64_t count, unsigned char* out)>;
+    static FileStamp Of(const std::string& path, int64_t length, const Reader& read);
     static FileStamp Of(const std::string& path, const unsigned char* bytes, int64_t length);
     // The file at `path` now, samples read from it; false when it cannot be
     // read (gone, not a regular file, no permission).

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -61,18 +63,68 @@ Journal::~Journal() {
     if (fd >= 0) close(fd);
 }
 
+namespace {
+
+// A frame is closed past this, so a frame stays far below its 2 GiB limit
+// whatever is pasted within one group.
+constexpr size_t kFrameTarget = size_t(256) << 20;
+// Insertions up to this size are held for coalescing.
+constexpr int64_t kTailLimit = 4096;
+
+}  // namespace
+
 template <typename Encode>
 void Journal::Record(Encode encode) {
     std::unique_lock<std::mutex> lock(mutex);
     if (failed) return;
-    if (pending.empty()) firstPending = std::chrono::steady_clock::now();
-    encode(&pending);
+    bool wasIdle = pending.empty() && !tailHeld;
+    if (wasIdle) firstPending = std::chrono::steady_clock::now();
+    EncodeTail();
+    if (pending.empty() || pending.back().size() > kFrameTarget) pending.emplace_back();
+    encode(&pending.back());
     queued++;
     lock.unlock();
-    wake.notify_one();
+    if (wasIdle) wake.notify_one();
+}
+
+void Journal::EncodeTail() {
+    if (!tailHeld) return;
+    if (pending.empty() || pending.back().size() > kFrameTarget) pending.emplace_back();
+    JournalFormat::AppendInsert(&pending.back(), tailPosition, reinterpret_cast<const unsigned char*>(tailBytes.data()),
+                                int64_t(tailBytes.size()));
+    tailHeld = false;
+    tailBytes.clear();
+}
+
+bool Journal::MergeIntoTail(int64_t position, const unsigned char* bytes, int64_t count, bool overwrite) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (failed) return true;
+    int64_t end = tailPosition + int64_t(tailBytes.size());
+    if (tailHeld && overwrite && position >= tailPosition && position < end) {
+        tailBytes[size_t(position - tailPosition)] = char(bytes[0]);
+        queued++;
+        return true;
+    }
+    if (overwrite || count > kTailLimit) return false;
+    if (tailHeld && position == end && int64_t(tailBytes.size()) + count <= kTailLimit) {
+        tailBytes.append(reinterpret_cast<const char*>(bytes), size_t(count));
+        queued++;
+        return true;
+    }
+    bool wasIdle = pending.empty() && !tailHeld;
+    if (wasIdle) firstPending = std::chrono::steady_clock::now();
+    EncodeTail();
+    tailHeld = true;
+    tailPosition = position;
+    tailBytes.assign(reinterpret_cast<const char*>(bytes), size_t(count));
+    queued++;
+    lock.unlock();
+    if (wasIdle) wake.notify_one();
+    return true;
 }
 
 void Journal::Insert(int64_t position, const unsigned char* bytes, int64_t count) {
+    if (MergeIntoTail(position, bytes, count, false)) return;
     Record([&](std::string* out) { JournalFormat::AppendInsert(out, position, bytes, count); });
 }
 
@@ -81,6 +133,7 @@ void Journal::Delete(int64_t position, int64_t count) {
 }
 
 void Journal::Overwrite(int64_t position, unsigned char byte) {
+    if (MergeIntoTail(position, &byte, 1, true)) return;
     Record([&](std::string* out) { JournalFormat::AppendOverwrite(out, position, byte); });
 }
 
@@ -92,11 +145,9 @@ void Journal::Rewind() {
     Record([&](std::string* out) { JournalFormat::AppendRewind(out); });
 }
 
-void Journal::ReplaceAll(bool stringMode, const std::string& pattern, const std::string& replacement,
-                         int64_t resultLength) {
-    Record([&](std::string* out) {
-        JournalFormat::AppendReplaceAll(out, stringMode, pattern, replacement, resultLength);
-    });
+void Journal::ReplaceAll(const unsigned char* pattern, int64_t n, const unsigned char* replacement, int64_t m,
+                         int64_t occurrences) {
+    Record([&](std::string* out) { JournalFormat::AppendReplaceAll(out, pattern, n, replacement, m, occurrences); });
 }
 
 void Journal::Revert(const FileStamp& stamp) {
@@ -119,6 +170,8 @@ void Journal::Restart(const FileStamp& start) {
         std::lock_guard<std::mutex> lock(mutex);
         generation++;
         pending.clear();
+        tailHeld = false;
+        tailBytes.clear();
         synced = queued;
         base = start;
         old.swap(path);
@@ -127,7 +180,7 @@ void Journal::Restart(const FileStamp& start) {
     done.notify_all();
     // Removed here rather than by the writer: once the document is saved, a
     // stop must not find the journal of the old content.
-    if (!old.empty()) unlink(old.c_str());
+    if (!old.empty()) unlinkat(AT_FDCWD, old.c_str(), 0);
 }
 
 void Journal::Remove() { Restart(base); }
@@ -165,28 +218,29 @@ int Journal::Create(const FileStamp& header, std::string* made, std::string* rea
         *reason = folder + ": " + std::strerror(errno);
         return -1;
     }
-    std::string bytes;
+    std::string bytes, body;
     JournalFormat::AppendPreamble(&bytes);
-    JournalFormat::AppendHeader(&bytes, header);
+    JournalFormat::AppendHeader(&body, header);
+    bytes += JournalFormat::Frame(body);
     // Locked before it has its name, so no other program can take it for
     // one whose writer stopped.
     std::string final = folder + "/" + name + RecoveryFolder::kSuffix;
     bool ok = flock(file, LOCK_EX | LOCK_NB) == 0;
     if (!ok) *reason = std::strerror(errno);
     ok = ok && WriteAll(file, bytes, reason) && Sync(file, reason);
-    if (ok && rename(building.c_str(), final.c_str()) != 0) {
+    if (ok && renameat(AT_FDCWD, building.c_str(), AT_FDCWD, final.c_str()) != 0) {
         *reason = std::strerror(errno);
         ok = false;
     }
     if (!ok) {
-        unlink(building.c_str());
+        unlinkat(AT_FDCWD, building.c_str(), 0);
         close(file);
         return -1;
     }
     // The new name is flushed with the folder, so a power cut keeps it.
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
-        fsync(dir);
+        fdatasync(dir);
         close(dir);
     }
     *made = final;
@@ -200,25 +254,26 @@ void Journal::Fail(const std::string& reason) {
         if (failed) return;
         failed = true;
         pending.clear();
+        tailHeld = false;
         old.swap(path);
     }
     done.notify_all();
     // What was written is an older state than the user sees: not offered.
-    if (!old.empty()) unlink(old.c_str());
+    if (!old.empty()) unlinkat(AT_FDCWD, old.c_str(), 0);
     if (onFailure) onFailure(reason);
 }
 
 void Journal::Run() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        wake.wait(lock, [&] { return stopping || !pending.empty() || fdGeneration != generation; });
+        wake.wait(lock, [&] { return stopping || !pending.empty() || tailHeld || fdGeneration != generation; });
         if (fdGeneration != generation) {
             // Restarted: the old file was removed; its descriptor goes.
             if (fd >= 0) close(fd);
             fd = -1;
             fdGeneration = generation;
         }
-        if (pending.empty()) {
+        if (pending.empty() && !tailHeld) {
             if (stopping) return;
             continue;
         }
@@ -228,7 +283,8 @@ void Journal::Run() {
                             [&] { return stopping || flushWanted || generation != at; });
             if (generation != at) continue;
         }
-        std::string group;
+        EncodeTail();
+        std::vector<std::string> group;
         group.swap(pending);
         uint64_t upTo = queued;
         uint64_t at = generation;
@@ -241,12 +297,20 @@ void Journal::Run() {
             fd = Create(header, &made, &reason);
             ok = fd >= 0;
         }
-        ok = ok && WriteAll(fd, group, &reason) && Sync(fd, &reason);
+        for (const std::string& body : group) {
+            if (!ok || body.empty()) continue;
+            unsigned char frame[JournalFormat::kFrameOverhead];
+            JournalFormat::FrameHeader(body, frame);
+            ok = WriteAll(fd, std::string(reinterpret_cast<const char*>(frame), sizeof frame), &reason) &&
+                 WriteAll(fd, body, &reason);
+        }
+        ok = ok && Sync(fd, &reason);
+        group.clear();
 
         lock.lock();
         if (generation != at) {
             // Saved or dropped meanwhile: a file made for the old content goes.
-            if (!made.empty()) unlink(made.c_str());
+            if (!made.empty()) unlinkat(AT_FDCWD, made.c_str(), 0);
             continue;
         }
         if (!made.empty()) path = made;

@@ -18,10 +18,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "Document.h"
 #include "FileStamp.h"
 
-class Journal {
+class Journal : public Document::Observer {
 public:
     static constexpr std::chrono::milliseconds kGroupDelay{200};
     using FailureHandler = std::function<void(const std::string& reason)>;
@@ -32,7 +34,7 @@ public:
     Journal(std::string folder, const FileStamp& base, FailureHandler onFailure);
     // Writes and flushes what is queued; the file stays, for a journal not
     // removed is one whose changes were not saved.
-    ~Journal();
+    ~Journal() override;
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
@@ -42,8 +44,19 @@ public:
     void Overwrite(int64_t position, unsigned char byte);
     void Checkpoint();
     void Rewind();
-    void ReplaceAll(bool stringMode, const std::string& pattern, const std::string& replacement, int64_t resultLength);
+    void ReplaceAll(const unsigned char* pattern, int64_t n, const unsigned char* replacement, int64_t m,
+                    int64_t occurrences);
     void Revert(const FileStamp& stamp);
+
+    // As the document's observer.
+    void Inserted(int64_t pos, const unsigned char* bytes, int64_t count) override { Insert(pos, bytes, count); }
+    void Deleted(int64_t pos, int64_t count) override { Delete(pos, count); }
+    void Overwritten(int64_t pos, unsigned char byte) override { Overwrite(pos, byte); }
+    void CheckpointTaken() override { Checkpoint(); }
+    void Rewound() override { Rewind(); }
+    void ReplacedAllButLast(const Store::Replacement& r, int64_t count) override {
+        ReplaceAll(r.find, r.n, r.with, r.m, count);
+    }
 
     // Returns once everything recorded so far is on disk (or the journal failed).
     void Flush();
@@ -62,9 +75,13 @@ public:
     std::string Path() const;
 
 private:
-    void Append(const std::string& record);
     template <typename Encode>
     void Record(Encode encode);
+    // Typing coalesced: a small insertion is held until the next change,
+    // which may extend it (the next byte typed) or complete a byte of it
+    // (the second digit), so that a typed byte costs one record.
+    bool MergeIntoTail(int64_t position, const unsigned char* bytes, int64_t count, bool overwrite);
+    void EncodeTail();
     void Run();
     // Makes the file with its header; -1 and a reason on failure.
     int Create(const FileStamp& header, std::string* made, std::string* reason);
@@ -74,9 +91,12 @@ private:
     const FailureHandler onFailure;
 
     mutable std::mutex mutex;
-    std::condition_variable wake;  // the writer: something to do
-    std::condition_variable done;  // Flush: a group is on disk
-    std::string pending;           // encoded records not yet written
+    std::condition_variable wake;      // the writer: something to do
+    std::condition_variable done;      // Flush: a group is on disk
+    std::vector<std::string> pending;  // frame bodies not yet written, the last one open
+    bool tailHeld = false;             // an insertion not yet encoded
+    int64_t tailPosition = 0;
+    std::string tailBytes;
     std::chrono::steady_clock::time_point firstPending;
     uint64_t queued = 0, synced = 0;  // records appended and flushed, counted
     uint64_t generation = 0;          // a new file for each; Restart and Remove move it on

@@ -1,5 +1,6 @@
 #include "JournalFormat.h"
 
+#include <climits>
 #include <cstring>
 
 #include "Crc32c.h"
@@ -24,25 +25,12 @@ uint32_t Get32(const unsigned char* p) {
 
 uint64_t Get64(const unsigned char* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
 
-// Writes the length and checksum of the body that starts at `start` + 8, for
-// a record begun with Begin.
-size_t Begin(std::string* out, Kind kind) {
-    size_t start = out->size();
-    out->append(kRecordOverhead, '\0');
-    out->push_back(char(kind));
-    return start;
-}
-
-void End(std::string* out, size_t start) {
-    uint32_t length = uint32_t(out->size() - start - kRecordOverhead);
-    unsigned char lengthBytes[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16),
-                                    uint8_t(length >> 24)};
-    uint32_t crc = Crc32c::Extend(0, lengthBytes, 4);
-    crc = Crc32c::Extend(crc, out->data() + start + kRecordOverhead, length);
-    char* p = out->data() + start;
-    memcpy(p, lengthBytes, 4);
-    for (int i = 0; i < 4; i++)
-        p[4 + i] = char((crc >> (8 * i)) & 0xFF);
+void PutVarint(std::string* out, uint64_t v) {
+    while (v >= 0x80) {
+        out->push_back(char(v | 0x80));
+        v >>= 7;
+    }
+    out->push_back(char(v));
 }
 
 void PutStamp(std::string* out, const FileStamp& s) {
@@ -77,6 +65,22 @@ public:
         p += 8;
         return v;
     }
+    // False past the end or past 63 bits.
+    bool Varint(uint64_t* v) {
+        *v = 0;
+        for (int shift = 0; shift < 64 && p < end; shift += 7) {
+            uint8_t b = *p++;
+            *v |= uint64_t(b & 0x7F) << shift;
+            if ((b & 0x80) == 0) return *v <= uint64_t(INT64_MAX);
+        }
+        return false;
+    }
+    bool Count(int64_t* v) {
+        uint64_t u;
+        if (!Varint(&u)) return false;
+        *v = int64_t(u);
+        return true;
+    }
     const unsigned char* Take(size_t n) {
         const unsigned char* at = p;
         p += n;
@@ -107,59 +111,47 @@ private:
     const unsigned char* end;
 };
 
-bool ParseBody(const unsigned char* body, size_t n, Record* r) {
-    if (n < 1) return false;
-    Fields f(body + 1, n - 1);
-    r->kind = Kind(body[0]);
+// Reads the record at the fields' start; false when it is malformed.
+bool ParseRecord(Fields& f, Record* r) {
+    if (!f.Has(1)) return false;
+    r->kind = Kind(f.U8());
     switch (r->kind) {
     case Kind::Header:
     case Kind::Revert:
-        return f.Stamp(&r->stamp) && f.Left() == 0;
+        return f.Stamp(&r->stamp);
     case Kind::Insert:
-        if (!f.Has(8)) return false;
-        r->position = int64_t(f.U64());
-        r->size = int64_t(f.Left());
-        r->bytes = f.Take(f.Left());
-        return r->position >= 0;
+        if (!f.Count(&r->position) || !f.Count(&r->size) || !f.Has(size_t(r->size))) return false;
+        r->bytes = f.Take(size_t(r->size));
+        return true;
     case Kind::Delete:
-        if (!f.Has(16)) return false;
-        r->position = int64_t(f.U64());
-        r->count = int64_t(f.U64());
-        return f.Left() == 0 && r->position >= 0 && r->count >= 0;
+        return f.Count(&r->position) && f.Count(&r->count);
     case Kind::Overwrite:
-        if (!f.Has(9)) return false;
-        r->position = int64_t(f.U64());
+        if (!f.Count(&r->position) || !f.Has(1)) return false;
         r->byte = f.U8();
-        return f.Left() == 0 && r->position >= 0;
+        return true;
     case Kind::Checkpoint:
     case Kind::Rewind:
-        return f.Left() == 0;
-    case Kind::ReplaceAll: {
-        if (!f.Has(1 + 8 + 4)) return false;
-        r->stringMode = f.U8() != 0;
-        r->count = int64_t(f.U64());
-        uint32_t patternSize = f.U32();
-        if (!f.Has(patternSize)) return false;
-        r->patternSize = patternSize;
-        r->pattern = f.Take(patternSize);
-        r->size = int64_t(f.Left());
-        r->bytes = f.Take(f.Left());
-        return r->count >= 0;
-    }
+        return true;
+    case Kind::ReplaceAll:
+        if (!f.Count(&r->count) || !f.Count(&r->patternSize) || !f.Has(size_t(r->patternSize))) return false;
+        r->pattern = f.Take(size_t(r->patternSize));
+        if (!f.Count(&r->size) || !f.Has(size_t(r->size))) return false;
+        r->bytes = f.Take(size_t(r->size));
+        return true;
     }
     return false;
 }
 
-// A whole record at `at` whose checksum holds; false for anything else.
-bool RecordAt(const unsigned char* data, size_t size, size_t at, size_t* next, Record* r) {
-    if (size - at < kRecordOverhead) return false;
-    uint32_t length = Get32(data + at);
-    if (length > kMaxBody || size - at - kRecordOverhead < length) return false;
+// The body of a whole frame at `at` whose checksum holds.
+bool FrameAt(const unsigned char* data, size_t size, size_t at, const unsigned char** body, uint32_t* length) {
+    if (size - at < kFrameOverhead) return false;
+    *length = Get32(data + at);
+    if (*length > kMaxBody || size - at - kFrameOverhead < *length) return false;
     uint32_t crc = Crc32c::Extend(0, data + at, 4);
-    crc = Crc32c::Extend(crc, data + at + kRecordOverhead, length);
+    crc = Crc32c::Extend(crc, data + at + kFrameOverhead, *length);
     if (crc != Get32(data + at + 4)) return false;
-    *next = at + kRecordOverhead + length;
-    return ParseBody(data + at + kRecordOverhead, length, r);
+    *body = data + at + kFrameOverhead;
+    return true;
 }
 
 }  // namespace
@@ -170,51 +162,62 @@ void AppendPreamble(std::string* out) {
 }
 
 void AppendHeader(std::string* out, const FileStamp& stamp) {
-    size_t start = Begin(out, Kind::Header);
+    out->push_back(char(Kind::Header));
     PutStamp(out, stamp);
-    End(out, start);
 }
 
 void AppendInsert(std::string* out, int64_t position, const unsigned char* bytes, int64_t count) {
-    size_t start = Begin(out, Kind::Insert);
-    Put64(out, uint64_t(position));
+    out->push_back(char(Kind::Insert));
+    PutVarint(out, uint64_t(position));
+    PutVarint(out, uint64_t(count));
     out->append(reinterpret_cast<const char*>(bytes), size_t(count));
-    End(out, start);
 }
 
 void AppendDelete(std::string* out, int64_t position, int64_t count) {
-    size_t start = Begin(out, Kind::Delete);
-    Put64(out, uint64_t(position));
-    Put64(out, uint64_t(count));
-    End(out, start);
+    out->push_back(char(Kind::Delete));
+    PutVarint(out, uint64_t(position));
+    PutVarint(out, uint64_t(count));
 }
 
 void AppendOverwrite(std::string* out, int64_t position, unsigned char byte) {
-    size_t start = Begin(out, Kind::Overwrite);
-    Put64(out, uint64_t(position));
+    out->push_back(char(Kind::Overwrite));
+    PutVarint(out, uint64_t(position));
     out->push_back(char(byte));
-    End(out, start);
 }
 
-void AppendCheckpoint(std::string* out) { End(out, Begin(out, Kind::Checkpoint)); }
+void AppendCheckpoint(std::string* out) { out->push_back(char(Kind::Checkpoint)); }
 
-void AppendRewind(std::string* out) { End(out, Begin(out, Kind::Rewind)); }
+void AppendRewind(std::string* out) { out->push_back(char(Kind::Rewind)); }
 
-void AppendReplaceAll(std::string* out, bool stringMode, const std::string& pattern, const std::string& replacement,
-                      int64_t resultLength) {
-    size_t start = Begin(out, Kind::ReplaceAll);
-    out->push_back(stringMode ? 1 : 0);
-    Put64(out, uint64_t(resultLength));
-    Put32(out, uint32_t(pattern.size()));
-    out->append(pattern);
-    out->append(replacement);
-    End(out, start);
+void AppendReplaceAll(std::string* out, const unsigned char* pattern, int64_t n, const unsigned char* replacement,
+                      int64_t m, int64_t occurrences) {
+    out->push_back(char(Kind::ReplaceAll));
+    PutVarint(out, uint64_t(occurrences));
+    PutVarint(out, uint64_t(n));
+    out->append(reinterpret_cast<const char*>(pattern), size_t(n));
+    PutVarint(out, uint64_t(m));
+    out->append(reinterpret_cast<const char*>(replacement), size_t(m));
 }
 
 void AppendRevert(std::string* out, const FileStamp& stamp) {
-    size_t start = Begin(out, Kind::Revert);
+    out->push_back(char(Kind::Revert));
     PutStamp(out, stamp);
-    End(out, start);
+}
+
+void FrameHeader(const std::string& body, unsigned char out[kFrameOverhead]) {
+    uint32_t length = uint32_t(body.size());
+    for (int i = 0; i < 4; i++)
+        out[i] = uint8_t(length >> (8 * i));
+    uint32_t crc = Crc32c::Extend(0, out, 4);
+    crc = Crc32c::Extend(crc, body.data(), body.size());
+    for (int i = 0; i < 4; i++)
+        out[4 + i] = uint8_t(crc >> (8 * i));
+}
+
+std::string Frame(const std::string& body) {
+    unsigned char header[kFrameOverhead];
+    FrameHeader(body, header);
+    return std::string(reinterpret_cast<const char*>(header), kFrameOverhead) + body;
 }
 
 Contents Read(const unsigned char* data, size_t size) {
@@ -233,36 +236,40 @@ Contents Read(const unsigned char* data, size_t size) {
         return c;
     }
     size_t at = kPreambleSize;
-    Record header;
-    size_t next = 0;
-    if (!RecordAt(data, size, at, &next, &header) || header.kind != Kind::Header) {
-        // A header torn as it was first written holds no change at all.
+    bool first = true;
+    while (at < size) {
+        const unsigned char* body = nullptr;
+        uint32_t length = 0;
+        if (!FrameAt(data, size, at, &body, &length)) break;
+        Fields f(body, length);
+        while (f.Left() > 0) {
+            Record r;
+            if (!ParseRecord(f, &r) || (r.kind == Kind::Header) != first) {
+                c.status = ReadStatus::Damaged;
+                return c;
+            }
+            if (first)
+                c.header = r.stamp;
+            else
+                c.records.push_back(r);
+            first = false;
+        }
+        at += kFrameOverhead + length;
+    }
+    if (first) {
+        // Stopped before its header was whole: it holds no change.
         c.status = ReadStatus::Empty;
         return c;
     }
-    c.header = header.stamp;
-    at = next;
-    while (at < size) {
-        Record r;
-        if (!RecordAt(data, size, at, &next, &r)) break;
-        if (r.kind == Kind::Header) {
-            c.status = ReadStatus::Damaged;
-            return c;
-        }
-        c.records.push_back(r);
-        at = next;
-    }
     c.goodSize = at;
     if (at < size) {
-        // A bad record: torn when nothing good follows it. Records are
-        // written in order and flushed in groups, so a stop can leave only
-        // the last ones incomplete; a good record after a bad one was not
-        // torn by a stop.
+        // A bad frame: torn when nothing good follows it. Frames are written
+        // in order, so a stop can leave only the last one incomplete.
         uint32_t length = size - at >= 4 ? Get32(data + at) : 0;
-        size_t after = at + kRecordOverhead + length;
-        Record r;
-        if (length <= kMaxBody && after < size && size - after >= kRecordOverhead &&
-            RecordAt(data, size, after, &next, &r)) {
+        size_t after = at + kFrameOverhead + length;
+        const unsigned char* body = nullptr;
+        uint32_t next = 0;
+        if (length <= kMaxBody && after < size && FrameAt(data, size, after, &body, &next)) {
             c.status = ReadStatus::Damaged;
             return c;
         }

@@ -1,11 +1,13 @@
-// The journal file: a magic word and a format version, then records, each
+// The journal file: a magic word and a format version, then frames, each
 //   u32 body length, u32 CRC-32C of the length and the body, body
-// where the body is a kind byte and its fields, integers little-endian. The
-// first record is the header (the stamp of the document the changes apply
-// to); every other record is one change as the user made it. A record whose
-// checksum fails at the end of the file is one the program was writing when
-// it stopped, and is dropped; one followed by a good record means the file
-// was damaged, and nothing of it is applied.
+// where the body is one or more records, each a kind byte and its fields
+// (integers as LEB128 varints, stamps fixed-width little-endian). A frame is
+// what the journal writes at once, so a frame whose checksum fails at the end
+// of the file is one the program was writing when it stopped, and is dropped
+// whole; one followed by a good frame means the file was damaged, and
+// nothing of it is applied. The first record is the header (the stamp of the
+// document the changes apply to); every other one is a change as the user
+// made it.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +21,8 @@ namespace JournalFormat {
 constexpr char kMagic[4] = {'T', 'W', 'R', 'J'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kPreambleSize = 8;        // magic and version
-constexpr size_t kRecordOverhead = 8;      // length and checksum
-constexpr uint32_t kMaxBody = 0x7FFFFFF0;  // a record never passes 2 GiB
+constexpr size_t kFrameOverhead = 8;       // length and checksum
+constexpr uint32_t kMaxBody = 0x7FFFFFF0;  // a frame never passes 2 GiB
 
 enum class Kind : uint8_t {
     Header = 1,
@@ -29,7 +31,7 @@ enum class Kind : uint8_t {
     Overwrite = 4,   // position, the byte
     Checkpoint = 5,  // Undo returns here
     Rewind = 6,      // Undo
-    ReplaceAll = 7,  // string mode, pattern, replacement (their bytes), the length after it
+    ReplaceAll = 7,  // occurrences, pattern and replacement bytes: all but the last occurrence replaced
     Revert = 8,      // the stamp of the file as read back
 };
 
@@ -37,17 +39,16 @@ enum class Kind : uint8_t {
 struct Record {
     Kind kind = Kind::Insert;
     int64_t position = 0;
-    int64_t count = 0;                     // Delete; the result length of ReplaceAll
+    int64_t count = 0;                     // Delete; the occurrences of ReplaceAll
     const unsigned char* bytes = nullptr;  // Insert's bytes, ReplaceAll's replacement
     int64_t size = 0;
-    unsigned char byte = 0;   // Overwrite
-    bool stringMode = false;  // ReplaceAll
+    unsigned char byte = 0;  // Overwrite
     const unsigned char* pattern = nullptr;
     int64_t patternSize = 0;
     FileStamp stamp;  // Header, Revert
 };
 
-// Appenders: each adds one whole record to `out`.
+// Appenders: each adds one record to `out`, a frame's body.
 void AppendPreamble(std::string* out);
 void AppendHeader(std::string* out, const FileStamp& stamp);
 void AppendInsert(std::string* out, int64_t position, const unsigned char* bytes, int64_t count);
@@ -55,15 +56,19 @@ void AppendDelete(std::string* out, int64_t position, int64_t count);
 void AppendOverwrite(std::string* out, int64_t position, unsigned char byte);
 void AppendCheckpoint(std::string* out);
 void AppendRewind(std::string* out);
-void AppendReplaceAll(std::string* out, bool stringMode, const std::string& pattern, const std::string& replacement,
-                      int64_t resultLength);
+void AppendReplaceAll(std::string* out, const unsigned char* pattern, int64_t n, const unsigned char* replacement,
+                      int64_t m, int64_t occurrences);
 void AppendRevert(std::string* out, const FileStamp& stamp);
+// The length and checksum that go before `body` in the file.
+void FrameHeader(const std::string& body, unsigned char out[kFrameOverhead]);
+// A whole frame of `body`, for writing at once.
+std::string Frame(const std::string& body);
 
 enum class ReadStatus {
     Ok,
     NotAJournal,   // no magic: not ours at all
     OtherVersion,  // ours, but a format this program does not read
-    Damaged,       // a bad record before good ones, or a malformed body
+    Damaged,       // a bad frame before good ones, or a malformed record
     Empty,         // stopped before its header was whole: it holds no change
 };
 
@@ -72,7 +77,7 @@ struct Contents {
     uint32_t version = 0;
     FileStamp header;
     std::vector<Record> records;  // the changes, header excluded
-    size_t goodSize = 0;          // bytes up to the end of the last good record
+    size_t goodSize = 0;          // bytes up to the end of the last good frame
     bool tornTail = false;        // bytes after goodSize were dropped
 };
 

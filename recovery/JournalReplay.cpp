@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <HEData.h>
-
 using JournalFormat::Kind;
 using JournalFormat::Record;
 
@@ -14,22 +12,18 @@ constexpr size_t kChunkPieces = 512;  // a chunk splits in two past twice this
 
 }  // namespace
 
-namespace {
+namespace {}  // namespace
 
-std::vector<unsigned char> SearchBytes(const unsigned char* text, int64_t size, bool stringMode) {
-    if (stringMode) return std::vector<unsigned char>(text, text + size);
-    std::string nulTerminated(reinterpret_cast<const char*>(text), size_t(size));
-    std::vector<unsigned char> bytes(nulTerminated.size() / 2 + 1);
-    int32_t count = 0;
-    HEData::HexStringToBin(bytes.data(), nulTerminated.c_str(), &count);
-    bytes.resize(size_t(count));
-    return bytes;
-}
+JournalReplay::JournalReplay(const unsigned char* base, int64_t baseLength)
+    : JournalReplay(base == nullptr ? BaseReader() : BaseReader([base](int64_t pos, int64_t count, unsigned char* out) {
+                        memcpy(out, base + pos, size_t(count));
+                        return true;
+                    }),
+                    baseLength) {}
 
-}  // namespace
-
-JournalReplay::JournalReplay(const unsigned char* base, int64_t baseLength) : baseKnown(base != nullptr) {
-    sources.push_back(Source{nullptr, base, true});
+JournalReplay::JournalReplay(BaseReader reader, int64_t baseLength)
+    : readBase(std::move(reader)), baseKnown(bool(readBase)) {
+    sources.push_back(Source{nullptr, nullptr, true});
     sources.push_back(Source{nullptr, nullptr, false});
     ResetTo(0, baseLength);
 }
@@ -84,14 +78,12 @@ bool JournalReplay::LengthAfter(const std::vector<Record>& records, int64_t base
         case Kind::Rewind:
             n = atCheckpoint;
             break;
-        case Kind::ReplaceAll: {
-            // Undo returns to before the last replacement.
-            int64_t grows = int64_t(SearchBytes(r.bytes, r.size, r.stringMode).size()) -
-                            int64_t(SearchBytes(r.pattern, r.patternSize, r.stringMode).size());
-            atCheckpoint = r.count - grows;
-            n = r.count;
+        case Kind::ReplaceAll:
+            // Undo cannot go back past it.
+            if (r.count < 1) return false;
+            n += (r.count - 1) * (r.size - r.patternSize);
+            atCheckpoint = n;
             break;
-        }
         case Kind::Header:
         case Kind::Revert:
             return false;
@@ -284,50 +276,50 @@ bool JournalReplay::NeedsBase() const {
     return false;
 }
 
-void JournalReplay::CopyTo(unsigned char* out) const {
+bool JournalReplay::CopyTo(unsigned char* out) const {
     for (const Chunk& chunk : chunks) {
         for (const Piece& p : chunk.pieces) {
-            const unsigned char* from = p.source == 1 ? added.data() : sources[p.source].bytes;
-            memcpy(out, from + p.offset, size_t(p.length));
+            if (p.source == 0) {
+                if (!baseKnown || !readBase(p.offset, p.length, out)) return false;
+            } else {
+                const unsigned char* from = p.source == 1 ? added.data() : sources[p.source].bytes;
+                memcpy(out, from + p.offset, size_t(p.length));
+            }
             out += p.length;
         }
     }
+    return true;
 }
 
-// As the pane does it: every occurrence from the start, none overlapping,
-// replaced; Undo's checkpoint is taken before the last replacement, which
-// is then made as a deletion and an insertion.
+// As the store does it: the first `count` - 1 of the occurrences from the
+// start, none overlapping, replaced; nothing kept for Undo but what a
+// checkpoint after it would keep.
 JournalReplay::Result JournalReplay::ReplaceAll(const Record& r) {
     bool needsBase = NeedsBase();
     if (needsBase && !baseKnown) return Result::NeedsBase;
-    std::vector<unsigned char> find = SearchBytes(r.pattern, r.patternSize, r.stringMode);
-    std::vector<unsigned char> replacement = SearchBytes(r.bytes, r.size, r.stringMode);
+    int64_t n = r.patternSize, m = r.size;
+    if (r.count < 1 || n < 1) return Result::Damaged;
     std::unique_ptr<unsigned char[]> now(new unsigned char[size_t(length) + 1]);
-    CopyTo(now.get());
-    int64_t n = int64_t(find.size()), m = int64_t(replacement.size());
+    if (!CopyTo(now.get())) return Result::NeedsBase;
     std::vector<int64_t> at;
-    if (n > 0) {
-        const unsigned char* p = now.get();
-        const unsigned char* end = p + length;
-        while (end - p >= n) {
-            const void* hit = memmem(p, size_t(end - p), find.data(), size_t(n));
-            if (hit == nullptr) break;
-            const auto* h = static_cast<const unsigned char*>(hit);
-            at.push_back(h - now.get());
-            p = h + n;
-        }
+    const unsigned char* p = now.get();
+    const unsigned char* end = p + length;
+    while (int64_t(at.size()) < r.count && end - p >= n) {
+        const void* hit = memmem(p, size_t(end - p), r.pattern, size_t(n));
+        if (hit == nullptr) break;
+        const auto* h = static_cast<const unsigned char*>(hit);
+        at.push_back(h - now.get());
+        p = h + n;
     }
-    if (at.empty()) return r.count == length ? Result::Applied : Result::Damaged;
-    int64_t resultLength = length + int64_t(at.size()) * (m - n);
-    if (resultLength != r.count) return Result::Damaged;
-    int64_t allButLastLength = resultLength - (m - n);
-    std::unique_ptr<unsigned char[]> made(new unsigned char[size_t(allButLastLength) + 1]);
+    if (int64_t(at.size()) != r.count) return Result::Damaged;
+    int64_t resultLength = length + (r.count - 1) * (m - n);
+    std::unique_ptr<unsigned char[]> made(new unsigned char[size_t(resultLength) + 1]);
     unsigned char* out = made.get();
     int64_t read = 0;
     for (size_t k = 0; k + 1 < at.size(); k++) {
         memcpy(out, now.get() + read, size_t(at[k] - read));
         out += at[k] - read;
-        memcpy(out, replacement.data(), size_t(m));
+        memcpy(out, r.bytes, size_t(m));
         out += m;
         read = at[k] + n;
     }
@@ -336,13 +328,6 @@ JournalReplay::Result JournalReplay::ReplaceAll(const Record& r) {
     uint32_t source = uint32_t(sources.size());
     const unsigned char* bytes = made.get();
     sources.push_back(Source{std::move(made), bytes, needsBase});
-    ResetTo(source, allButLastLength);
-    int64_t last = at.back() + int64_t(at.size() - 1) * (m - n);
-    sinceCheckpoint.push_back(Inverse{true, last, n, RemoveRange(last, n)});
-    if (m > 0) {
-        int64_t added = AddBytes(replacement.data(), m);
-        InsertPieces(last, {Piece{1, added, m}});
-        sinceCheckpoint.push_back(Inverse{false, last, m, {}});
-    }
+    ResetTo(source, resultLength);
     return Result::Applied;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +18,14 @@
 
 class JournalReplay {
 public:
-    // `base`: the `baseLength` bytes the changes start from. Null, with
-    // baseLength the length they had, when they are not at hand (the file has
-    // changed since): then the replay goes only as far as no byte of them is
-    // needed.
+    // Reads `count` bytes of the document the changes start from, at `pos`,
+    // into `out`; false when it cannot.
+    using BaseReader = std::function<bool(int64_t pos, int64_t count, unsigned char* out)>;
+    // The changes start from `baseLength` bytes read through `readBase`; an
+    // empty reader when they are not at hand (the file has changed since):
+    // then the replay goes only as far as no byte of them is needed.
+    JournalReplay(BaseReader readBase, int64_t baseLength);
+    // The same over bytes in memory.
     JournalReplay(const unsigned char* base, int64_t baseLength);
     ~JournalReplay();
 
@@ -36,8 +41,8 @@ public:
     int64_t Length() const { return length; }
     // Whether some byte of the result is a byte of the base.
     bool NeedsBase() const;
-    // Writes the Length() bytes of the result.
-    void CopyTo(unsigned char* out) const;
+    // Writes the Length() bytes of the result; false when the base could not be read.
+    bool CopyTo(unsigned char* out) const;
 
     // Where replaying starts: just after the last Revert, or 0.
     static size_t StartOf(const std::vector<JournalFormat::Record>& records);
@@ -80,6 +85,7 @@ private:
     int64_t AddBytes(const unsigned char* bytes, int64_t count);
     void ResetTo(uint32_t source, int64_t count);
 
+    BaseReader readBase;
     bool baseKnown;
     int64_t length = 0;
     std::vector<Chunk> chunks;

@@ -56,7 +56,7 @@ std::vector<std::unique_ptr<OrphanJournal>> OrphanJournal::ClaimAll(const std::s
         }
         if (building) {
             // Its maker stopped before it held a change.
-            unlink(path.c_str());
+            unlinkat(AT_FDCWD, path.c_str(), 0);
             close(fd);
             continue;
         }
@@ -94,7 +94,7 @@ bool OrphanJournal::NetBytes(int64_t* net) const {
 }
 
 void OrphanJournal::Discard() {
-    unlink(path.c_str());
+    unlinkat(AT_FDCWD, path.c_str(), 0);
     if (fd >= 0) close(fd);
     fd = -1;
 }

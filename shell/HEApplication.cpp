@@ -28,7 +28,8 @@ HEApplication::HEApplication() : BApplication("application/x-vnd.quenford-tarnwi
 HEApplication::~HEApplication() = default;
 
 void HEApplication::ReadyToRun() {
-    if (!refsReceived) PostMessage(kNewDocument);
+    OfferRecovery("");
+    if (!refsReceived && !recovered) PostMessage(kNewDocument);
 }
 
 void HEApplication::RefsReceived(BMessage* message) {
@@ -51,6 +52,7 @@ void HEApplication::RefsReceived(BMessage* message) {
 void HEApplication::OpenRef(const entry_ref& ref) {
     // The root folder's reference has no leaf name.
     std::string name = HEWindow::TitleFor(ref.name.empty() ? ref.Path().c_str() : ref.name.c_str());
+    if (OfferRecovery(ref.Path())) return;
     auto* window = new HEWindow(&ref);
     status_t status = window->InitCheck();
     if (status == B_OK) {
@@ -67,6 +69,19 @@ void HEApplication::OpenRef(const entry_ref& ref) {
     (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 
+HEWindow* HEApplication::NewUntitledWindow() {
+    auto* window = new HEWindow(untitledCounter);
+    untitledCounter++;
+    if (window->InitCheck() == B_OK) {
+        AddWindow(window);
+        return window;
+    }
+    window->Lock();
+    window->Quit();
+    (new BAlert("", "Not enough memory to operate.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+    return nullptr;
+}
+
 void HEApplication::AddWindow(HEWindow* window) {
     windowList.AddItem(window, 0);
     messengers[window] = BMessenger(window, window);
@@ -81,20 +96,9 @@ void HEApplication::AboutRequested() {
 
 void HEApplication::MessageReceived(BMessage* message) {
     switch (message->what) {
-    case kNewDocument: {
-        auto* window = new HEWindow(untitledCounter);
-        untitledCounter++;
-        if (window->InitCheck() == B_OK) {
-            AddWindow(window);
-        } else {
-            window->Lock();
-            window->Quit();
-            (new BAlert("", "Not enough memory to operate.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))
-                ->Go();
-            if (windowList.IsEmpty()) PostMessage(B_QUIT_REQUESTED);
-        }
+    case kNewDocument:
+        if (NewUntitledWindow() == nullptr && windowList.IsEmpty()) PostMessage(B_QUIT_REQUESTED);
         break;
-    }
     case kOpenFile:
         openPanel->Show();
         break;

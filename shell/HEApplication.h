@@ -5,6 +5,8 @@
 #pragma once
 
 #include <map>
+#include <set>
+#include <string>
 
 #include <Application.h>
 #include <List.h>
@@ -15,6 +17,7 @@ class BFilePanel;
 class FindPanel;
 class GotoPanel;
 class HEWindow;
+class OrphanJournal;
 
 class HEApplication : public BApplication {
 public:
@@ -43,6 +46,12 @@ private:
     void ShowPanel(BWindow* panel);
     void WindowBecameActive(HEWindow* window);
     void WindowClosed(HEWindow* window);
+    // Journals of changes that stopped programs left: each offered once a
+    // run, those of the file at `path` only (all when it is empty). True
+    // when a window for that file was opened with its changes.
+    bool OfferRecovery(const std::string& path);
+    bool AskToRecover(OrphanJournal* orphan, const std::string& path);
+    HEWindow* NewUntitledWindow();
 
     FindPanel* findPanel;
     GotoPanel* gotoPanel;
@@ -57,4 +66,7 @@ private:
     // above are only compared, and anything sent or locked goes through these.
     std::map<HEWindow*, BMessenger> messengers;
     BMessenger aboutMessenger;
+
+    std::set<std::string> recoveryOffered;  // journal files asked about this run
+    bool recovered = false;                 // a window was opened with recovered changes
 };

@@ -20,6 +20,7 @@
 #include "HEData.h"
 #include "HEDataStore.h"
 #include "HEMenuBar.h"
+#include "Journal.h"
 #include "LongTask.h"
 #include "OffsetPane.h"
 #include "StatusPane.h"
@@ -73,6 +74,7 @@ HEWindow::HEWindow(const entry_ref* ref)
         return;
     }
     untitled = false;
+    StartJournal();
     Build();
 }
 
@@ -86,6 +88,7 @@ HEWindow::HEWindow(int32 number)
         return;
     }
     untitled = true;
+    StartJournal();
     Build();
 }
 

@@ -13,6 +13,7 @@
 #include <Window.h>
 
 #include "FileIdentity.h"
+#include "FileStamp.h"
 #include "Metrics.h"
 
 class BFilePanel;
@@ -20,6 +21,8 @@ class DataPane;
 class Document;
 class HEMenuBar;
 class LongTask;
+class Journal;
+class OrphanJournal;
 class OffsetPane;
 class StatusPane;
 class SyncScrollBar;
@@ -78,6 +81,17 @@ public:
     static std::string NotKeptText(const char* name, const std::vector<std::string>& notKept);
     static std::string InterruptedSaveText(const char* name, const std::vector<std::string>& backups);
 
+    // Brings back the changes of a journal a stopped program left, on the
+    // document this window has just read (`onFile`: the file the journal
+    // began from, unchanged) or, for an untitled window, on nothing. The
+    // document is then modified and unsaved; the journal goes on (`onFile`
+    // or an untitled journal) or is copied whole into this window's own.
+    // False when the changes do not fit the document or memory runs out:
+    // then nothing changed. Called with the window locked.
+    bool Recover(OrphanJournal* orphan, bool onFile);
+    // The path of the file the window shows; empty while untitled.
+    std::string FilePath() const;
+
 private:
     void Build();
     void SetSpacing(int32 newSpacing);
@@ -94,6 +108,13 @@ private:
     // What the window does once its long work has ended: a close or a quit
     // asked for meanwhile waits for it.
     enum class AfterWork { Nothing, Close, QuitApplication };
+    // The recovery journal: made with the document, restarted once the
+    // document is the file again, told once when it fails.
+    void StartJournal();
+    void RestartJournal();
+    // The document as read from or written to `path`, as a journal names it.
+    FileStamp StampOf(const std::string& path) const;
+    void JournalFailed(BMessage* message);
 
     Metrics metrics;
     Document* document = nullptr;  // owned
@@ -114,4 +135,6 @@ private:
     std::unique_ptr<LongTask> longTask;  // also one of the window's handlers
     bool saving = false;                 // the long work is a save
     AfterWork afterWork = AfterWork::Nothing;
+    std::unique_ptr<Journal> journal;  // null when recovery is turned off
+    bool journalFailureShown = false;
 };

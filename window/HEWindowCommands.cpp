@@ -89,6 +89,9 @@ void HEWindow::MessageReceived(BMessage* message) {
     case kRevert:
         RevertFromFile();
         break;
+    case kJournalFailed:
+        JournalFailed(message);
+        break;
     case kQuitAfterWork:
         be_app->PostMessage(B_QUIT_REQUESTED);
         break;

@@ -12,6 +12,7 @@
 #include "DocumentFile.h"
 #include "Document.h"
 #include "HEWindow.h"
+#include "Journal.h"
 #include "LongTask.h"
 #include "OffsetPane.h"
 #include "SaveSideFiles.h"
@@ -190,7 +191,10 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
     const uint8* bytes = document->Contiguous(&length);
     FileIdentity expected = ExpectedOnDisk(directory, name);
     LongTask* task = longTask.get();
+    Journal* changes = journal.get();
     auto write = [=, this](TaskProgress& progress) {
+        // What was typed up to the save is on disk first, whatever the save does.
+        if (changes != nullptr) changes->Flush();
         if (progress.ShouldStop()) return;
         SaveProgress watch(&progress);
         WriteWatch::Scope scope(&watch);
@@ -214,6 +218,7 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         onDisk = outcome->written;
         dataPane->SetModified(false);
         untitled = false;
+        if (journal) journal->Restart(StampOf(entry_ref(folder.Path(), leaf).Path()));
         if (!outcome->notKept.empty()) Warn(NotKeptText(leaf.c_str(), outcome->notKept));
         if (saved) saved();
     };
@@ -267,6 +272,7 @@ void HEWindow::RevertFromFile() {
     // A checkpoint on the reverted document: Undo cannot bring back a caret or
     // selection beyond it.
     dataPane->MakeBackup();
+    RestartJournal();
     textPane->Invalidate();
     offsetPane->Invalidate();
     statusPane->Invalidate();
@@ -293,6 +299,7 @@ bool HEWindow::QuitRequested() {
         auto* ask = new BAlert("", text.c_str(), "Don't Save", "Cancel", "Save", B_WIDTH_AS_USUAL, B_INFO_ALERT);
         switch (ask->Go()) {
         case 0:  // Don't Save: the changes are dropped
+            if (journal) journal->Remove();
             break;
         case 2:  // Save
             if (untitled) {
@@ -310,6 +317,8 @@ bool HEWindow::QuitRequested() {
         default:  // Cancel, or the alert could not be shown
             return false;
         }
+    } else if (journal) {
+        journal->Remove();  // nothing in it the file does not hold
     }
     if (savePanel != nullptr && savePanel->IsShowing()) savePanel->Hide();
     delete savePanel;

@@ -37,6 +37,9 @@ e2e_init() {
     E2E_BUILD=$(cd "${1:?build directory}" && pwd)
     E2E_SRC=$(cd "${2:?source directory}" && pwd)
     E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tw-e2e.XXXXXX")
+    # Recovery journals of this test only: one a killed editor left must not
+    # be offered to the next test's.
+    export XDG_STATE_HOME="$E2E_TMP/state"
     trap e2e_cleanup EXIT
     local tool
     for tool in xdotool xwininfo xclip import convert; do

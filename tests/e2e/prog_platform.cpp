@@ -8,7 +8,7 @@
 // "mouse A <x> <y> <buttons> <clicks>", "wheel A <dy>",
 // "resized B <width> <height>", "shortcut A <name>", "closed B".
 // Ctrl+Q quits; Ctrl++ (Ctrl+Shift+= on an American keyboard: a shortcut is
-// the character its key makes) logs the shortcut "plus"; Ctrl+B in A
+// the character its key makes) logs the shortcut "plus", Ctrl+= "equals"; Ctrl+B in A
 // activates B, Ctrl+H hides or shows it; Ctrl+Shift+<letter> logs the
 // shortcut "shift+<letter>".
 #include <atomic>
@@ -28,6 +28,7 @@ namespace {
 enum : uint32 {
     kQuit = 'Quit',
     kPlus = 'Plus',
+    kEquals = 'Equa',
     kShiftLetter = 'ShLt',
     kActivateB = 'ActB',
     kToggleB = 'TglB',
@@ -113,6 +114,7 @@ public:
         view->MakeFocus();
         AddShortcut('q', 0, new BMessage(kQuit));
         AddShortcut('+', 0, new BMessage(kPlus));
+        AddShortcut('=', 0, new BMessage(kEquals));
         AddShortcut('b', 0, new BMessage(kActivateB));
         AddShortcut('h', 0, new BMessage(kToggleB));
         for (char letter = 'a'; letter <= 'z'; letter++) {
@@ -129,6 +131,9 @@ public:
             break;
         case kPlus:
             log_line("shortcut %s plus", tag);
+            break;
+        case kEquals:
+            log_line("shortcut %s equals", tag);
             break;
         case kShiftLetter: {
             int32 letter = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,10 +31,32 @@ namespace apptest {
 
 inline const char* kEllipsis = "\xE2\x80\xA6";
 
+// Recovery journals go to a folder of this test process's own, made once,
+// unless the test chose one (XDG_STATE_HOME set): a journal another test
+// left must not be offered here.
+inline bool PrivateStateHome() {
+    static const struct Folder {
+        std::string path;
+        Folder() {
+            std::string pattern = "/tmp/tw-state-XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    if (std::getenv("XDG_STATE_HOME") == nullptr && !folder.path.empty())
+        setenv("XDG_STATE_HOME", folder.path.c_str(), 1);
+    return true;
+}
+
 class Editor {
 public:
     explicit Editor(std::vector<std::string> paths = {})
-        : driver([] { return new HEApplication(); }, std::move(paths)), app(be_app_messenger) {}
+        : stateHome(PrivateStateHome()),
+          driver([] { return new HEApplication(); }, std::move(paths)),
+          app(be_app_messenger) {}
 
     // A test may end with documents still modified: their changes are
     // dropped so that the application can quit.
@@ -51,6 +75,7 @@ public:
         }
     }
 
+    bool stateHome;
     platform::TestDriver driver;
     BMessenger app;  // taken while the application certainly runs
 

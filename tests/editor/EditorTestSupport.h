@@ -112,7 +112,14 @@ inline bool BecomeOrdinaryUser() {
     struct passwd* nobody = getpwnam("nobody");
     uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
     gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
-    return setgroups(0, nullptr) == 0 && setresgid(gid, gid, gid) == 0 && setresuid(uid, uid, uid) == 0;
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) return false;
+    // Its own recovery journals, unless the test chose the folder: the
+    // harness's (PrivateStateHome, /tmp/tw-state-*) is root's.
+    const char* chosen = std::getenv("XDG_STATE_HOME");
+    std::string state = "/tmp/tw-state-user-XXXXXX";
+    if (chosen != nullptr && std::string(chosen).rfind("/tmp/tw-state-", 0) == 0 && mkdtemp(state.data()) != nullptr)
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    return true;
 }
 
 // In a child: writes beyond `bytes` fail with EFBIG instead of killing us.

@@ -90,8 +90,9 @@ struct Edited {
         document.Rewind();
         journal.Rewind();
     }
-    // What the pane's Replace All leaves: every occurrence replaced, the
-    // checkpoint before the last.
+    // What a Replace All does: the store replaces all occurrences but the
+    // last (keeping nothing for Undo), then the pane takes a checkpoint and
+    // replaces the last one.
     void ReplaceAll(const std::string& find, const std::string& replace) {
         std::string now = Bytes(document);
         std::vector<size_t> at;
@@ -106,10 +107,13 @@ struct Edited {
         }
         result += now.substr(read);
         document.SetData(reinterpret_cast<const unsigned char*>(result.data()), int32_t(result.size()));
+        journal.ReplaceAll(reinterpret_cast<const unsigned char*>(find.data()), int64_t(find.size()),
+                           reinterpret_cast<const unsigned char*>(replace.data()), int64_t(replace.size()),
+                           int64_t(at.size()));
         int32_t last = int32_t(at.back() + (at.size() - 1) * (replace.size() - find.size()));
-        document.Delete(last, int32_t(find.size()));
-        document.Insert(last, reinterpret_cast<const unsigned char*>(replace.data()), int32_t(replace.size()));
-        journal.ReplaceAll(true, find, replace, document.length);
+        Checkpoint();
+        Delete(last, int32_t(find.size()));
+        if (!replace.empty()) Insert(last, replace);
     }
 };
 
@@ -222,8 +226,8 @@ TEST(Journal, EveryKindOfChangeReplaysToTheDocument) {
 }
 
 // A random mix over a document of many pieces, against the document itself,
-// with the journal cut at every record's end and inside it: each cut replays
-// to exactly the state after the last whole record.
+// with the journal cut everywhere: each cut replays to exactly the state
+// after the last whole frame.
 TEST(Journal, CutAnywhereReplaysToTheLastWholeRecord) {
     Scratch scratch;
     std::string content(3000, '\0');
@@ -261,6 +265,7 @@ TEST(Journal, CutAnywhereReplaysToTheLastWholeRecord) {
                 if (random() % 8 == 0) e.ReplaceAll(std::string(1, char(random() % 16 * 7)), "R!");
                 break;
             }
+            if (step % 3 == 0) e.journal.Flush();  // a frame every few changes
             states.push_back(Bytes(e.document));
         }
     }
@@ -309,9 +314,11 @@ TEST(Journal, DamageIsRefusedWhole) {
         Edited e(content,
                  FileStamp::Of(path, reinterpret_cast<const unsigned char*>(content.data()), int64_t(content.size())),
                  scratch.Folder());
-        e.Insert(0, "first");
-        e.Insert(0, "second");
-        e.Insert(0, "third");
+        // One frame each.
+        for (const char* text : {"first", "second", "third"}) {
+            e.Insert(0, text);
+            e.journal.Flush();
+        }
     }
     auto orphans = OrphanJournal::ClaimAll(scratch.Folder());
     ASSERT_EQ(orphans.size(), 1u);
@@ -330,9 +337,9 @@ TEST(Journal, DamageIsRefusedWhole) {
         size_t records;
     } rows[] = {
         {"a wrong checksum in the middle", [&](std::string& f) { f[second] ^= 1; }, ReadStatus::Damaged, 0},
-        {"a wrong checksum in the last record", [&](std::string& f) { f[third] ^= 1; }, ReadStatus::Ok, 2},
-        {"the last record cut short", [&](std::string& f) { f.resize(third + 2); }, ReadStatus::Ok, 2},
-        {"zeros after the last record", [&](std::string& f) { f += std::string(4096, '\0'); }, ReadStatus::Ok, 3},
+        {"a wrong checksum in the last frame", [&](std::string& f) { f[third] ^= 1; }, ReadStatus::Ok, 2},
+        {"the last frame cut short", [&](std::string& f) { f.resize(third + 2); }, ReadStatus::Ok, 2},
+        {"zeros after the last frame", [&](std::string& f) { f += std::string(4096, '\0'); }, ReadStatus::Ok, 3},
         {"another version", [&](std::string& f) { f[4] = 2; }, ReadStatus::OtherVersion, 0},
         {"not a journal", [&](std::string& f) { f[0] = 'X'; }, ReadStatus::NotAJournal, 0},
         {"only the start of the magic", [&](std::string& f) { f.resize(3); }, ReadStatus::Empty, 0},
@@ -403,10 +410,9 @@ TEST(Journal, ChangedFileIsToldAndOnlyWholeContentRecovers) {
         EXPECT_EQ(replay.NeedsBase(), row.needsBase) << row.name;
         JournalFormat::Record all;
         all.kind = JournalFormat::Kind::ReplaceAll;
-        all.stringMode = true;
         all.pattern = reinterpret_cast<const unsigned char*>("a");
         all.patternSize = 1;
-        all.count = replay.Length();
+        all.count = 1;
         EXPECT_EQ(replay.Apply(all) == JournalReplay::Result::NeedsBase, row.needsBase) << row.name;
     }
 }

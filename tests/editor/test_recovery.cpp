@@ -1,0 +1,279 @@
+// Unsaved changes brought back after the program stopped: a child process
+// runs the editor, makes changes, waits until its journal holds them and
+// ends without a word (as a kill would end it); the next start offers them.
+#include <dirent.h>
+
+#include <chrono>
+#include <thread>
+
+#include <Entry.h>
+
+#include "EditorDriver.h"
+#include "EditorTestSupport.h"
+#include "JournalFormat.h"
+#include "JournalReplay.h"
+
+using apptest::Editor;
+using apptest::ScratchDir;
+
+namespace {
+
+// The state folder a test's editors share, set for the test's length.
+class StateHome {
+public:
+    StateHome() {
+        const char* old = std::getenv("XDG_STATE_HOME");
+        if (old != nullptr) previous = old;
+        had = old != nullptr;
+        setenv("XDG_STATE_HOME", dir.Path("state").c_str(), 1);
+    }
+    ~StateHome() {
+        if (had)
+            setenv("XDG_STATE_HOME", previous.c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+    }
+    std::string Folder() const { return dir.Path("state/tarnwicket/recovery"); }
+    std::vector<std::string> Journals() const {
+        std::vector<std::string> found;
+        if (DIR* d = opendir(Folder().c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".twj") == 0)
+                    found.push_back(Folder() + "/" + name);
+            }
+            closedir(d);
+        }
+        return found;
+    }
+    // Whether the one journal there, replayed on `base`, gives `bytes`.
+    bool Holds(const std::string& base, const std::string& bytes) const {
+        auto journals = Journals();
+        if (journals.size() != 1) return false;
+        std::string file = ScratchDir::ReadPath(journals[0]);
+        auto c = JournalFormat::Read(reinterpret_cast<const unsigned char*>(file.data()), file.size());
+        if (c.status != JournalFormat::ReadStatus::Ok) return false;
+        JournalReplay replay(reinterpret_cast<const unsigned char*>(base.data()), int64_t(base.size()));
+        if (replay.ApplyAll(c.records) != JournalReplay::Result::Applied) return false;
+        std::string result(size_t(replay.Length()), '\0');
+        replay.CopyTo(reinterpret_cast<unsigned char*>(result.data()));
+        return result == bytes;
+    }
+
+    ScratchDir dir;
+
+private:
+    std::string previous;
+    bool had = false;
+};
+
+// Runs the editor in a child on `paths` (at most one file, whose content is
+// `base`), makes each step's changes and waits until its journal holds them,
+// then ends it abruptly.
+void EditThenStop(const StateHome& state, std::vector<std::string> paths,
+                  const std::vector<std::function<void(Editor&)>>& steps) {
+    std::string base = paths.empty() ? "" : ScratchDir::ReadPath(paths[0]);
+    EXPECT_CHILD_OK([&]() -> std::string {
+        Editor editor(paths);
+        for (const auto& step : steps) {
+            step(editor);
+            auto titles = editor.DocumentTitles();
+            if (titles.size() != 1) return "not one window";
+            std::string bytes = editor.Bytes(editor.Document(titles[0]));
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!state.Holds(base, bytes)) {
+                if (std::chrono::steady_clock::now() > deadline) return "the journal never held the changes";
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        _exit(0);  // no quit, no save: as if killed
+    });
+}
+
+std::string AnswerOffer(Editor& editor, const std::string& button) {
+    editor.driver.WaitForIdle();
+    std::string text = editor.driver.AlertText();
+    if (!text.empty()) editor.driver.AnswerAlert(button);
+    editor.driver.WaitForIdle();
+    return text;
+}
+
+const std::string kOffer = "Unsaved changes to \"";
+
+}  // namespace
+
+// Typed at the start and the end of a file, then stopped: recovered at the
+// next start with and without the file named, saved as the user saw it.
+TEST(Recovery, ChangesToAFileComeBackAndSave) {
+    for (bool named : {false, true}) {
+        StateHome state;
+        std::string path = state.dir.Write("doc.bin", apptest::Bytes({0x10, 0x20, 0x30}));
+        EditThenStop(state, {path}, {[](Editor& e) {
+                         HEWindow* w = e.Document("doc.bin");
+                         e.driver.Type(w, "AB");  // at the start
+                         e.Command(w, B_DOWN_ARROW);
+                         e.driver.Type(w, "CD");
+                         e.driver.Key(w, B_BACKSPACE);
+                         e.driver.Type(w, "E");
+                     }});
+        Editor editor(named ? std::vector<std::string>{path} : std::vector<std::string>{});
+        std::string text = AnswerOffer(editor, "Recover");
+        EXPECT_EQ(text.rfind(kOffer + "doc.bin\" were kept when Tarnwicket stopped.\nThey were last made on ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(" and add 2 bytes."), std::string::npos) << text;
+        EXPECT_EQ(editor.DocumentTitles(), std::vector<std::string>{"doc.bin"}) << "named: " << named;
+        HEWindow* w = editor.Document("doc.bin");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(editor.Bytes(w), apptest::Bytes({0xAB, 0x10, 0x20, 0x30, 0xE0}));
+        EXPECT_TRUE(editor.Modified(w));
+        EXPECT_EQ(state.dir.Read("doc.bin"), apptest::Bytes({0x10, 0x20, 0x30})) << "recovering saved";
+        // The journal goes on (the caret starts at the top): one more change,
+        // and saving ends it.
+        editor.driver.Type(w, "F");
+        editor.Command(w, 's');
+        EXPECT_EQ(state.dir.Read("doc.bin"), apptest::Bytes({0xF0, 0xAB, 0x10, 0x20, 0x30, 0xE0}));
+        EXPECT_TRUE(state.Journals().empty());
+    }
+}
+
+// Everything an untitled window held, with paste, cut, Replace All and Undo.
+TEST(Recovery, AnUntitledWindowComesBackWhole) {
+    StateHome state;
+    EditThenStop(state, {}, {[](Editor& e) {
+                     HEWindow* w = e.Document("Untitled 1");
+                     e.driver.Type(w, "00112233");
+                     e.driver.SetClipboardText("aa bb");
+                     e.Command(w, 'v');
+                     e.driver.Key(w, B_LEFT_ARROW, B_SHIFT_KEY);
+                     e.Command(w, 'x');  // cuts BB
+                     BMessage all(kCmdReplaceAll);
+                     all.AddString("find", "11");
+                     all.AddString("replace", "4444");
+                     all.AddBool("stringmode", false);
+                     w->PostMessage(&all);
+                     e.driver.WaitForIdle();
+                     e.driver.Type(w, "5");
+                     e.Command(w, 'z');  // back to the checkpoint before the replacement
+                 }});
+    Editor editor;
+    std::string text = AnswerOffer(editor, "Recover");
+    EXPECT_EQ(text.rfind(kOffer + "Untitled\" were kept", 0), 0u) << text;
+    EXPECT_EQ(editor.DocumentTitles(), std::vector<std::string>{"Untitled 1"});
+    HEWindow* w = editor.Document("Untitled 1");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(editor.Bytes(w), apptest::Bytes({0x00, 0x11, 0x22, 0x33, 0xAA}));
+    EXPECT_TRUE(editor.Modified(w));
+}
+
+TEST(Recovery, DiscardedChangesGoAndTheFileOpensAsItIs) {
+    StateHome state;
+    std::string path = state.dir.Write("doc.bin", "abc");
+    EditThenStop(state, {path}, {[](Editor& e) { e.driver.Type(e.Document("doc.bin"), "12"); }});
+    Editor editor({path});
+    EXPECT_EQ(AnswerOffer(editor, "Discard").rfind(kOffer, 0), 0u);
+    EXPECT_EQ(editor.Bytes(editor.Document("doc.bin")), "abc");
+    EXPECT_TRUE(state.Journals().empty());
+}
+
+// The file was written by someone else since: changes that replaced all of
+// it go to an untitled window; changes to some of its bytes are kept.
+TEST(Recovery, AChangedFileIsToldAndOnlyWholeChangesRecover) {
+    struct Row {
+        const char* name;
+        bool replaceAll;  // select all, then paste
+        const char* answer;
+        const char* says;
+        bool kept;
+    } rows[] = {
+        {"typed into", false, "Keep", "They cannot be applied to the file as it is now.", true},
+        {"pasted over all", true, "Recover as Untitled", "They hold the whole document", false},
+    };
+    for (const Row& row : rows) {
+        StateHome state;
+        std::string path = state.dir.Write("doc.bin", "abcdef");
+        EditThenStop(state, {path}, {[&](Editor& e) {
+                         HEWindow* w = e.Document("doc.bin");
+                         if (row.replaceAll) {
+                             e.Command(w, 'a');
+                             e.driver.SetClipboardText("0102");
+                             e.Command(w, 'v');
+                         } else {
+                             e.driver.Type(w, "7");
+                         }
+                     }});
+        std::vector<std::string> before = state.Journals();
+        ASSERT_EQ(before.size(), 1u);
+        state.dir.Write("doc.bin", "changed by another program");
+        Editor editor;
+        std::string text = AnswerOffer(editor, row.answer);
+        EXPECT_NE(text.find("but the file has changed since."), std::string::npos) << row.name << ": " << text;
+        EXPECT_NE(text.find(row.says), std::string::npos) << row.name << ": " << text;
+        EXPECT_EQ(access(before[0].c_str(), F_OK) == 0, row.kept) << row.name;
+        if (!row.kept) {
+            HEWindow* w = editor.Document("Untitled 1");
+            ASSERT_NE(w, nullptr) << row.name;
+            EXPECT_EQ(editor.Bytes(w), apptest::Bytes({0x01, 0x02}));
+            EXPECT_TRUE(editor.Modified(w));
+            EXPECT_EQ(editor.DocumentTitles(), std::vector<std::string>{"Untitled 1"}) << row.name;
+        } else {
+            // Kept: asked again when the file is opened, which then opens as it is.
+            entry_ref ref;
+            ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
+            BMessage refs(B_REFS_RECEIVED);
+            refs.AddRef("refs", &ref);
+            be_app->PostMessage(&refs);
+            text = AnswerOffer(editor, "Keep");
+            EXPECT_NE(text.find("but the file has changed since."), std::string::npos) << row.name << ": " << text;
+            EXPECT_EQ(editor.Bytes(editor.Document("doc.bin")), "changed by another program");
+        }
+    }
+}
+
+TEST(Recovery, ADamagedJournalIsRefusedWhole) {
+    StateHome state;
+    std::string path = state.dir.Write("doc.bin", "abc");
+    EditThenStop(state, {path},
+                 {[](Editor& e) { e.driver.Type(e.Document("doc.bin"), "12"); },
+                  [](Editor& e) { e.driver.Type(e.Document("doc.bin"), "34"); }});
+    auto journals = state.Journals();
+    ASSERT_EQ(journals.size(), 1u);
+    std::string bytes = ScratchDir::ReadPath(journals[0]);
+    // Past the preamble and the header's frame: the first change's frame,
+    // with the second one after it.
+    auto length = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    size_t first = 8 + 8 + length(8);
+    ASSERT_LT(first + 8 + length(first), bytes.size());
+    bytes[first + 8] ^= 0x55;
+    std::ofstream(journals[0], std::ios::binary | std::ios::trunc) << bytes;
+    Editor editor({path});
+    editor.driver.WaitForIdle();
+    std::string text = AnswerOffer(editor, "Discard");
+    EXPECT_NE(text.find("cannot be used: it is damaged."), std::string::npos) << text;
+    EXPECT_EQ(editor.Bytes(editor.Document("doc.bin")), "abc");
+    EXPECT_TRUE(state.Journals().empty());
+}
+
+// A state folder that cannot be made: told once, the window works on and
+// saves.
+TEST(Recovery, AJournalThatCannotBeWrittenIsToldOnce) {
+    StateHome state;
+    std::string blocker = state.dir.Write("state", "a file where the folder would be");
+    std::string path = state.dir.Write("doc.bin", "abc");
+    Editor editor({path});
+    HEWindow* w = editor.Document("doc.bin");
+    editor.driver.Type(w, "12");
+    std::string text;
+    for (int i = 0; i < 200 && text.empty(); i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        editor.driver.WaitForIdle();
+        text = editor.driver.AlertText();
+    }
+    EXPECT_EQ(text.rfind("Unsaved changes to \"doc.bin\" can no longer be kept for recovery", 0), 0u) << text;
+    editor.driver.AnswerAlert("OK");
+    editor.driver.Type(w, "34");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    editor.driver.WaitForIdle();
+    EXPECT_EQ(editor.driver.AlertText(), "");
+    editor.Command(w, 's');
+    EXPECT_EQ(state.dir.Read("doc.bin"), std::string("\x12\x34", 2) + "abc");
+}

@@ -1,0 +1,108 @@
+// The document window's recovery journal: started with the document, told
+// of every change by the data pane, restarted when the document is the file
+// again, and the way back in for changes a stopped program left.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include <Alert.h>
+#include <Messenger.h>
+
+#include "CommandCodes.h"
+#include "DataPane.h"
+#include "Document.h"
+#include "HEWindow.h"
+#include "Journal.h"
+#include "JournalReplay.h"
+#include "OffsetPane.h"
+#include "OrphanJournal.h"
+#include "RecoveryFolder.h"
+#include "StatusPane.h"
+#include "TextPane.h"
+
+std::string HEWindow::FilePath() const {
+    return untitled ? std::string() : entry_ref(directoryRef.Path(), fileName).Path();
+}
+
+FileStamp HEWindow::StampOf(const std::string& path) const {
+    return FileStamp::Of(path, document->Length(), [this](int64 at, int64 count, unsigned char* out) {
+        return document->Read(at, count, out) == 0;
+    });
+}
+
+void HEWindow::StartJournal() {
+    if (!RecoveryFolder::Enabled()) return;
+    FileStamp base = untitled ? FileStamp::Untitled() : StampOf(FilePath());
+    // Runs on the journal's thread: the window hears of it by a message.
+    BMessenger self(this, this);
+    journal = std::make_unique<Journal>(RecoveryFolder::Path(), base, [self](const std::string& reason) {
+        BMessage failed(kJournalFailed);
+        failed.AddString("reason", reason.c_str());
+        self.SendMessage(&failed);
+    });
+    document->SetObserver(journal.get());
+}
+
+void HEWindow::RestartJournal() {
+    if (journal) journal->Restart(StampOf(FilePath()));
+}
+
+void HEWindow::JournalFailed(BMessage* message) {
+    if (journalFailureShown) return;
+    journalFailureShown = true;
+    const char* reason = "";
+    message->FindString("reason", &reason);
+    std::string text = "Unsaved changes to \"" + TitleFor(fileName) +
+                       "\" can no longer be kept for recovery after a crash (" + reason +
+                       ").\nThe document can still be saved.";
+    (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+}
+
+bool HEWindow::Recover(OrphanJournal* orphan, bool onFile) {
+    const JournalFormat::Contents& contents = orphan->Contents();
+    FileStamp base = orphan->Base();
+    // The file as this window read it must be the one the changes were made to.
+    if (onFile && StampOf(FilePath()) != base) return false;
+    JournalReplay::BaseReader readBase;
+    if (onFile) {
+        readBase = [this](int64 at, int64 count, unsigned char* out) { return document->Read(at, count, out) == 0; };
+    }
+    JournalReplay replay(readBase, onFile ? document->Length() : base.untitled ? 0 : base.size);
+    if (replay.ApplyAll(contents.records) != JournalReplay::Result::Applied) return false;
+    if (!onFile && replay.NeedsBase()) return false;
+    int64 length = replay.Length();
+    std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[size_t(length) + 1]);
+    if (!bytes || !replay.CopyTo(bytes.get())) return false;
+    std::unique_ptr<Store> store = Document::InMemoryStore(bytes.get(), length);
+    bytes.reset();
+    if (!store || store->MaxLength() < length || document->Replace(std::move(store)) != 0) return false;
+
+    // The journal goes on where it ended when it is this document's own;
+    // otherwise this window's journal starts with the whole content.
+    bool continued = false;
+    if (journal && (onFile || base.untitled)) {
+        int fd = orphan->TakeDescriptor();
+        continued = journal->Continue(fd, orphan->Path(), int64(contents.goodSize), base);
+        if (!continued) close(fd);
+    }
+    if (journal && !continued) {
+        for (int64 at = 0, n = 0; at < document->Length(); at += n) {
+            const unsigned char* run = document->Bytes().Run(at, &n);
+            if (run == nullptr) break;
+            journal->Insert(at, run, n);
+        }
+        journal->Flush();
+        if (!journal->Failed()) orphan->Discard();
+    }
+    dataPane->ReinitAfterRevert();
+    dataPane->SetScrollBarParam();
+    // Undo returns to the recovered document; the journal hears of it.
+    dataPane->MakeBackup();
+    textPane->Invalidate();
+    offsetPane->Invalidate();
+    statusPane->Invalidate();
+    dataPane->SetModified(true);
+    return true;
+}
