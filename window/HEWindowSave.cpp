@@ -323,6 +323,8 @@ bool HEWindow::QuitRequested() {
             longTask->Stop();
         return false;
     }
+    // A paste still waiting for the clipboard is given up, nothing changed.
+    dataPane->CancelPaste();
     std::string text = Format("Save changes to the file \"%s\"?", fileName);
     if (!IsActive()) Activate(true);
     if (dataPane->IsModified()) {
