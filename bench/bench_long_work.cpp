@@ -4,7 +4,7 @@
 // window's thread as before, for a save of the largest document
 // (2 GiB - 64 KiB), a Replace All over 256 MiB and a copy of 1 GiB.
 //
-// A ticker posts a message to the window every millisecond; the window
+// A ticker posts a message to the window every 4 ms; the window
 // redraws its status line for each and notes the time, so a gap between two
 // notes is time the window could not draw. The work ends at the first tick
 // that finds the window's worker idle after the command was handled.
@@ -95,7 +95,7 @@ Measured Measure(HEWindow* window, const std::function<void()>& command, double 
     std::thread clock([&] {
         while (ticking) {
             window->PostMessage(Ticker::kTick, &ticker);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
     });
     Clock::time_point escapeAt{};
@@ -130,7 +130,8 @@ Measured Measure(HEWindow* window, const std::function<void()>& command, double 
         m.gap = std::max(m.gap, std::chrono::duration<double>(t - previous).count());
         previous = t;
     }
-    if (escaped) m.escape = std::chrono::duration<double>(ticker.end - escapeAt).count();
+    // -1: the work ended before Escape was typed.
+    if (escaped) m.escape = ticker.end < escapeAt ? -1 : std::chrono::duration<double>(ticker.end - escapeAt).count();
     return m;
 }
 
@@ -151,7 +152,8 @@ void AddFigures(std::vector<Figure>* figures, int64 bytes, const std::string& wh
                           async.gap / sync.gap, "<= 100 ms", async.gap <= 0.1);
     figures->emplace_back(bytes, what + ": Escape to idle", Ms(escaped.escape), Ms(sync.total) + " whole work",
                           escaped.escape / sync.total, "<= 100 ms", escaped.escape <= 0.1);
-    figures->back().note = escapeNote;
+    figures->back().note = escaped.escape < 0 ? "ended before Escape" : escapeNote;
+    figures->back().met = escaped.escape >= 0 && escaped.escape <= 0.1;
     figures->emplace_back(bytes, what + ": total time", Ms(async.total), Ms(sync.total) + " on the thread",
                           async.total / sync.total, "<= 1.1 x on the thread", async.total / sync.total <= 1.1);
     for (size_t i = figures->size() - 3; i < figures->size(); i++) {
@@ -185,7 +187,9 @@ void bench::RunLongWorkBenchmarks(std::vector<Figure>* figures) {
     fflush(stdout);
     platform::TestDriver driver([] { return new HEApplication(); });
 
-    {
+    const char* only = getenv("TW_LONG_ONLY");
+    auto runs = [&](const char* name) { return only == nullptr || strcmp(only, name) == 0; };
+    if (runs("save")) {
         // Save: the synchronous one writes the same way on the window's
         // thread; Escape comes while the temporary is still being written.
         std::string path = (dir / "limit.bin").string();
@@ -194,22 +198,34 @@ void bench::RunLongWorkBenchmarks(std::vector<Figure>* figures) {
         DataPane* pane = Editor(w);
         entry_ref folder(dir.string(), "");
         // Written as a file of its own: the window's file stays as the
-        // window last saw it, so its saves ask nothing.
-        Measured sync = Measure(w, [&] {
-            int64 length = 0;
-            const uint8* bytes = pane->document->Contiguous(&length);
-            DocumentFile::Write(folder, "baseline.bin", bytes, int32(length));
-        });
-        fs::remove(dir / "baseline.bin");
+        // window last saw it, so its saves ask nothing. The disk's own
+        // caching varies from one write to the next: the baseline is the
+        // quicker of two, and Escape comes 40 % into the save as it ran.
+        auto baseline = [&] {
+            ::sync();  // each save starts with nothing of the last waiting for the disk
+            Measured m = Measure(w, [&] {
+                int64 length = 0;
+                const uint8* bytes = pane->document->Contiguous(&length);
+                DocumentFile::Write(folder, "baseline.bin", bytes, int32(length));
+            });
+            fs::remove(dir / "baseline.bin");
+            return m;
+        };
         BMessage save(kSave);
+        Measured sync = baseline();
+        ::sync();
         Measured async = Measure(w, [&] { w->MessageReceived(&save); });
+        Measured again = baseline();
+        if (again.total < sync.total) sync = again;
+        ::sync();
         Measured escaped = Measure(
-            w, [&] { w->MessageReceived(&save); }, sync.total * 0.4);
-        AddFigures(figures, kLimit, "save", sync, async, escaped, "");
+            w, [&] { w->MessageReceived(&save); }, async.total * 0.4);
+        bool whole = fs::file_size(path) == uintmax_t(kLimit) && fs::directory_entry(path).exists();
+        AddFigures(figures, kLimit, "save", sync, async, escaped, whole ? "" : "file changed");
         CloseDocument(driver, w);
         fs::remove(path);
     }
-    {
+    if (runs("replace")) {
         std::string path = (dir / "replace.bin").string();
         WriteReplaceDocument(path, kReplaceSize);
         BMessage replaceAll(kCmdReplaceAll);
@@ -231,11 +247,11 @@ void bench::RunLongWorkBenchmarks(std::vector<Figure>* figures) {
         };
         Measured sync = run(false, 0);
         Measured async = run(true, 0);
-        Measured escaped = run(true, sync.total * 0.2);
+        Measured escaped = run(true, async.total * 0.2);
         AddFigures(figures, kReplaceSize, "Replace All", sync, async, escaped, "");
         fs::remove(path);
     }
-    {
+    if (runs("copy")) {
         std::string path = (dir / "copy.bin").string();
         WriteDocument(path, kCopySize);
         HEWindow* w = OpenDocument(driver, path);
@@ -253,7 +269,7 @@ void bench::RunLongWorkBenchmarks(std::vector<Figure>* figures) {
         driver.SetClipboardText("");
         Measured async = Measure(w, copy(true));
         driver.SetClipboardText("");
-        Measured escaped = Measure(w, copy(true), sync.total * 0.4);
+        Measured escaped = Measure(w, copy(true), async.total * 0.4);
         bool untouched = driver.ClipboardText().empty();
         AddFigures(figures, kCopySize, "copy", sync, async, escaped, untouched ? "" : "clipboard changed");
         CloseDocument(driver, w);

@@ -1,6 +1,8 @@
 // Construction, cell geometry, drawing, the caret and scrolling.
 #include "DataPane.h"
 
+#include <Clipboard.h>
+
 #include <cmath>
 
 #include <Application.h>
@@ -37,7 +39,10 @@ DataPane::DataPane(Document* doc, Metrics* m, int32 height, int32 groupSize)
     SetSpacing(groupSize);
 }
 
-DataPane::~DataPane() = default;
+DataPane::~DataPane() {
+    // A read still going on has nobody to answer.
+    if (pasteRead != 0 && be_clipboard != nullptr) be_clipboard->CancelRead(pasteRead);
+}
 
 void DataPane::SetCompanions(OffsetPane* offset, TextPane* text, StatusPane* status, SyncScrollBar* bar) {
     offsetPane = offset;

@@ -4,6 +4,9 @@
 // Everything runs on the window's thread.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include <functional>
 
 #include <Region.h>
@@ -93,6 +96,8 @@ public:
     void Undo();
     bool Copy();  // false (after a beep) when the text cannot be had; Cut then deletes nothing
     void Paste();
+    // Gives a paste that waits for the clipboard up, with nothing changed.
+    void CancelPaste();
     void SetMenuBar(BMenuBar* menuBar);
     bool CanUndo() const;  // a checkpoint to return to (the Undo item reads "Undo")
 
@@ -181,4 +186,13 @@ private:
     bool HasRoomFor(int64 removed, int64 inserted) const;
     // The bytes InsertHexString makes of the `size` characters of `text`.
     static int64 HexTextByteCount(const char* text, size_t size);
+
+    // A paste in two halves: the clipboard read (at once, or beside the
+    // window with the window's input held) and the text put in.
+    enum : uint32 { kPasteArrived = '_PST' };
+    int32 pasteRead = 0;  // the clipboard read a paste waits for; 0: none
+    void PasteArrived(BMessage* message);
+    void EndPasteRead();
+    void PasteRead(status_t status, std::shared_ptr<const std::string> text);
+    void PasteText(std::shared_ptr<const std::string> text);
 };

@@ -17,6 +17,8 @@
 #include <MenuBar.h>
 #include <MenuItem.h>
 #include <Message.h>
+#include <Messenger.h>
+#include <Window.h>
 
 #include "CommandCodes.h"
 
@@ -25,6 +27,8 @@ namespace {
 // Clipboard text of up to this many bytes is always read by a paste, however
 // little room the document has: holding it costs nothing worth refusing.
 constexpr int64 kShortPasteText = 1 << 16;
+// How long a paste waits for the clipboard's owner in all before it gives up.
+constexpr bigtime_t kPasteDeadline = 10000000;
 
 }  // namespace
 
@@ -38,6 +42,12 @@ void DataPane::MessageReceived(BMessage* message) {
         break;
     case B_PASTE:
         Paste();
+        break;
+    case kPasteArrived:
+        PasteArrived(message);
+        break;
+    case TW_HELD_INPUT_ESCAPE:
+        CancelPaste();
         break;
     case kDeleteSelection:
         DeleteSelection();
@@ -239,8 +249,12 @@ bool DataPane::Copy() {
     return status == B_OK;
 }
 
+// The clipboard is read beside the window: a slow or silent owner keeps
+// nothing waiting but the document's input (held in order until the text is
+// in or the paste is given up), and Escape, a close or the deadline gives it
+// up with nothing changed.
 void DataPane::Paste() {
-    if (be_clipboard == nullptr || !be_clipboard->Lock()) return;
+    if (be_clipboard == nullptr || pasteRead != 0) return;
     // Text the document could never take (about three characters a byte) is
     // refused by the clipboard as it arrives rather than held. A refused text
     // reads as no text, which pastes silently; short texts are always taken,
@@ -248,11 +262,55 @@ void DataPane::Paste() {
     int64 room = document->MaxLength() - document->Length() +
                  (state.hasSelection ? state.selectionEnd - state.selectionStart : 0);
     room = std::min<int64>(room, INT64_MAX / 4);  // a store without a limit of its own
-    be_clipboard->SetTextLimit(size_t(std::max<int64>(3 * room + 3, kShortPasteText)));
+    const size_t limit = size_t(std::max<int64>(3 * room + 3, kShortPasteText));
+    BClipboard::TextRead now;
+    const int32 read = be_clipboard->ReadText(limit, kPasteDeadline, BMessenger(this), BMessage(kPasteArrived), &now);
+    if (read == 0) {
+        PasteRead(now.status, std::move(now.text));
+        return;
+    }
+    pasteRead = read;
+    if (Window() != nullptr) Window()->HoldInput(this);
+}
+
+void DataPane::PasteArrived(BMessage* message) {
+    int32 read = 0;
+    message->FindInt32("be:read", &read);
+    if (read == 0 || read != pasteRead) return;  // given up already
+    EndPasteRead();
+    int32 status = B_OK;
+    message->FindInt32("status", &status);
     std::shared_ptr<const std::string> text;
-    status_t status = be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &text);
-    be_clipboard->Unlock();
-    if (status != B_OK) return;
+    message->FindData("text/plain", B_MIME_TYPE, &text);
+    PasteRead(status, std::move(text));
+}
+
+void DataPane::CancelPaste() {
+    if (pasteRead == 0) return;
+    if (be_clipboard != nullptr) be_clipboard->CancelRead(pasteRead);
+    EndPasteRead();
+}
+
+void DataPane::EndPasteRead() {
+    pasteRead = 0;
+    if (Window() != nullptr) Window()->ReleaseInput(this);
+}
+
+void DataPane::PasteRead(status_t status, std::shared_ptr<const std::string> text) {
+    switch (status) {
+    case B_OK:
+        if (text) PasteText(std::move(text));
+        break;
+    case B_TIMED_OUT:  // the owner too slow, or silent
+    case B_BAD_DATA:   // it announced text and sent something else
+        beep();
+        break;
+    default:  // refused as too long, given up: nothing to say
+        break;
+    }
+}
+
+void DataPane::PasteText(std::shared_ptr<const std::string> text) {
     int64 at = state.hasSelection ? state.selectionStart : state.caretIndex;
     int64 removed = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
     // The bytes it needs room for: a paste the document's limit cannot take

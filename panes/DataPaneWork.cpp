@@ -68,45 +68,56 @@ void DataPane::CopyThen(std::function<void()> copied) {
     }
     struct Outcome {
         bool stopped = true;
-        std::shared_ptr<std::string> text;  // null when memory ran out
+        status_t status = B_OK;             // of the clipboard's writing
+        std::shared_ptr<std::string> text;  // worker only
     };
     auto outcome = std::make_shared<Outcome>();
     const Document* data = document;
     longTask->Start(
         "Copying", n, true,
         [outcome, data, start, n](TaskProgress& progress) {
+            // Filled a piece at a time into room reserved at once: the pages
+            // are touched by the copy itself, never zeroed first, so a stop
+            // comes within a piece.
+            size_t size = size_t(data->HexStringSize(start, n));
+            std::unique_ptr<unsigned char[]> piece;
             try {
                 outcome->text = std::make_shared<std::string>();
-                outcome->text->resize(size_t(data->HexStringSize(start, n)));
+                outcome->text->reserve(size);
+                piece.reset(new unsigned char[size_t(3 * kCopyStep + 1)]);
             } catch (const std::bad_alloc&) {
                 outcome->text.reset();
                 outcome->stopped = false;
+                outcome->status = B_NO_MEMORY;
                 return;
             }
-            auto* out = reinterpret_cast<unsigned char*>(outcome->text->data());
             for (int64 done = 0; done < n;) {
-                int64 piece = n - done < kCopyStep ? n - done : kCopyStep;
-                // Each piece's NUL is overwritten by the next; the last goes
-                // to the string's own.
-                data->GetHexString(start + done, piece, out);
-                out += data->HexStringSize(start + done, piece);
-                done += piece;
-                if (!progress.Advance(done)) return;
+                int64 count = n - done < kCopyStep ? n - done : kCopyStep;
+                data->GetHexString(start + done, count, piece.get());
+                outcome->text->append(reinterpret_cast<const char*>(piece.get()),
+                                      size_t(data->HexStringSize(start + done, count)));
+                done += count;
+                if (!progress.Advance(done)) {
+                    // The window goes on at once; the text is let go here.
+                    progress.Done();
+                    outcome->text.reset();
+                    return;
+                }
             }
+            // The clipboard is shared by every window and locked around each
+            // use, so it is written here: what it held before is let go on
+            // this thread too. From here on the copy is done, Escape or not.
             outcome->stopped = false;
+            outcome->status = B_ERROR;
+            if (!be_clipboard->Lock()) return;
+            be_clipboard->Clear();
+            outcome->status = be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, std::move(outcome->text));
+            if (outcome->status == B_OK) be_clipboard->Commit();
+            be_clipboard->Unlock();
         },
         [this, outcome, copied = std::move(copied)] {
             if (outcome->stopped) return;
-            if (outcome->text == nullptr) {
-                beep();
-                return;
-            }
-            if (!be_clipboard->Lock()) return;
-            be_clipboard->Clear();
-            status_t status = be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, std::move(outcome->text));
-            if (status == B_OK) be_clipboard->Commit();
-            be_clipboard->Unlock();
-            if (status != B_OK) {
+            if (outcome->status != B_OK) {
                 beep();
                 return;
             }

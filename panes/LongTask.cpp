@@ -71,8 +71,10 @@ void LongTask::Answer() {
 
 bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, Finish then) {
     if (Running() || Looper() == nullptr) return false;
+    // The last worker may still be letting go of its things.
+    if (worker.joinable()) worker.join();
     BMessenger self(this, Looper());
-    progress = std::make_unique<TaskProgress>(self, total, stoppable);
+    progress = std::make_shared<TaskProgress>(self, total, stoppable);
     finish = std::move(then);
     label = name;
     note.clear();
@@ -87,12 +89,16 @@ bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, F
     // Busy from here until the end message is queued, so a test that waits
     // for the application to be idle waits for the work too.
     platform::LooperRegistry::AddBusy();
-    TaskProgress* p = progress.get();
-    worker = std::thread([p, self, w = std::move(work)] {
+    // The progress is shared with the worker, which may outlive this run of
+    // the task when its work ended early (TaskProgress::Done).
+    std::shared_ptr<TaskProgress> p = progress;
+    worker = std::thread([p, w = std::move(work)]() mutable {
         // A first report before any work: a stop asked at once is seen there.
         p->Advance(0);
         w(*p);
-        self.SendMessage(kTaskDone);
+        p->Done();
+        w = nullptr;
+        p.reset();
         platform::LooperRegistry::RemoveBusy();
     });
     return true;
@@ -156,8 +162,9 @@ void LongTask::ShowProgress() {
     statusPane->SetProgress(text, fraction);
 }
 
+// The worker has ended, or has said it is done and only lets go of its own
+// things now (joined at the next Start or at the end).
 void LongTask::Ended() {
-    if (worker.joinable()) worker.join();
     if (!Running()) return;
     progress.reset();
     auto* window = dynamic_cast<BWindow*>(Looper());

@@ -65,7 +65,7 @@ private:
     void Ended();
 
     std::thread worker;
-    std::unique_ptr<TaskProgress> progress;  // while running
+    std::shared_ptr<TaskProgress> progress;  // while running; shared with the worker
     Finish finish;
     Finish endedHook;
     std::string label;

@@ -29,6 +29,11 @@ bool TaskProgress::ShouldStop() const { return StopRequested() && Stoppable(); }
 
 void TaskProgress::SetStoppable(bool stoppable_) { stoppable.store(stoppable_, std::memory_order_release); }
 
+void TaskProgress::Done() {
+    if (doneSent.exchange(true, std::memory_order_acq_rel)) return;
+    owner.SendMessage(kTaskDone);
+}
+
 void TaskProgress::SetTotal(int64 total_) { total.store(total_, std::memory_order_relaxed); }
 
 bool TaskProgress::RequestStop() {

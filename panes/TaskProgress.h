@@ -28,6 +28,13 @@ public:
     // begun to rewrite the file in place) or can be again.
     void SetStoppable(bool stoppable);
     void SetTotal(int64 total);
+    // Worker: the work is over as far as the window is concerned (it reads
+    // the document no more and its result is set); what is left is letting
+    // go of its own things, which the window need not wait for. The end
+    // message goes now instead of when the worker returns.
+    void Done();
+    // Whether Done was called (the worker's own end then sends nothing).
+    bool DoneSent() const { return doneSent.load(std::memory_order_acquire); }
 
     // Window: asks the work to stop. False when it cannot be stopped now.
     bool RequestStop();
@@ -46,5 +53,6 @@ private:
     std::atomic<int64> total;
     std::atomic<bool> stoppable;
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> doneSent{false};
     bigtime_t lastReport = 0;  // worker only
 };

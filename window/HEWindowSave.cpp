@@ -16,6 +16,7 @@
 #include "LongTask.h"
 #include "OffsetPane.h"
 #include "SaveSideFiles.h"
+#include "Store.h"
 #include "StatusPane.h"
 #include "TextPane.h"
 #include "WriteWatch.h"
@@ -26,15 +27,21 @@ namespace {
 // write path allows it.
 class SaveProgress : public WriteWatch {
 public:
-    explicit SaveProgress(TaskProgress* p) : progress(p) {}
+    // *stopped is set when the save stops; the window then goes on at once
+    // while the temporary is removed (nothing of the document is read after).
+    SaveProgress(TaskProgress* p, bool* stoppedFlag) : progress(p), stopped(stoppedFlag) {}
     bool Written(size_t bytes) override {
         written += int64(bytes);
-        return progress->Advance(written);
+        if (progress->Advance(written)) return true;
+        *stopped = true;
+        progress->Done();
+        return false;
     }
     void SetStoppable(bool stoppable) override { progress->SetStoppable(stoppable); }
 
 private:
     TaskProgress* progress;
+    bool* stopped;
     int64 written = 0;
 };
 
@@ -180,6 +187,7 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         return;
     }
     struct Outcome {
+        bool stopped = false;  // by Escape; then nothing else may be read
         status_t status = B_CANCELED;
         FileIdentity written;
         std::vector<std::string> notKept;
@@ -196,7 +204,7 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         // What was typed up to the save is on disk first, whatever the save does.
         if (changes != nullptr) changes->Flush();
         if (progress.ShouldStop()) return;
-        SaveProgress watch(&progress);
+        SaveProgress watch(&progress, &outcome->stopped);
         WriteWatch::Scope scope(&watch);
         outcome->status = DocumentFile::Save(
             folder, leaf.c_str(), bytes, int32(length), expected,
@@ -204,6 +212,10 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
             &outcome->notKept);
     };
     auto finish = [this, outcome, folder, leaf, saved = std::move(saved)] {
+        if (outcome->stopped) {
+            afterWork = AfterWork::Nothing;
+            return;
+        }
         status_t status = outcome->status;
         if (status != B_OK) {
             afterWork = AfterWork::Nothing;
@@ -256,27 +268,47 @@ void HEWindow::RevertFromFile() {
         new BAlert("RevertConfirmation", text.c_str(), "Revert", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
     if (ask->Go() != 0) return;
 
-    // Read and checked like opening; on failure the document stays as it is.
-    std::unique_ptr<uint8[]> bytes;
-    int32 length = 0;
-    FileIdentity read;
-    status_t status = DocumentFile::Read(entry_ref(directoryRef.Path(), fileName), &bytes, &length, &read);
-    if (status == B_OK && document->Replace(Document::InMemoryStore(bytes.get(), length)) != 0) status = B_NO_MEMORY;
-    if (status != B_OK) {
-        WarnReloadError(status);
-        return;
-    }
-    bytes.reset();
-    onDisk = read;
-    dataPane->ReinitAfterRevert();
-    // A checkpoint on the reverted document: Undo cannot bring back a caret or
-    // selection beyond it.
-    dataPane->MakeBackup();
-    RestartJournal();
-    textPane->Invalidate();
-    offsetPane->Invalidate();
-    statusPane->Invalidate();
-    dataPane->SetModified(false);
+    // Read and checked like opening, on the worker, into a store of its own;
+    // on failure, or stopped with Escape, the document stays as it is.
+    struct Outcome {
+        bool stopped = true;
+        status_t status = B_OK;
+        std::unique_ptr<Store> store;
+        FileIdentity read;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    entry_ref file(directoryRef.Path(), fileName);
+    auto read = [outcome, file](TaskProgress& progress) {
+        if (progress.ShouldStop()) return;
+        std::unique_ptr<uint8[]> bytes;
+        int32 length = 0;
+        outcome->status = DocumentFile::Read(file, &bytes, &length, &outcome->read);
+        if (outcome->status == B_OK) {
+            outcome->store = Document::InMemoryStore(bytes.get(), length);
+            if (outcome->store == nullptr) outcome->status = B_NO_MEMORY;
+        }
+        outcome->stopped = progress.ShouldStop();
+    };
+    auto finish = [this, outcome] {
+        if (outcome->stopped) return;
+        status_t status = outcome->status;
+        if (status == B_OK && document->Replace(std::move(outcome->store)) != 0) status = B_NO_MEMORY;
+        if (status != B_OK) {
+            WarnReloadError(status);
+            return;
+        }
+        onDisk = outcome->read;
+        dataPane->ReinitAfterRevert();
+        // A checkpoint on the reverted document: Undo cannot bring back a
+        // caret or selection beyond it.
+        dataPane->MakeBackup();
+        RestartJournal();
+        textPane->Invalidate();
+        offsetPane->Invalidate();
+        statusPane->Invalidate();
+        dataPane->SetModified(false);
+    };
+    longTask->Start("Reverting", 0, true, read, finish);
 }
 
 bool HEWindow::QuitRequested() {
@@ -291,6 +323,8 @@ bool HEWindow::QuitRequested() {
             longTask->Stop();
         return false;
     }
+    // A paste still waiting for the clipboard is given up, nothing changed.
+    dataPane->CancelPaste();
     std::string text = Format("Save changes to the file \"%s\"?", fileName);
     if (!IsActive()) Activate(true);
     if (dataPane->IsModified()) {

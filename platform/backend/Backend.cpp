@@ -60,4 +60,9 @@ std::shared_ptr<const std::string> Backend::SharedClipboardText(size_t limit) {
     }
 }
 
+Backend::ClipboardRead Backend::ReadClipboardText(size_t limit, const std::atomic<bool>&, bigtime_t) {
+    std::shared_ptr<const std::string> text = SharedClipboardText(limit);
+    return ClipboardRead{text && !text->empty() ? text : nullptr, text ? B_OK : B_NOT_ALLOWED};
+}
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 // tests. Nothing above this header knows which one runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +117,20 @@ public:
     // passes `limit` bytes or cannot be held. Defaults go through the above.
     virtual void ShareClipboardText(std::shared_ptr<const std::string> text);
     virtual std::shared_ptr<const std::string> SharedClipboardText(size_t limit);
+    // A read of the clipboard that a window does not wait for: it runs on a
+    // thread of its own and ends early, without text, when `cancel` is set
+    // (B_CANCELED) or `deadline` (system_time) passes (B_TIMED_OUT). Also
+    // B_TIMED_OUT: the owner fell silent; B_BAD_DATA: what it sent was not
+    // text; B_NOT_ALLOWED: longer than `limit`; B_OK with null: no text.
+    // The default reads through SharedClipboardText, which cannot stop early.
+    struct ClipboardRead {
+        std::shared_ptr<const std::string> text;
+        status_t status = B_OK;
+    };
+    virtual ClipboardRead ReadClipboardText(size_t limit, const std::atomic<bool>& cancel, bigtime_t deadline);
+    // Whether ReadClipboardText answers at once, so that it may be called on
+    // the window's own thread.
+    virtual bool ClipboardAnswersAtOnce() { return false; }
     virtual void ScreenSize(int32* width, int32* height) = 0;
     // Device pixels per coordinate unit: a whole number, 2 on a doubled
     // display, 1 when unknown. Windows, sizes, positions and events are in

@@ -17,6 +17,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Clipboard.h>
 #include <BackendGlobals.h>
 #include <ChordKey.h>
 #include <LooperRegistry.h>
@@ -477,6 +478,36 @@ void TestDriver::ResetBeepCount() { reset_beep_count(); }
 
 void TestDriver::SetClipboardText(const std::string& text) { impl->backend->SetClipboardText(text); }
 std::string TestDriver::ClipboardText() const { return impl->backend->ClipboardText(); }
+
+void TestDriver::HoldClipboard() { impl->backend->HoldClipboard(); }
+
+namespace {
+
+// Until every read that has started waits in the held clipboard: a read's
+// thread may not have reached it yet when its window is idle.
+void settle_clipboard_reads(HeadlessBackend* backend) {
+    const auto deadline = std::chrono::steady_clock::now() + kIdleTimeout;
+    while (be_clipboard != nullptr && backend->WaitingClipboardReads() < be_clipboard->ReadsInFlight() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+}
+
+}  // namespace
+
+void TestDriver::ReleaseClipboard(status_t outcome) {
+    settle_clipboard_reads(impl->backend);
+    impl->backend->ReleaseClipboard(outcome);
+    // The reads have their answers; their replies are on the way.
+    const auto deadline = std::chrono::steady_clock::now() + kIdleTimeout;
+    while (be_clipboard != nullptr && be_clipboard->ReadsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    WaitForIdle();
+}
+
+int32 TestDriver::WaitingClipboardReads() const {
+    settle_clipboard_reads(impl->backend);
+    return impl->backend->WaitingClipboardReads();
+}
 
 void TestDriver::WhileBusy(BWindow* w, const std::function<void()>& inputs) {
     WithLocked(w, [&] {

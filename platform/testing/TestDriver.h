@@ -114,6 +114,14 @@ public:
     // Sets the headless clipboard's text / reads it.
     void SetClipboardText(const std::string& text);
     std::string ClipboardText() const;
+    // A clipboard owner that keeps readers waiting: while held, pastes wait
+    // beside their windows (the application counts as idle meanwhile).
+    // ReleaseClipboard answers them with outcome (B_OK: the text there is;
+    // B_TIMED_OUT: as if their time ran out; B_BAD_DATA: not text) and
+    // waits until the application is idle again.
+    void HoldClipboard();
+    void ReleaseClipboard(status_t outcome = B_OK);
+    int32 WaitingClipboardReads() const;  // reads the held clipboard keeps waiting
 
     // Keeps w's thread busy (w locked by the driver) while inputs() queues
     // input for it: the driver's input calls then return without waiting.

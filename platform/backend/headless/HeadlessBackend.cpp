@@ -1,6 +1,9 @@
 #include "HeadlessBackend.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include <OS.h>
 
 namespace platform {
 
@@ -161,6 +164,50 @@ std::shared_ptr<const std::string> HeadlessBackend::SharedClipboardText(size_t l
     std::lock_guard lock(mutex);
     if (clipboard && clipboard->size() > limit) return nullptr;
     return clipboard;
+}
+
+Backend::ClipboardRead HeadlessBackend::ReadClipboardText(size_t limit, const std::atomic<bool>& cancel,
+                                                          bigtime_t deadline) {
+    std::unique_lock lock(mutex);
+    if (clipboardHeld) {
+        clipboardReads++;
+        clipboardChanged.notify_all();
+        // Woken by a release; the cancel flag and the deadline are looked at
+        // every few milliseconds.
+        while (clipboardHeld && !cancel && system_time() < deadline)
+            clipboardChanged.wait_for(lock, std::chrono::milliseconds(5));
+        clipboardReads--;
+        clipboardChanged.notify_all();
+        if (cancel) return ClipboardRead{nullptr, B_CANCELED};
+        if (clipboardHeld) return ClipboardRead{nullptr, B_TIMED_OUT};
+        if (clipboardOutcome != B_OK) return ClipboardRead{nullptr, clipboardOutcome};
+    }
+    if (clipboard && clipboard->size() > limit) return ClipboardRead{nullptr, B_NOT_ALLOWED};
+    return ClipboardRead{clipboard && !clipboard->empty() ? clipboard : nullptr, B_OK};
+}
+
+bool HeadlessBackend::ClipboardAnswersAtOnce() {
+    std::lock_guard lock(mutex);
+    return !clipboardHeld;
+}
+
+void HeadlessBackend::HoldClipboard() {
+    std::lock_guard lock(mutex);
+    clipboardHeld = true;
+}
+
+void HeadlessBackend::ReleaseClipboard(status_t outcome) {
+    std::unique_lock lock(mutex);
+    clipboardHeld = false;
+    clipboardOutcome = outcome;
+    clipboardChanged.notify_all();
+    clipboardChanged.wait(lock, [&] { return clipboardReads == 0; });
+    clipboardOutcome = B_OK;
+}
+
+int32 HeadlessBackend::WaitingClipboardReads() {
+    std::lock_guard lock(mutex);
+    return clipboardReads;
 }
 
 void HeadlessBackend::ScreenSize(int32* width, int32* height) {

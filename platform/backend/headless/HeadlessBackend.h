@@ -35,6 +35,15 @@ public:
     void SetClipboardText(const std::string& text) override;
     void ShareClipboardText(std::shared_ptr<const std::string> text) override;
     std::shared_ptr<const std::string> SharedClipboardText(size_t limit) override;
+    ClipboardRead ReadClipboardText(size_t limit, const std::atomic<bool>& cancel, bigtime_t deadline) override;
+    bool ClipboardAnswersAtOnce() override;
+    // For tests: a clipboard owner that does not answer. While held, reads
+    // wait (until given up, or their deadline) and the clipboard does not
+    // answer at once. ReleaseClipboard ends each waiting read with outcome
+    // (B_OK: the text there is) and returns once every one has ended.
+    void HoldClipboard();
+    void ReleaseClipboard(status_t outcome);
+    int32 WaitingClipboardReads();
     void ScreenSize(int32* width, int32* height) override;
     float ScaleFactor() override { return float(scaleFactor); }
 
@@ -73,6 +82,10 @@ private:
     int32 cursor = 0;
     int32 beeps = 0;
     std::shared_ptr<const std::string> clipboard;  // null: no text
+    bool clipboardHeld = false;
+    status_t clipboardOutcome = B_OK;  // for the reads waiting when it is released
+    int32 clipboardReads = 0;          // waiting while held
+    std::condition_variable clipboardChanged;
 
     HeadlessWindow* Find(const BackendWindow* window);
     void ActivateLocked(HeadlessWindow* window);  // null: none active

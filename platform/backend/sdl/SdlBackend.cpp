@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "SdlWayland.h"
 #include "SdlWindow.h"
 #include "SdlWindowManagerHints.h"
+#include "SdlClipboard.h"
 #include "WaylandClipboard.h"
 #include "WaylandFramebuffers.h"
 #include "WaylandSeat.h"
@@ -43,8 +45,7 @@ constexpr uint32 kPlacementWindowMs = 3000;
 SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() {
-    x11Clipboard.reset();
-    waylandClipboard.reset();
+    clipboard.reset();
     waylandSeat.reset();
     waylandFrames.reset();
     if (initialised && OnMainThread()) {
@@ -146,7 +147,7 @@ status_t SdlBackend::Init(std::string* errorText) {
     scaleFactor = detect_scale_factor(driver);
     unitScale = scaleFactor.load();
     if (x11) {
-        x11Clipboard = X11Clipboard::Open();
+        clipboard = X11Clipboard::Open();
     } else if (driver && std::strcmp(driver, "wayland") == 0) {
         // The compositor knows the density and scales SDL's coordinates
         // itself: windows are placed and sized in its logical pixels (our
@@ -155,10 +156,11 @@ status_t SdlBackend::Init(std::string* errorText) {
         wayland = true;
         scaleFactor = probe.scale;
         unitScale = 1;
-        waylandClipboard = WaylandClipboard::Open(probe.display);
+        clipboard = WaylandClipboard::Open(probe.display);
         waylandSeat = WaylandSeat::Open(probe.display);
         waylandFrames = WaylandFramebuffers::Open(probe.display);
     }
+    if (!clipboard) clipboard = std::make_unique<SdlClipboard>(*this);
     SDL_StartTextInput();
     modifierState = be_modifiers(uint16(SDL_GetModState()));
     return B_OK;
@@ -484,51 +486,39 @@ void SdlBackend::SetCursor(int32 cursor) {
     });
 }
 
+namespace {
+
+// How long a caller that waits for the clipboard (a text field's paste) may
+// be kept waiting by a slow owner in all.
+constexpr bigtime_t kClipboardWaitLimit = 10000000;
+const std::atomic<bool> kNeverCancelled{false};
+
+}  // namespace
+
 // On X11 the clipboard has its own connection and thread, on Wayland its own
 // queue and thread; both are used from the calling thread. Elsewhere SDL's
 // clipboard runs on the main thread, where a silent owner stalls the event
 // loop for about a second.
 std::string SdlBackend::ClipboardText() {
-    if (x11Clipboard) return x11Clipboard->Text();
-    if (waylandClipboard) return waylandClipboard->Text();
-    std::string text;
-    Call([&] {
-        if (char* t = SDL_GetClipboardText()) {
-            text = t;
-            SDL_free(t);
-        }
-    });
-    return text;
+    std::shared_ptr<const std::string> text = SharedClipboardText(std::numeric_limits<size_t>::max());
+    return text ? *text : std::string();
 }
 
 void SdlBackend::SetClipboardText(const std::string& text) {
-    if (x11Clipboard) {
-        x11Clipboard->SetText(text);
-        return;
-    }
-    if (waylandClipboard) {
-        waylandClipboard->SetText(text);
-        return;
-    }
-    Call([&] { SDL_SetClipboardText(text.c_str()); });
+    ShareClipboardText(std::make_shared<const std::string>(text));
 }
 
-void SdlBackend::ShareClipboardText(std::shared_ptr<const std::string> text) {
-    if (x11Clipboard && text) {
-        x11Clipboard->SetText(std::move(text));
-        return;
-    }
-    if (waylandClipboard && text) {
-        waylandClipboard->SetText(std::move(text));
-        return;
-    }
-    Backend::ShareClipboardText(std::move(text));
-}
+void SdlBackend::ShareClipboardText(std::shared_ptr<const std::string> text) { clipboard->Write(std::move(text)); }
 
 std::shared_ptr<const std::string> SdlBackend::SharedClipboardText(size_t limit) {
-    if (x11Clipboard) return x11Clipboard->SharedText(limit);
-    if (waylandClipboard) return waylandClipboard->SharedText(limit);
-    return Backend::SharedClipboardText(limit);
+    ClipboardRead read = clipboard->Read(limit, kNeverCancelled, system_time() + kClipboardWaitLimit);
+    if (read.status != B_OK) return nullptr;
+    return read.text ? read.text : std::make_shared<const std::string>();
+}
+
+Backend::ClipboardRead SdlBackend::ReadClipboardText(size_t limit, const std::atomic<bool>& cancel,
+                                                     bigtime_t deadline) {
+    return clipboard->Read(limit, cancel, deadline);
 }
 
 void SdlBackend::ScreenSize(int32* width, int32* height) {

@@ -21,10 +21,9 @@
 namespace platform::sdl {
 
 struct NativeWindow;
-class WaylandClipboard;
+class SystemClipboard;
 class WaylandSeat;
 class WaylandFramebuffers;
-class X11Clipboard;
 
 class SdlBackend : public Backend {
 public:
@@ -44,6 +43,7 @@ public:
     void SetClipboardText(const std::string& text) override;
     void ShareClipboardText(std::shared_ptr<const std::string> text) override;
     std::shared_ptr<const std::string> SharedClipboardText(size_t limit) override;
+    ClipboardRead ReadClipboardText(size_t limit, const std::atomic<bool>& cancel, bigtime_t deadline) override;
     void ScreenSize(int32* width, int32* height) override;
     float ScaleFactor() override;
     // SDL's window coordinates per unit of the application: device pixels
@@ -97,9 +97,8 @@ private:
     uint32 showCount = 0;  // Show calls so far: NativeWindow::shownOrder
     SdlEventTranslator events{*this};
 
-    // Null off X11 and Wayland (or where they fail to open): SDL's clipboard then.
-    std::unique_ptr<X11Clipboard> x11Clipboard;
-    std::unique_ptr<WaylandClipboard> waylandClipboard;
+    // X11's or Wayland's, or SDL's own where neither opens; chosen at Init.
+    std::unique_ptr<SystemClipboard> clipboard;
     // Null off Wayland: the keyboard's layout comes from the X server then.
     std::unique_ptr<WaylandSeat> waylandSeat;
     // Null off Wayland (or without shared memory): SDL's window surface then.

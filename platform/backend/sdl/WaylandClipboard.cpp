@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <Errors.h>
+#include <OS.h>
+
 namespace platform::sdl {
 
 namespace {
@@ -24,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long a reader waits for the owner without any progress.
 constexpr auto kAnswerTimeout = std::chrono::milliseconds(1000);
+// How often a waiting reader looks whether it was given up.
+constexpr auto kCancelPoll = std::chrono::milliseconds(20);
 // How long a transfer to a reader may stall before it is dropped.
 constexpr auto kTransferTimeout = std::chrono::seconds(10);
 // What a piece of the transfer to a reader may be at most.
@@ -342,18 +347,16 @@ void WaylandClipboard::Impl::WriteOutgoing(const pollfd* fds, size_t count) {
 
 // ---- Reading and writing ----
 
-std::string WaylandClipboard::Text() {
-    std::shared_ptr<const std::string> text = SharedText(std::numeric_limits<size_t>::max());
-    return text ? *text : std::string();
-}
-
-std::shared_ptr<const std::string> WaylandClipboard::SharedText(size_t limit) {
+Backend::ClipboardRead WaylandClipboard::Read(size_t limit, const std::atomic<bool>& cancel, bigtime_t deadline) {
     std::lock_guard reading(impl->readLock);
     Impl& s = *impl;
     int pipe[2];
     {
         std::lock_guard guard(s.lock);
-        if (s.source && s.own) return s.own->size() <= limit ? s.own : nullptr;
+        if (s.source && s.own) {
+            if (s.own->size() > limit) return {nullptr, B_NOT_ALLOWED};
+            return {s.own->empty() ? nullptr : s.own, B_OK};
+        }
         if (!s.selection) return {};
         const char* type = nullptr;
         for (const char* t : kTextTypes) {
@@ -370,44 +373,49 @@ std::shared_ptr<const std::string> WaylandClipboard::SharedText(size_t limit) {
     close(pipe[1]);
 
     auto text = std::make_shared<std::string>();
-    bool ok = true;
+    status_t status = B_OK;
     char buffer[1 << 16];
     auto progress = Clock::now();
     for (;;) {
-        pollfd fd = {pipe[0], POLLIN, 0};
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(progress + kAnswerTimeout - Clock::now());
-        if (left.count() <= 0 || poll(&fd, 1, int(left.count())) == 0) {
-            ok = false;  // the owner is silent: give up
+        if (cancel) {
+            status = B_CANCELED;
             break;
         }
+        // Too slow in all, or silent: give up; the owner's writes then fail.
+        if (system_time() >= deadline || Clock::now() >= progress + kAnswerTimeout) {
+            status = B_TIMED_OUT;
+            break;
+        }
+        pollfd fd = {pipe[0], POLLIN, 0};
+        if (poll(&fd, 1, int(kCancelPoll.count())) == 0) continue;
         const ssize_t n = read(pipe[0], buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            ok = false;
+            status = B_ERROR;
             break;
         }
         if (text->size() + size_t(n) > limit) {
-            ok = false;  // refused as soon as it passes the reader's limit; the owner's writes then fail
+            status = B_NOT_ALLOWED;  // refused as soon as it passes the reader's limit
             break;
         }
         try {
             text->append(buffer, size_t(n));
         } catch (const std::bad_alloc&) {
-            ok = false;
+            status = B_NOT_ALLOWED;
             break;
         }
         progress = Clock::now();
     }
     close(pipe[0]);
-    if (!ok) return nullptr;
-    return text;
+    if (status != B_OK) return {nullptr, status};
+    if (!is_utf8_text(*text)) return {nullptr, B_BAD_DATA};
+    if (text->empty()) return {};
+    return {std::move(text), B_OK};
 }
 
-void WaylandClipboard::SetText(const std::string& text) { SetText(std::make_shared<const std::string>(text)); }
-
-void WaylandClipboard::SetText(std::shared_ptr<const std::string> text) {
+void WaylandClipboard::Write(std::shared_ptr<const std::string> text) {
+    if (!text) text = std::make_shared<const std::string>();
     Impl& s = *impl;
     {
         std::lock_guard guard(s.lock);

@@ -5,34 +5,28 @@
 // connection without windows could do neither. SDL's own clipboard cuts a
 // copy short when the reader takes more than a few milliseconds; this one
 // feeds every reader at its pace, and waits for a silent owner only on the
-// asking thread. Its keyboard is there for the serials of our input.
+// asking thread (which may give up at any time). Its keyboard is there for the serials of our input.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "SystemClipboard.h"
+
 struct wl_display;
 
 namespace platform::sdl {
 
-class WaylandClipboard {
+class WaylandClipboard final : public SystemClipboard {
 public:
     // Null when the display has no seat or no data device manager. Call on
     // the main thread while SDL is not dispatching (before its event loop).
     static std::unique_ptr<WaylandClipboard> Open(wl_display* display);
     // Before SDL closes the display.
-    ~WaylandClipboard();
+    ~WaylandClipboard() override;
 
-    // Both may be called from any thread. Text waits for the owner's answer
-    // (about a second at most without progress) and is empty when there is
-    // no text.
-    std::string Text();
-    void SetText(const std::string& text);
-    // The same without copies: our own text is handed out as held, and text
-    // from another owner is refused (null) as soon as it passes `limit`
-    // bytes or cannot be held.
-    std::shared_ptr<const std::string> SharedText(size_t limit);
-    void SetText(std::shared_ptr<const std::string> text);
+    Backend::ClipboardRead Read(size_t limit, const std::atomic<bool>& cancel, bigtime_t deadline) override;
+    void Write(std::shared_ptr<const std::string> text) override;
 
     struct Impl;  // Wayland state; in the .cpp, which alone sees the Wayland headers
 

@@ -122,7 +122,7 @@ std::unique_ptr<WaylandFramebuffers> WaylandFramebuffers::Open(wl_display* displ
     return std::unique_ptr<WaylandFramebuffers>(new WaylandFramebuffers(std::move(impl)));
 }
 
-WaylandFramebuffers::WaylandFramebuffers(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+WaylandFramebuffers::WaylandFramebuffers(std::unique_ptr<Impl> state) : impl(std::move(state)) {}
 
 WaylandFramebuffers::~WaylandFramebuffers() { impl->Destroy(); }
 

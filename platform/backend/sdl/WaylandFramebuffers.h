@@ -36,7 +36,7 @@ public:
     struct Impl;  // Wayland state; in the .cpp, which alone sees the Wayland headers
 
 private:
-    explicit WaylandFramebuffers(std::unique_ptr<Impl> impl);
+    explicit WaylandFramebuffers(std::unique_ptr<Impl> state);
     std::unique_ptr<Impl> impl;
 };
 

@@ -173,7 +173,7 @@ std::unique_ptr<WaylandSeat> WaylandSeat::Open(wl_display* display) {
     return std::unique_ptr<WaylandSeat>(new WaylandSeat(std::move(impl)));
 }
 
-WaylandSeat::WaylandSeat(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+WaylandSeat::WaylandSeat(std::unique_ptr<Impl> state) : impl(std::move(state)) {}
 
 WaylandSeat::~WaylandSeat() { impl->Destroy(); }
 

@@ -42,7 +42,7 @@ public:
     struct Impl;  // Wayland state; in the .cpp, which alone sees the Wayland headers
 
 private:
-    explicit WaylandSeat(std::unique_ptr<Impl> impl);
+    explicit WaylandSeat(std::unique_ptr<Impl> state);
     std::unique_ptr<Impl> impl;
 };
 

@@ -14,9 +14,12 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <Errors.h>
+#include <OS.h>
 #include <Utf8.h>
 
 #include "X11ErrorHandler.h"
@@ -29,6 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 // How long a reader waits for the owner without any progress.
 constexpr auto kAnswerTimeout = std::chrono::milliseconds(1000);
+// How often a waiting reader looks whether it was given up.
+constexpr auto kCancelPoll = std::chrono::milliseconds(20);
 // How long an incremental transfer to a reader may stall before it is dropped.
 constexpr auto kTransferTimeout = std::chrono::seconds(10);
 
@@ -60,8 +65,12 @@ struct X11Clipboard::Impl {
     Window window = 0;
     Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, textPlain = 0, textPlainUtf8 = 0, incr = 0;
     Atom manager = 0, saveTargets = 0;  // the desktop's clipboard manager and its request
-    Atom property = 0;                  // where readers' answers land on our window
-    size_t chunk = 0;                   // largest piece put into one property
+    // Where answers land on our window: a fresh one of these for each ask,
+    // so that a late answer to a read given up is not taken for the next.
+    Atom properties[4] = {};
+    unsigned turn = 0;
+    Atom property = 0;  // the current ask's
+    size_t chunk = 0;   // largest piece put into one property
     int wake[2] = {-1, -1};
     std::thread thread;
 
@@ -131,7 +140,9 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open() {
     impl->incr = XInternAtom(display, "INCR", False);
     impl->manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
     impl->saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
-    impl->property = XInternAtom(display, "TW_CLIPBOARD", False);
+    for (int i = 0; i < 4; i++)
+        impl->properties[i] = XInternAtom(display, ("TW_CLIPBOARD" + std::to_string(i)).c_str(), False);
+    impl->property = impl->properties[0];
     // A quarter of the largest request leaves room for the request's header.
     long maxRequest = XExtendedMaxRequestSize(display);
     if (maxRequest == 0) maxRequest = XMaxRequestSize(display);
@@ -211,7 +222,8 @@ void X11Clipboard::Impl::Handle(const XEvent& event) {
             changed.notify_all();
             break;
         }
-        if (readState != Waiting) break;
+        if (readState != Waiting || event.xselection.target != readTarget) break;
+        if (event.xselection.property != 0 && event.xselection.property != property) break;  // a late answer
         if (event.xselection.property == 0) {
             readState = Failed;
             changed.notify_all();
@@ -350,21 +362,25 @@ void X11Clipboard::Impl::Receive(bool incremental) {
     changed.notify_all();
 }
 
-std::string X11Clipboard::Text() {
-    std::shared_ptr<const std::string> text = SharedText(std::numeric_limits<size_t>::max());
-    return text ? *text : std::string();
-}
-
-std::shared_ptr<const std::string> X11Clipboard::SharedText(size_t limit) {
+Backend::ClipboardRead X11Clipboard::Read(size_t limit, const std::atomic<bool>& cancel, bigtime_t deadline) {
     std::lock_guard reading(impl->readLock);
     std::unique_lock guard(impl->lock);
     Impl& s = *impl;
     // Round trips here may queue events the loop has not seen: wake it.
     const Window owner = XGetSelectionOwner(s.display, s.clipboard);
     s.Wake();
-    if (owner == s.window && s.own) return s.own->size() <= limit ? s.own : nullptr;
+    if (owner == s.window && s.own) {
+        if (s.own->size() > limit) return {nullptr, B_NOT_ALLOWED};
+        return {s.own->empty() ? nullptr : s.own, B_OK};
+    }
     if (owner == 0) return {};
 
+    // Gives the read up: the owner's later pieces find no read waiting.
+    auto end = [&](status_t status) {
+        s.readState = Impl::Idle;
+        std::string().swap(s.readText);
+        return Backend::ClipboardRead{nullptr, status};
+    };
     for (Atom target : {s.utf8, Atom(XA_STRING)}) {
         s.readText.clear();
         s.readLimit = limit;
@@ -372,34 +388,35 @@ std::shared_ptr<const std::string> X11Clipboard::SharedText(size_t limit) {
         s.readTarget = target;
         s.readState = Impl::Waiting;
         s.readProgress = Clock::now();
+        s.property = s.properties[s.turn++ % std::size(s.properties)];
         XDeleteProperty(s.display, s.window, s.property);
         XConvertSelection(s.display, s.clipboard, target, s.property, s.window, CurrentTime);
         XFlush(s.display);
         s.Wake();
         while (s.readState == Impl::Waiting || s.readState == Impl::Incremental) {
-            if (s.changed.wait_until(guard, s.readProgress + kAnswerTimeout) == std::cv_status::timeout &&
-                Clock::now() >= s.readProgress + kAnswerTimeout) {
-                s.readState = Impl::Idle;
-                return {};  // the owner is silent: give up, leave its selection alone
-            }
+            // Woken by each piece; the reader's own limits are looked at in between.
+            s.changed.wait_for(guard, kCancelPoll);
+            if (cancel) return end(B_CANCELED);
+            if (system_time() >= deadline || Clock::now() >= s.readProgress + kAnswerTimeout)
+                return end(B_TIMED_OUT);  // too slow or silent: give up, leave its selection alone
         }
         const bool ok = s.readState == Impl::Done;
         s.readState = Impl::Idle;
-        if (s.readRefused) return {};
-        if (ok) {
-            try {
-                return std::make_shared<const std::string>(std::move(s.readText));
-            } catch (const std::bad_alloc&) {
-                return {};
-            }
+        if (s.readRefused) return end(B_NOT_ALLOWED);
+        if (!ok) continue;
+        if (target == s.utf8 && !is_utf8_text(s.readText)) return end(B_BAD_DATA);
+        if (s.readText.empty()) return {};
+        try {
+            return {std::make_shared<const std::string>(std::move(s.readText)), B_OK};
+        } catch (const std::bad_alloc&) {
+            return end(B_NOT_ALLOWED);
         }
     }
     return {};
 }
 
-void X11Clipboard::SetText(const std::string& text) { SetText(std::make_shared<const std::string>(text)); }
-
-void X11Clipboard::SetText(std::shared_ptr<const std::string> text) {
+void X11Clipboard::Write(std::shared_ptr<const std::string> text) {
+    if (!text) text = std::make_shared<const std::string>();
     {
         std::lock_guard guard(impl->lock);
         impl->own = std::move(text);

@@ -3,32 +3,27 @@
 // is slow, take the clipboard over when it never answers, and end the
 // process with an X error for text larger than one X request; this one
 // transfers large text incrementally (INCR) both ways, waits for a silent
-// owner only on the asking thread, and never takes the clipboard unasked.
+// owner only on the asking thread (which may give up at any time), and never
+// takes the clipboard unasked.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "SystemClipboard.h"
+
 namespace platform::sdl {
 
-class X11Clipboard {
+class X11Clipboard final : public SystemClipboard {
 public:
     // Null when no X display can be opened (the caller falls back to SDL).
     // Call on the main thread after SDL's video is up: it installs the
     // process's X error handler (X11ErrorHandler) if that is not done yet.
     static std::unique_ptr<X11Clipboard> Open();
-    ~X11Clipboard();
+    ~X11Clipboard() override;
 
-    // Both may be called from any thread. Text waits for the owner's answer
-    // (about a second at most without progress) and is empty when there is
-    // no text.
-    std::string Text();
-    void SetText(const std::string& text);
-    // The same without copies: our own text is handed out as held, and text
-    // from another owner is refused (null) as soon as it passes `limit`
-    // bytes or cannot be held, instead of being buffered whole.
-    std::shared_ptr<const std::string> SharedText(size_t limit);
-    void SetText(std::shared_ptr<const std::string> text);
+    Backend::ClipboardRead Read(size_t limit, const std::atomic<bool>& cancel, bigtime_t deadline) override;
+    void Write(std::shared_ptr<const std::string> text) override;
 
     struct Impl;  // X11 state; in the .cpp, which alone sees the X headers
 
