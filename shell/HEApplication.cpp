@@ -124,6 +124,12 @@ void HEApplication::MessageReceived(BMessage* message) {
     case kWindowActivated: {
         void* who = nullptr;
         if (message->FindPointer("who", &who) == B_OK) WindowBecameActive(static_cast<HEWindow*>(who));
+        int32 digits = 8;
+        if (message->FindInt32("offsetDigits", &digits) == B_OK) {
+            BMessage offsetDigits(kPanelOffsetDigits);
+            offsetDigits.AddInt32("digits", digits);
+            gotoPanel->PostMessage(&offsetDigits);
+        }
         break;
     }
     case kWindowClosed: {

@@ -16,9 +16,8 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "DocumentFile.h"
+#include "DocumentOpen.h"
 #include "Document.h"
-#include "HEData.h"
-#include "HEDataStore.h"
 #include "HEMenuBar.h"
 #include "Journal.h"
 #include "LongTask.h"
@@ -57,18 +56,11 @@ HEWindow::HEWindow(const entry_ref* ref)
     // Read whole, checked: a window opens only for a file it can hold. The
     // bytes go straight into the document's working block, so opening needs
     // the document and its snapshot and nothing beside them.
-    HEData::Block block;
-    int32 length = 0;
-    initStatus = DocumentFile::ReadInto(
-        *ref,
-        [&](size_t size) {
-            block = HEData::NewBlock(int32(size));
-            return block.get();
-        },
-        &length, &onDisk);
+    std::unique_ptr<Store> store;
+    initStatus = DocumentOpen::Open(*ref, &store, &onDisk);
     if (initStatus != B_OK) return;
     try {
-        document = new Document(std::make_unique<HEDataStore>(std::make_unique<HEData>(std::move(block), length)));
+        document = new Document(std::move(store));
     } catch (const std::bad_alloc&) {
         initStatus = B_NO_MEMORY;
         return;

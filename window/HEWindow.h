@@ -103,6 +103,7 @@ private:
     void SaveRequested(BMessage* message, bool thenClose);
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
     bool AskOverwrite(const char* leaf);
+    void RebaseAfterInPlaceSave(const entry_ref& file);
     void WorkEnded();
 
     // What the window does once its long work has ended: a close or a quit
