@@ -37,6 +37,7 @@ enum : uint32 {
     kSpacing32 = 'sp32',
     kUtf8Correction = 'utfm',
     kJournalFailed = 'jrnf',  // "reason" string: the recovery journal could not be written
+    kReadDocument = 'lwrd',   // the window shows: read its file on the worker
     kQuitAfterWork = 'lwqa',  // a quit waited for the window's long work: ask the application again
 
     // Handled by a data pane.

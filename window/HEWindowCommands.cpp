@@ -101,6 +101,9 @@ void HEWindow::MessageReceived(BMessage* message) {
     case kJournalFailed:
         JournalFailed(message);
         break;
+    case kReadDocument:
+        ReadOnWorker();
+        break;
     case kQuitAfterWork:
         be_app->PostMessage(B_QUIT_REQUESTED);
         break;
