@@ -111,28 +111,42 @@ void BM_ReplaceAll(benchmark::State& state, int32_t size, const char* find, cons
     state.SetBytesProcessed(state.iterations() * int64_t(size));
 }
 
-// A Replace All whose result would pass the length limit: 150 MiB of zeros,
-// each zero to become 16 bytes (2.4 GiB). It must be refused at once, the
-// document untouched, in about the time of one pass over it.
+// A Replace All whose result passes the old 2 GiB bound: 150 MiB of zeros,
+// each zero to become 16 bytes (2.4 GiB). Done, the result one block of its
+// own, against one memcpy of the result.
 void BM_ReplaceAllRefused(benchmark::State& state) {
     constexpr int32_t kSize = 150 << 20;
+    constexpr int64_t kResult = int64_t(kSize) * 16;
     std::vector<unsigned char> zeros(size_t(kSize), 0);
-    Pane rig(zeros.data(), kSize);
     BMessage message;
     message.AddString("find", "00");
     message.AddString("replace", "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F");
     message.AddBool("stringmode", false);
     double best = 1e9;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<Pane>(zeros.data(), kSize);
+        state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
-        rig.pane->ReplaceAll(&message);
+        rig->pane->ReplaceAll(&message);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-        if (rig.doc->Length() != kSize || rig.pane->IsModified())
-            state.SkipWithError("the refused Replace All changed the document");
+        state.PauseTiming();
+        if (rig->doc->Length() != kResult) state.SkipWithError("Replace All past 2 GiB left the wrong length");
+        rig.reset();
+        state.ResumeTiming();
     }
-    state.counters["x_memcpy"] = best / MemcpySeconds(kSize);
+    std::vector<unsigned char> target(static_cast<size_t>(kResult));
+    auto t0 = std::chrono::steady_clock::now();
+    memset(target.data(), 1, target.size());
+    double fill = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    t0 = std::chrono::steady_clock::now();
+    memcpy(target.data(), target.data() + kResult / 2, size_t(kResult / 2));
+    memcpy(target.data() + kResult / 2, target.data(), size_t(kResult / 2));
+    double copy = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    (void)fill;
+    state.counters["x_memcpy"] = best / copy;
     state.counters["replace_ms"] = best * 1e3;
-    state.counters["memcpy_ms"] = MemcpySeconds(kSize) * 1e3;
+    state.counters["memcpy_ms"] = copy * 1e3;
     state.counters["size"] = kSize;
 }
 BENCHMARK(BM_ReplaceAllRefused)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -176,8 +190,9 @@ void bench::AddReplaceAllFigures(const Results& results, std::vector<Figure>* fi
             char value[32], baseline[64];
             snprintf(value, sizeof value, "%.2f ms", c.at("replace_ms"));
             snprintf(baseline, sizeof baseline, "%.2f ms memcpy", c.at("memcpy_ms"));
-            figures->emplace_back(int64_t(c.at("size")), "Replace All refused past the limit", value, baseline,
-                                  c.at("x_memcpy"), "<= 2 x memcpy", c.at("x_memcpy") <= 2.0);
+            figures->emplace_back(int64_t(c.at("size")), "Replace All to 2.4 GiB, past the old limit", value,
+                                  std::string(baseline) + " of the result", c.at("x_memcpy"), "<= 5 x memcpy",
+                                  c.at("x_memcpy") <= 5.0);
             continue;
         }
         if (name.rfind("BM_ReplaceAll/", 0) != 0) continue;

@@ -16,7 +16,7 @@ enum : uint32 {
     kReplaceFind = 'rpfn',      // forwarded as kPanelReplaceFind
     kEnableReplace = 'fier',    // from a data pane; forwarded unchanged to the Find panel
     kDisableReplace = 'fidr',   // likewise
-    kWindowActivated = 'imac',  // "who": HEWindow pointer
+    kWindowActivated = 'imac',  // "who": HEWindow pointer, "offsetDigits" int32: 8, or 16 past 4 GiB
     kWindowClosed = 'clos',     // "which": HEWindow pointer
     kAboutClosed = 'AWqt',      // the About window went away
 
@@ -25,7 +25,8 @@ enum : uint32 {
     kCmdReplace = 'cmdr',      // "replace" string, "stringmode" bool
     kCmdReplaceFind = 'cmdb',  // "find", "stringmode", "wrap", "replace"
     kCmdReplaceAll = 'cmda',   // "find", "stringmode", "replace"
-    kCmdGoto = 'cmdg',         // "offset" int32
+    kCmdGoto = 'cmdg',         // "offset" int64 (int32 taken too)
+    kLayoutChanged = 'rlay',   // from its data pane: the offsets need another width
     kSave = 'save',
     kSaveAs = 'svas',
     kSaveThenQuit = 'svqt',  // "directory" entry_ref, "name" string
@@ -35,6 +36,7 @@ enum : uint32 {
     kSpacing32 = 'sp32',
     kUtf8Correction = 'utfm',
     kJournalFailed = 'jrnf',  // "reason" string: the recovery journal could not be written
+    kReadDocument = 'lwrd',   // the window shows: read its file on the worker
     kQuitAfterWork = 'lwqa',  // a quit waited for the window's long work: ask the application again
 
     // Handled by a data pane.
@@ -64,6 +66,7 @@ enum : uint32 {
 
     // Handled by the Go To panel.
     kPanelGo = 'gtiv',
+    kPanelOffsetDigits = 'gtdg',  // "digits" int32: the hex digits an offset may have (8 or 16)
 
     // Handled by the About window.
     kAboutScrollStep = 'AWup',

@@ -9,55 +9,15 @@
 #include "HEData.h"
 #include "HEDataStore.h"
 #include "HexText.h"
+#include "PieceStore.h"
+#include "StoreScan.h"
+
+using StoreScan::Walk;
 
 namespace {
 
-// Bytes read at a time where a store does not hold them in memory.
-constexpr int64_t kChunk = int64_t(1) << 20;
 // Bytes CountBytes looks at between two checks of its limit.
 constexpr int64_t kCountStep = int64_t(1) << 20;
-
-// Walks the bytes of [pos, end) run by run: in place where the store holds
-// them in memory, else read into a buffer of its own, `overlap` bytes of
-// the next run kept after each piece (so that a pattern of overlap + 1
-// bytes starting in it lies whole in what `visit` sees). visit(p, count,
-// at, whole) gets count bytes at document position `at`, of which the
-// first `whole` are starts to look at; returns false to stop. False when a
-// read fails.
-template <typename Visit>
-bool Walk(const Store& store, int64_t pos, int64_t end, int64_t overlap, Visit visit) {
-    std::vector<unsigned char> buffer;
-    int64_t length = store.Length();
-    while (pos < end) {
-        int64_t want = end - pos;
-        int64_t run = 0;
-        if (const unsigned char* p = store.Run(pos, &run)) {
-            int64_t starts = run - overlap < want ? run - overlap : want;
-            // A run to the document's end holds every match that can start in it.
-            if (run >= length - pos) starts = want;
-            if (starts >= 1) {
-                int64_t count = starts + overlap < length - pos ? starts + overlap : length - pos;
-                if (!visit(p, count, pos, starts)) return true;
-                pos += starts;
-                continue;
-            }
-        }
-        // Not in memory, or a run too short to hold a whole match: read.
-        int64_t starts = want < kChunk ? want : kChunk;
-        int64_t count = starts + overlap < length - pos ? starts + overlap : length - pos;
-        if (int64_t(buffer.size()) < count) {
-            try {
-                buffer.resize(size_t(count));
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
-        }
-        if (store.Read(pos, count, buffer.data()) != 0) return false;
-        if (!visit(buffer.data(), count, pos, starts)) return true;
-        pos += starts;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -86,6 +46,20 @@ const unsigned char* Document::Contiguous(int64_t* count) const {
     int64_t run = 0;
     const unsigned char* p = store->Run(0, &run);
     return run == *count ? p : nullptr;
+}
+
+int64_t Document::MaxLength() const { return PieceStore::kMaxLength; }
+
+bool Document::MoveToPieces() {
+    std::unique_ptr<Store> pieces = store->MoveToPieces();
+    if (!pieces) return false;
+    store = std::move(pieces);
+    return true;
+}
+
+bool Document::MakeReach(int64_t more) {
+    if (more <= store->MaxLength() - Length()) return true;
+    return MoveToPieces() && more <= store->MaxLength() - Length();
 }
 
 bool Document::HasRoomFor(int64_t removed, int64_t inserted) const {
@@ -158,7 +132,7 @@ int Document::GetBytesString(int64_t pos, int64_t count, unsigned char* out) con
 }
 
 int Document::Insert(int64_t pos, const unsigned char* bytes, int64_t count) {
-    if (count < 0 || !HasRoomFor(0, count)) return -1;
+    if (count < 0 || !HasRoomFor(0, count) || !MakeReach(count)) return -1;
     int status = store->Insert(pos, bytes, count);
     if (status == 0 && count > 0 && observer != nullptr) observer->Inserted(pos, bytes, count);
     return status;
@@ -184,7 +158,7 @@ void Document::TellInserted(int64_t pos, int64_t count) {
         int64_t n = 0;
         const unsigned char* run = store->Run(pos + done, &n);
         if (run == nullptr) {
-            n = std::min(kChunk, count - done);
+            n = std::min(StoreScan::kChunk, count - done);
             chunk.resize(size_t(n));
             if (store->Read(pos + done, n, chunk.data()) != 0) return;
             run = chunk.data();
@@ -196,20 +170,40 @@ void Document::TellInserted(int64_t pos, int64_t count) {
 }
 
 int Document::Reserve(int64_t count) {
-    if (count < 0 || !HasRoomFor(0, count)) return -1;
+    if (count < 0 || !HasRoomFor(0, count) || !MakeReach(count)) return -1;
     return store->Reserve(count);
 }
 
+// The bytes a text can give are at most half its characters, rounded up.
 int64_t Document::InsertHexString(int64_t pos, const char* text, size_t size) {
+    if (size / 2 + 1 > size_t(MaxLength()) || !MakeReach(int64_t(size / 2 + 1))) return 0;
     int64_t n = store->InsertHex(pos, text, size);
     TellInserted(pos, n);
     return n;
 }
 
 int64_t Document::InsertHexString(int64_t pos, const char* text) {
+    size_t size = strlen(text);
+    if (!MakeReach(int64_t(size / 2 + 1))) return 0;
     int64_t n = store->InsertHex(pos, text);
     TellInserted(pos, n);
     return n;
+}
+
+int Document::PrepareReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count) {
+    if (ScanReplaceAll(r, limit, count, nullptr) != 0) return -1;
+    return MakeRoomForReplaceAll(r, limit, count);
+}
+
+// A growing result that the store cannot hold moves to a piece store first,
+// which then finds the occurrences again for itself.
+int Document::MakeRoomForReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count) {
+    int64_t growth = int64_t(r.m) - r.n;
+    if (growth > 0 && *count > 0 && *count > (store->MaxLength() - Length()) / growth) {
+        if (!MoveToPieces()) return -1;
+        return store->PrepareReplaceAll(r, limit, count);
+    }
+    return store->MakeRoomForReplaceAll(r, limit, count);
 }
 
 int Document::Replace(std::unique_ptr<Store> replacement) {
@@ -226,31 +220,7 @@ int Document::FindBytes(int64_t start, const unsigned char* pattern, int32_t n, 
     if (n <= 0 || n > length) return -1;
     if (start < 0) start = 0;
     int64_t last = length - n;  // highest position a match can start at
-    // Lowest match starting in [from, to]: memchr finds each candidate first
-    // byte, memcmp checks the rest, so the scan runs at memory speed when
-    // the first byte is rare.
-    auto scan = [&](int64_t from, int64_t to) -> int64_t {
-        int64_t found = -1;
-        const unsigned char first = pattern[0];
-        Walk(*store, from, to + 1, n - 1, [&](const unsigned char* base, int64_t, int64_t at, int64_t starts) {
-            const unsigned char* p = base;
-            const unsigned char* end = base + starts;
-            while (p < end) {
-                p = static_cast<const unsigned char*>(memchr(p, first, size_t(end - p)));
-                if (!p) return true;
-                // The second byte inline: with a frequent first byte most
-                // candidates fail there, and a call per candidate would
-                // dominate.
-                if (n == 1 || (p[1] == pattern[1] && memcmp(p + 2, pattern + 2, size_t(n - 2)) == 0)) {
-                    found = at + (p - base);
-                    return false;
-                }
-                p++;
-            }
-            return true;
-        });
-        return found;
-    };
+    auto scan = [&](int64_t from, int64_t to) { return StoreScan::Find(*store, from, to, pattern, n); };
     int64_t at = start <= last ? scan(start, last) : -1;
     if (at < 0 && wrap && start > 0) at = scan(0, start - 1 < last ? start - 1 : last);
     if (at < 0) return -1;

@@ -45,7 +45,7 @@ public:
 
     int64_t Length() const { return store->Length(); }
     // The longest document edits may make; longer results are refused.
-    int64_t MaxLength() const { return store->MaxLength(); }
+    int64_t MaxLength() const;
     // Whether a document of `removed` bytes fewer and `inserted` bytes more
     // stays within MaxLength.
     bool HasRoomFor(int64_t removed, int64_t inserted) const;
@@ -104,18 +104,15 @@ public:
     int64_t CountBytes(const unsigned char* pattern, int32_t n, int64_t limit) const;
 
     // Replace All's pass (see Store::Replacement).
-    int PrepareReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count) {
-        return store->PrepareReplaceAll(r, limit, count);
-    }
+    int PrepareReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count);
     // The same in two steps (see Store::ScanReplaceAll): the scan may run on
-    // another thread while the window's makes no edit.
+    // another thread while the window's makes no edit; making room may move
+    // the document to pieces first (then it scans again).
     int ScanReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count,
                        const std::function<bool(int64_t)>& progress) {
         return store->ScanReplaceAll(r, limit, count, progress);
     }
-    int MakeRoomForReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count) {
-        return store->MakeRoomForReplaceAll(r, limit, count);
-    }
+    int MakeRoomForReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count);
     void ReplaceAllButLast(const Store::Replacement& r, int64_t count, const std::function<void(int64_t)>& each) {
         store->ReplaceAllButLast(r, count, each);
         if (observer != nullptr) observer->ReplacedAllButLast(r, count);
@@ -129,7 +126,15 @@ public:
 
     const Store& Bytes() const { return *store; }
 
+    // Moves the bytes and the checkpoint to a piece store (nothing is
+    // copied), as an edit that would take the document past its store's
+    // reach does first. False when that cannot be done.
+    bool MoveToPieces();
+
 private:
+    // Whether the store can take `more` bytes, moving to a piece store
+    // first when that is what it takes.
+    bool MakeReach(int64_t more);
     // Tells the observer of the `count` bytes just inserted at `pos`.
     void TellInserted(int64_t pos, int64_t count);
 

@@ -88,6 +88,18 @@ HEData::~HEData() {
     free(data);
 }
 
+HEData::Handover HEData::Release() {
+    Handover handover{data, length, unchanged, backupLength, {}};
+    for (const Piece& piece : saved)
+        handover.saved.push_back(SavedRun{piece.start, piece.count, piece.bytes});
+    saved.clear();
+    data = static_cast<unsigned char*>(malloc(kGrowthStep));
+    length = 0;
+    spare = data ? kGrowthStep : 0;
+    MakeBackup();
+    return handover;
+}
+
 void HEData::DropSaved() {
     for (const Piece& piece : saved)
         free(piece.bytes);

@@ -119,6 +119,26 @@ public:
     // stops the scan there.
     int64_t CountBytes(const unsigned char* pattern, int32_t n, int64_t limit) const;
 
+    // Hands the working block and the snapshot's saved pieces over to a
+    // store that takes the document over, moving no byte; this document is
+    // left empty. The snapshot is block[0, unchanged) followed by the saved
+    // pieces, which hold its bytes [unchanged, backupLength). The caller
+    // frees the block and the pieces' bytes (free).
+    struct SavedRun {
+        int32_t start;
+        int32_t count;
+        unsigned char* bytes;
+    };
+    struct Handover {
+        unsigned char* block;
+        int32_t length;
+        int32_t unchanged;
+        int32_t backupLength;
+        std::vector<SavedRun> saved;
+    };
+    Handover Release();
+    size_t SavedRuns() const { return saved.size(); }
+
     // Test seam: when set, asked before each allocation in proportion to the
     // document (working block, saved snapshot bytes); returning true makes
     // that allocation fail as if memory were exhausted.

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "PieceStore.h"
 
 struct HEDataStore::Occurrences {
     struct Free {
@@ -42,6 +45,14 @@ struct HEDataStore::Occurrences {
 HEDataStore::HEDataStore(std::unique_ptr<HEData> d) : data(std::move(d)) {}
 
 HEDataStore::~HEDataStore() = default;
+
+std::unique_ptr<Store> HEDataStore::MoveToPieces() {
+    try {
+        return std::make_unique<PieceStore>(*data);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 int HEDataStore::Read(int64_t pos, int64_t count, unsigned char* out) const {
     if (!Within(pos, count, data->length)) return -1;
@@ -108,7 +119,6 @@ int HEDataStore::ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* co
         // little even when every byte is an occurrence.
         *count = data->CountBytes(r.find, n, limit);
         if (*count == 0) return 0;
-        if (int64_t(length) + *count * growth > HEData::kMaxLength) return -1;
         if (growth <= 0) return progress && !progress(length) ? -1 : 0;
     }
     // A growing result writes back to front: the positions are kept, found
@@ -127,7 +137,6 @@ int HEDataStore::ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* co
         }
     }
     if (*count == 0) return 0;
-    if (int64_t(length) + *count * growth > HEData::kMaxLength) return -1;
     occurrences = std::move(kept);
     return 0;
 }
@@ -135,6 +144,8 @@ int HEDataStore::ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* co
 int HEDataStore::MakeRoomForReplaceAll(const Replacement& r, int64_t, int64_t* count) {
     int64_t growth = int64_t(r.m) - r.n;
     if (*count == 0 || growth == 0) return 0;
+    // A result past the block's reach is the document's to move to pieces.
+    if (growth > 0 && int64_t(data->length) + *count * growth > HEData::kMaxLength) return -1;
     if (growth < 0) return data->SaveFrom(int32_t(data->length + (*count - 1) * growth));
     // Capacity only: the pass and the last replacement then need no memory.
     return data->Reserve(int32_t(*count * growth));

@@ -24,6 +24,7 @@ public:
     int64_t InsertHex(int64_t pos, const char* text, size_t size) override;
     void Checkpoint() override { data->MakeBackup(); }
     void Rewind() override { data->Rewind(); }
+    std::unique_ptr<Store> MoveToPieces() override;
     int PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) override;
     int ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* count,
                        const std::function<bool(int64_t)>& progress) override;

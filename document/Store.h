@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Where a document's bytes live: one implementation keeps them in one block
 // of memory (HEDataStore), another as pieces of the file and of what was
@@ -61,6 +62,11 @@ public:
         const unsigned char* with;
         int32_t m;
     };
+    // This store's bytes and checkpoint handed to a piece store, for a
+    // document about to grow past MaxLength; null when this is one already
+    // or memory runs out (then this store is unchanged).
+    virtual std::unique_ptr<Store> MoveToPieces() { return nullptr; }
+
     virtual int PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) = 0;
     virtual void ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) = 0;
     // Prepare in two steps, for a caller that scans on another thread:

@@ -19,4 +19,10 @@ public:
     // -1). Text without a hexadecimal digit (possible only by pasting) is -1,
     // which the document refuses.
     static int32 ParseOffset(const char* text);
+    // The same with up to `digits` digits: 8 as above; 16 as an unsigned
+    // 64-bit value, negated for "-", taken as signed.
+    static int64 ParseOffset(const char* text, int32 digits);
+
+private:
+    int32 digits = 8;  // the hex digits the target's offsets need
 };

@@ -11,6 +11,7 @@
 
 #include "CommandCodes.h"
 #include "OffsetPane.h"
+#include "StatusPane.h"
 #include "ScrollGeometry.h"
 #include "SyncScrollBar.h"
 #include "TextPane.h"
@@ -244,6 +245,11 @@ void DataPane::WindowActivated(bool active) {
 // --- Scrolling -----------------------------------------------------------------
 
 void DataPane::SetScrollBarParam() {
+    // Offsets past 4 GiB need more digits: the offset column widens, the
+    // status line follows, and the window lays its panes out again.
+    if (offsetPane != nullptr && offsetPane->FitLength(document->Length()) && Window() != nullptr)
+        Window()->PostMessage(kLayoutChanged);
+    if (statusPane != nullptr && offsetPane != nullptr) statusPane->SetDigits(offsetPane->Digits());
     if (scrollBar == nullptr) return;
     ScrollGeometry geometry(metrics->lineHeight, Bounds());
     ScrollGeometry::Range range = geometry.RangeFor(document->Length());

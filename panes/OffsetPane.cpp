@@ -1,6 +1,7 @@
 #include "OffsetPane.h"
 
 #include <cstdio>
+#include <string>
 
 #include <Document.h>
 
@@ -8,6 +9,26 @@ OffsetPane::OffsetPane(Document* doc, Metrics* m, int32 height)
     : BView(BRect(0, 0, 100, 100), "offsetpane", B_FOLLOW_TOP_BOTTOM, B_WILL_DRAW), metrics(m), document(doc) {
     SetFont(metrics->hexFont, B_FONT_ALL);
     ResizeTo(int32(StringWidth("FFFFFFFF:")) + 1, height - 1);
+    FitLength(document->Length());
+}
+
+int32 OffsetPane::DigitsFor(int64 length) {
+    uint64 last = uint64(length / kBytesPerLine * kBytesPerLine);
+    int32 n = 8;
+    while (n < 16 && (last >> (4 * n)) != 0)
+        n++;
+    return n;
+}
+
+bool OffsetPane::FitLength(int64 length) {
+    int32 wanted = DigitsFor(length);
+    if (wanted == digits) return false;
+    digits = wanted;
+    std::string widest(size_t(digits), 'F');
+    widest += ':';
+    ResizeTo(int32(StringWidth(widest.c_str())) + 1, Bounds().IntegerHeight());
+    Invalidate();
+    return true;
 }
 
 OffsetPane::~OffsetPane() = default;
@@ -28,7 +49,7 @@ void OffsetPane::Draw(BRect updateRect) {
     int64 last = LineAt(updateRect.bottom);
     char label[24];
     for (int64 line = first; line <= last; line++) {
-        snprintf(label, sizeof label, "%08llX:", (unsigned long long)(line * kBytesPerLine));
+        snprintf(label, sizeof label, "%0*llX:", int(digits), (unsigned long long)(line * kBytesPerLine));
         MovePenTo(2, double(line * metrics->lineHeight + metrics->ascent));
         DrawString(label);
     }

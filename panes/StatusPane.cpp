@@ -31,19 +31,26 @@ void StatusPane::SetSelectionRange(int64 newStart, int64 newEnd) {
     Invalidate();
 }
 
+void StatusPane::SetDigits(int32 count) {
+    if (count == digits) return;
+    digits = count;
+    Invalidate();
+}
+
 void StatusPane::FormatText() {
     using U = unsigned long long;
+    int d = int(digits);
     int64 n = end - start;
     if (!hasSelection)
         snprintf(statusText, sizeof statusText, "Selection: None");
     else if (n == 1)
-        snprintf(statusText, sizeof statusText, "Selection: 1 byte at %08llX", U(start));
+        snprintf(statusText, sizeof statusText, "Selection: 1 byte at %0*llX", d, U(start));
     else if (n < 10)
-        snprintf(statusText, sizeof statusText, "Selection: %lld bytes from %08llX to %08llX", (long long)n, U(start),
-                 U(end - 1));
+        snprintf(statusText, sizeof statusText, "Selection: %lld bytes from %0*llX to %0*llX", (long long)n, d,
+                 U(start), d, U(end - 1));
     else
-        snprintf(statusText, sizeof statusText, "Selection: %lld (0x%llX) bytes from %08llX to %08llX", (long long)n,
-                 U(n), U(start), U(end - 1));
+        snprintf(statusText, sizeof statusText, "Selection: %lld (0x%llX) bytes from %0*llX to %0*llX", (long long)n,
+                 U(n), d, U(start), d, U(end - 1));
 }
 
 void StatusPane::SetProgress(const std::string& text, double fraction) {

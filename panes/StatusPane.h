@@ -16,6 +16,9 @@ public:
 
     // start included, end excluded; equal values mean no selection.
     void SetSelectionRange(int64 start, int64 end);
+    // Hex digits of the offsets shown: those of the offset column (8, more
+    // past 4 GiB).
+    void SetDigits(int32 count);
 
     // While long work runs, the line tells what it is and how far it has
     // come (fraction 0 to 1, drawn as a bar; -1: no bar) instead of the
@@ -27,10 +30,11 @@ public:
     // The line as the next Draw formats it (tests read it without pixels).
     const char* Text();
 
-    char statusText[96];  // the longest line the formats give is 85 characters
-    int64 start;          // meaningful only while hasSelection
+    char statusText[128];  // the longest line the formats give is 99 characters
+    int64 start;           // meaningful only while hasSelection
     int64 end;
     bool hasSelection;
+    int32 digits = 8;
 
 private:
     void FormatText();

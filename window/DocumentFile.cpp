@@ -85,8 +85,7 @@ status_t Rename(const std::string& temp, const std::string& target, bool existed
 // renamed over it; the old file stays whole until the new one is. Sets
 // *inPlace, leaving nothing behind, when the temporary cannot be given what
 // the original has.
-status_t WriteReplacing(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
-                        bool* inPlace) {
+status_t WriteReplacing(const SaveTarget& target, const SaveSource& source, FileIdentity* written, bool* inPlace) {
     std::string directory = DirectoryOf(target.Path()), leaf = LeafOf(target.Path()), temp;
     // What earlier, killed saves into this folder left behind (a save in
     // place clears them as it makes its backup).
@@ -108,7 +107,11 @@ status_t WriteReplacing(const SaveTarget& target, const uint8* bytes, size_t len
     if (original != nullptr && (!FileAttributes::GiveOwner(fd, *original) || !FileAttributes::GiveFlags(from, fd) ||
                                 !FileAttributes::CopyExtended(from, fd)))
         *inPlace = true;
-    if (!*inPlace) status = FileIO::WriteAll(fd, bytes, length);
+    // Refused before a byte is written rather than filling the disk half way.
+    if (!*inPlace && !FileIO::HasRoom(fd, source.DataBytes())) status = B_DEVICE_FULL;
+    if (!*inPlace && status == B_OK) status = source.WriteTo(fd);
+    // Trailing holes count too.
+    if (!*inPlace && status == B_OK && ftruncate(fd, off_t(source.Length())) != 0) status = status_from_errno(errno);
     if (status == B_OK && !*inPlace) {
         if (original != nullptr)
             *inPlace = !FileAttributes::CopyCapabilities(from, fd) || !FileAttributes::GiveMode(fd, *original);
@@ -214,17 +217,17 @@ bool IsValidName(const char* name) {
 namespace {
 
 // One save into a locked target, by either way.
-status_t WriteTo(const SaveTarget& target, const uint8* bytes, int32 length, FileIdentity* written,
+status_t WriteTo(const SaveTarget& target, const SaveSource& source, FileIdentity* written,
                  std::vector<std::string>* notKept) {
-    if (length < 0) return B_BAD_VALUE;
+    if (source.Length() < 0) return B_BAD_VALUE;
     bool exists = target.Exists();
     bool inPlace = exists && MustRewriteInPlace(target.Path(), target.Status());
     if (!inPlace) {
-        status_t status = WriteReplacing(target, bytes, size_t(length), written, &inPlace);
+        status_t status = WriteReplacing(target, source, written, &inPlace);
         if (!inPlace) return status;
     }
     if (!exists) return B_PERMISSION_DENIED;  // a new file in a folder we may not write
-    return InPlaceSave::Write(target, bytes, size_t(length), written, notKept);
+    return InPlaceSave::Write(target, source, written, notKept);
 }
 
 }  // namespace
@@ -232,6 +235,12 @@ status_t WriteTo(const SaveTarget& target, const uint8* bytes, int32 length, Fil
 status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
               const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written,
               std::vector<std::string>* notKept) {
+    if (length < 0) return B_BAD_VALUE;
+    return Save(directory, name, SaveSource(bytes, length), expected, mayOverwrite, written, notKept);
+}
+
+status_t Save(const entry_ref& directory, const char* name, const SaveSource& source, const FileIdentity& expected,
+              const std::function<bool()>& mayOverwrite, FileIdentity* written, std::vector<std::string>* notKept) {
     FileIdentity accepted = expected;
     bool appeared = false;  // a file took the name while a new one was written
     for (int round = 0; round < 100; round++) {
@@ -248,7 +257,7 @@ status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, 
             appeared = false;
             continue;
         }
-        status = WriteTo(target, bytes, length, written, notKept);
+        status = WriteTo(target, source, written, notKept);
         if (status != B_FILE_EXISTS) return status;
         appeared = true;
     }
@@ -271,8 +280,6 @@ const char* ReadFailureReason(status_t status) {
         return "It is a folder, not a file.";
     case B_UNSUPPORTED_FILE:
         return "It is not a regular file (it is a device, a pipe or a socket).";
-    case B_FILE_TOO_LARGE:
-        return "It is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited.";
     case B_NO_MEMORY:
         return "There is not enough memory to hold it.";
     case B_IO_ERROR:

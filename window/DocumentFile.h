@@ -13,6 +13,7 @@
 #include <SupportDefs.h>
 
 #include "FileIdentity.h"
+#include "SaveSource.h"
 
 namespace DocumentFile {
 
@@ -64,6 +65,10 @@ bool IsValidName(const char* name);
 // file as written, and *notKept (if given) what the file had and has no
 // more, in words for the user ("its file capabilities"): what a rewrite in
 // place makes the kernel drop and we may not give back.
+status_t Save(const entry_ref& directory, const char* name, const SaveSource& source, const FileIdentity& expected,
+              const std::function<bool()>& mayOverwrite, FileIdentity* written,
+              std::vector<std::string>* notKept = nullptr);
+// The same for `length` bytes at `bytes`.
 status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
               const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written,
               std::vector<std::string>* notKept = nullptr);

@@ -1,9 +1,12 @@
 #include "FileIO.h"
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <Errors.h>
@@ -30,6 +33,13 @@ status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset) {
     return B_OK;
 }
 
+bool HasRoom(int fd, int64 bytes) {
+    if (bytes <= 0) return true;
+    struct statvfs vfs;
+    if (fstatvfs(fd, &vfs) != 0) return true;
+    return int64(vfs.f_bavail) * int64(vfs.f_frsize) >= bytes;
+}
+
 status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got) {
     *got = 0;
     while (*got < length) {
@@ -41,6 +51,7 @@ status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got) {
         }
         if (n == 0) break;
         *got += size_t(n);
+        if (WriteWatch* watch = WriteWatch::Current(); watch != nullptr && !watch->Read(size_t(n))) return B_CANCELED;
     }
     return B_OK;
 }
@@ -63,13 +74,43 @@ status_t ReadRest(int fd, size_t limit, std::vector<uint8>* rest) {
     }
 }
 
+// Data only: the holes of a sparse file are found (SEEK_DATA, SEEK_HOLE)
+// and left holes in the copy (punched where it held bytes), so that a copy
+// of a disk image of many GB costs what its data does.
 status_t Copy(int from, int to, off_t size) {
     size_t bufferSize = size < off_t(kChunk) ? size_t(size) : kChunk;
     if (bufferSize == 0) return B_OK;
     std::unique_ptr<uint8[]> buffer(new (std::nothrow) uint8[bufferSize]);
     if (!buffer) return B_NO_MEMORY;
+    off_t dataEnd = size;  // where the current run of data ends
     for (off_t at = 0; at < size;) {
-        size_t want = size - at < off_t(bufferSize) ? size_t(size - at) : bufferSize;
+        if (at >= dataEnd || at == 0) {
+            off_t data = lseek(from, at, SEEK_DATA);
+            if (data < 0 && errno != ENXIO) {
+                data = at;  // no hole lookup here: all data
+                dataEnd = size;
+            } else {
+                if (data < 0 || data > size) data = size;
+                off_t hole = data < size ? lseek(from, data, SEEK_HOLE) : size;
+                dataEnd = hole < 0 || hole > size ? size : hole;
+            }
+            if (data > at) {
+                // A hole: none in the copy either.
+                if (fallocate(to, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, data - at) != 0) {
+                    std::memset(buffer.get(), 0, bufferSize);
+                    for (off_t z = at; z < data;) {
+                        size_t n = data - z < off_t(bufferSize) ? size_t(data - z) : bufferSize;
+                        status_t status = WriteAll(to, buffer.get(), n, z);
+                        if (status != B_OK) return status;
+                        z += off_t(n);
+                    }
+                }
+                at = data;
+                continue;
+            }
+        }
+        off_t end = dataEnd < size ? dataEnd : size;
+        size_t want = end - at < off_t(bufferSize) ? size_t(end - at) : bufferSize;
         ssize_t got = pread(from, buffer.get(), want, at);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -80,6 +121,9 @@ status_t Copy(int from, int to, off_t size) {
         if (status != B_OK) return status;
         at += got;
     }
+    // A copy that ends in a hole still has the whole size.
+    struct stat st;
+    if (fstat(to, &st) == 0 && st.st_size < size && ftruncate(to, size) != 0) return status_from_errno(errno);
     return B_OK;
 }
 

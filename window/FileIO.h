@@ -31,6 +31,10 @@ status_t ReadRest(int fd, size_t limit, std::vector<uint8>* rest);
 // `from` ends early.
 status_t Copy(int from, int to, off_t size);
 
+// Whether the file system of `fd` has `bytes` free for an ordinary user
+// (statvfs); true when it cannot tell.
+bool HasRoom(int fd, int64 bytes);
+
 // Makes a rename or an unlink in the folder durable.
 status_t SyncDirectory(const std::string& directory);
 

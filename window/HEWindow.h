@@ -33,7 +33,10 @@ class HEWindow : public BWindow {
 public:
     // A window for an existing file. If the file cannot be read the window is
     // neither built nor shown: InitCheck says why, and the creator deletes it.
-    explicit HEWindow(const entry_ref* ref);
+    // With readOnWorker, a large file is read on the window's worker: the
+    // window shows at once, empty, with the reading's progress in its status
+    // line; Escape closes it, and so does a failed read, after its alert.
+    explicit HEWindow(const entry_ref* ref, bool readOnWorker = false);
     // An untitled window "Untitled <number>".
     explicit HEWindow(int32 number);
     ~HEWindow() override;
@@ -103,7 +106,10 @@ private:
     void SaveRequested(BMessage* message, bool thenClose);
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
     bool AskOverwrite(const char* leaf);
+    void RebaseAfterInPlaceSave(const entry_ref& file);
     void WorkEnded();
+    void ReadOnWorker();
+    void CloseUnopened();
 
     // What the window does once its long work has ended: a close or a quit
     // asked for meanwhile waits for it.

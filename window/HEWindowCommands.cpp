@@ -5,6 +5,7 @@
 #include <MenuItem.h>
 
 #include "CommandCodes.h"
+#include "Document.h"
 #include "DataPane.h"
 #include "HEMenuBar.h"
 #include "HEWindow.h"
@@ -50,6 +51,11 @@ void HEWindow::MessageReceived(BMessage* message) {
         dataPane->Goto(offset);
         break;
     }
+    case kLayoutChanged:
+        PositionPanes();
+        // The Go To panel takes the digits these offsets need.
+        if (IsActive()) WindowActivated(true);
+        break;
     case kSpacing8:
         SetSpacing(1);
         break;
@@ -91,6 +97,9 @@ void HEWindow::MessageReceived(BMessage* message) {
         break;
     case kJournalFailed:
         JournalFailed(message);
+        break;
+    case kReadDocument:
+        ReadOnWorker();
         break;
     case kQuitAfterWork:
         be_app->PostMessage(B_QUIT_REQUESTED);
@@ -179,5 +188,6 @@ void HEWindow::WindowActivated(bool active) {
     if (!active) return;
     BMessage activated(kWindowActivated);
     activated.AddPointer("who", this);
+    activated.AddInt32("offsetDigits", document->Length() > (int64(1) << 32) ? 16 : 8);
     be_app->PostMessage(&activated);
 }

@@ -2,6 +2,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <memory>
+#include <new>
 
 #include <Alert.h>
 #include <Application.h>
@@ -10,6 +13,10 @@
 #include "CommandCodes.h"
 #include "DataPane.h"
 #include "DocumentFile.h"
+#include "DocumentOpen.h"
+#include "FileSource.h"
+#include "PieceStore.h"
+#include "SaveSource.h"
 #include "Document.h"
 #include "HEWindow.h"
 #include "Journal.h"
@@ -195,8 +202,8 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
     auto outcome = std::make_shared<Outcome>();
     entry_ref folder = *directory;
     std::string leaf = name;
-    int64 length = 0;
-    const uint8* bytes = document->Contiguous(&length);
+    int64 length = document->Length();
+    const Document* doc = document;
     FileIdentity expected = ExpectedOnDisk(directory, name);
     LongTask* task = longTask.get();
     Journal* changes = journal.get();
@@ -206,8 +213,9 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         if (progress.ShouldStop()) return;
         SaveProgress watch(&progress, &outcome->stopped);
         WriteWatch::Scope scope(&watch);
+        // Streamed from the document's store: no copy of it is made.
         outcome->status = DocumentFile::Save(
-            folder, leaf.c_str(), bytes, int32(length), expected,
+            folder, leaf.c_str(), SaveSource(*doc), expected,
             [&] { return task->Ask([this, &leaf] { return AskOverwrite(leaf.c_str()); }); }, &outcome->written,
             &outcome->notKept);
     };
@@ -232,9 +240,27 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         untitled = false;
         if (journal) journal->Restart(StampOf(entry_ref(folder.Path(), leaf).Path()));
         if (!outcome->notKept.empty()) Warn(NotKeptText(leaf.c_str(), outcome->notKept));
+        RebaseAfterInPlaceSave(entry_ref(folder.Path(), leaf));
         if (saved) saved();
     };
     if (longTask->Start("Saving", length, true, write, finish)) saving = true;
+}
+
+// A document read on demand from the very file that was just rewritten in
+// place would read the new bytes where it expects the old: it is read from
+// the file as it now is. Its checkpoint's bytes are gone with the old
+// content, so Undo starts afresh.
+void HEWindow::RebaseAfterInPlaceSave(const entry_ref& file) {
+    auto* pieces = dynamic_cast<const PieceStore*>(&document->Bytes());
+    struct stat st;
+    if (pieces == nullptr || pieces->File() == nullptr || fstat(pieces->File()->Descriptor(), &st) != 0) return;
+    if (!onDisk.known || st.st_dev != onDisk.device || st.st_ino != onDisk.inode) return;
+    std::unique_ptr<Store> store;
+    FileIdentity read;
+    if (DocumentOpen::Open(file, &store, &read) != B_OK || store->Length() != document->Length()) return;
+    document->Replace(std::move(store));
+    onDisk = read;
+    dataPane->MakeBackup();
 }
 
 // The save panel's reply: B_SAVE_REQUESTED adopts the new name, 'svqt' closes
@@ -280,13 +306,7 @@ void HEWindow::RevertFromFile() {
     entry_ref file(directoryRef.Path(), fileName);
     auto read = [outcome, file](TaskProgress& progress) {
         if (progress.ShouldStop()) return;
-        std::unique_ptr<uint8[]> bytes;
-        int32 length = 0;
-        outcome->status = DocumentFile::Read(file, &bytes, &length, &outcome->read);
-        if (outcome->status == B_OK) {
-            outcome->store = Document::InMemoryStore(bytes.get(), length);
-            if (outcome->store == nullptr) outcome->status = B_NO_MEMORY;
-        }
+        outcome->status = DocumentOpen::Open(file, &outcome->store, &outcome->read);
         outcome->stopped = progress.ShouldStop();
     };
     auto finish = [this, outcome] {

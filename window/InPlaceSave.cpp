@@ -11,6 +11,7 @@
 
 #include "FileAttributes.h"
 #include "FileIO.h"
+#include "SaveSource.h"
 #include "SaveSideFiles.h"
 #include "SaveTarget.h"
 #include "WriteWatch.h"
@@ -84,14 +85,21 @@ void Remove(Backup* backup) {
     if (backup->recorded) SaveSideFiles::Forget(backup->path);
 }
 
-status_t Rewrite(int fd, const uint8* bytes, size_t length, off_t oldSize) {
+status_t Rewrite(int fd, const SaveSource& source, off_t oldSize, int original) {
     // Room for a longer document is reserved before any byte changes, and
-    // without changing the size, so that a full disk is found early.
-    if (off_t(length) > oldSize && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length)) != 0 && errno != EOPNOTSUPP &&
-        errno != ENOSYS && errno != EINVAL)
+    // without changing the size, so that a full disk is found early; a
+    // document with holes is checked against the free space instead, as
+    // reserving would fill them.
+    off_t length = off_t(source.Length());
+    if (source.DataBytes() < source.Length()) {
+        if (!FileIO::HasRoom(fd, source.DataBytes() - oldSize)) return B_DEVICE_FULL;
+    } else if (length > oldSize && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
+               errno != ENOSYS && errno != EINVAL) {
         return status_from_errno(errno);
-    status_t status = FileIO::WriteAll(fd, bytes, length);
-    if (status == B_OK && ftruncate(fd, off_t(length)) != 0) status = status_from_errno(errno);
+    }
+    SaveSource::InPlace inPlace{original};
+    status_t status = source.WriteTo(fd, &inPlace);
+    if (status == B_OK && ftruncate(fd, length) != 0) status = status_from_errno(errno);
     if (status == B_OK && fsync(fd) != 0) status = status_from_errno(errno);
     return status;
 }
@@ -105,7 +113,7 @@ status_t Restore(int fd, const Backup& backup, off_t oldSize) {
 
 }  // namespace
 
-status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
+status_t Write(const SaveTarget& target, const SaveSource& source, FileIdentity* written,
                std::vector<std::string>* notKept) {
     if (target.RewriteError() != B_OK) return target.RewriteError();
     int fd = target.Descriptor();
@@ -114,7 +122,7 @@ status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, File
     Backup backup;
     status_t status = Make(target.Path(), fd, st, &backup);
     if (status != B_OK) return status;
-    status = Rewrite(fd, bytes, length, st.st_size);
+    status = Rewrite(fd, source, st.st_size, backup.fd);
     if (status == B_OK) {
         bool changed = false;
         std::vector<std::string> lost = FileAttributes::GiveBackPrivileges(fd, privileges, &changed);

@@ -15,6 +15,7 @@
 
 #include "FileIdentity.h"
 
+class SaveSource;
 class SaveTarget;
 
 namespace InPlaceSave {
@@ -23,7 +24,7 @@ namespace InPlaceSave {
 // *written (if given) is the identity of the rewritten file, and *notKept
 // (if given) lists what the kernel took from it on the write (set-id bits,
 // file capabilities) and we could not give back.
-status_t Write(const SaveTarget& target, const uint8* bytes, size_t length, FileIdentity* written,
+status_t Write(const SaveTarget& target, const SaveSource& source, FileIdentity* written,
                std::vector<std::string>* notKept);
 
 }  // namespace InPlaceSave

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct StoreMaker {
 };
 
 std::vector<StoreMaker> AllStores();
+
+// Named by its store in test output.
+inline void PrintTo(const StoreMaker& maker, std::ostream* out) { *out << maker.name; }
 
 inline std::unique_ptr<Document> MakeDocumentOn(const StoreMaker& maker, const std::vector<unsigned char>& bytes) {
     return std::make_unique<Document>(maker.make(bytes));

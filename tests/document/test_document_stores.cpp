@@ -244,6 +244,9 @@ TEST_P(Stores, RandomUseFollowsAVector) {
                     if (hit != m.doc.end() && hit - m.doc.begin() >= start) hit = m.doc.end();
                 }
                 ASSERT_EQ(found == 0 ? s : -1, hit == m.doc.end() ? -1 : hit - m.doc.begin());
+            } else if (op == 99) {
+                // As an edit past its reach does: nothing lost, the checkpoint kept.
+                doc->MoveToPieces();
             } else {
                 int64_t pos = below(length + 1);
                 int64_t count = below(length - pos + 1);
@@ -263,10 +266,20 @@ TEST_P(Stores, RandomUseFollowsAVector) {
 // and the bytes once the caller has replaced the last one too.
 TEST_P(Stores, ReplaceAllPassMatchesTheNaiveLoop) {
     std::mt19937 rng(0xa11);
-    for (int round = 0; round < 2000; round++) {
+    for (int round = 0; round < 1200; round++) {
         Bytes bytes = RandomBytes(rng, rng() % 120, 2);
         Bytes find = RandomBytes(rng, 1 + rng() % 3, 2);
         Bytes with = RandomBytes(rng, rng() % 5, 3);
+        if (round % 4 == 3) {
+            // Few matches in many bytes: a result of pieces rather than a
+            // block of its own.
+            bytes = RandomBytes(rng, 20000, 200);
+            find = {1, 2, 3};
+            for (int k = 0; k < 6; k++) {
+                size_t at = rng() % (bytes.size() - 3);
+                std::copy(find.begin(), find.end(), bytes.begin() + int64_t(at));
+            }
+        }
         SCOPED_TRACE(testing::Message() << "round " << round);
         // The naive loop: search, replace, search on after the replacement.
         Bytes naive = bytes;

@@ -205,6 +205,9 @@ TEST(OddFiles, ChangedOnDiskThenSaved) {
 // Revert reads what the file holds now; what cannot be a document is
 // refused with the reload alert and the window keeps its bytes. (A deleted
 // file and a folder in its place are tested with the other revert failures.)
+// Stands for the content of a file too large to compare whole.
+const std::string kHugeContent = "(huge)";
+
 TEST(OddFiles, ChangedOnDiskThenReverted) {
     struct Row {
         const char* what;
@@ -217,8 +220,9 @@ TEST(OddFiles, ChangedOnDiskThenReverted) {
          std::string(5000, 'L'), B_OK},
         {"emptied", [](const ScratchDir& d) { d.Write("doc.bin", ""); }, "", B_OK},
         {"replaced by another file", [](const ScratchDir& d) { ReplaceByRename(d, "new"); }, "new", B_OK},
-        {"grown past 2 GiB (sparse)", [](const ScratchDir& d) { MakeSparse(d.Path("doc.bin"), off_t(1) << 31); }, "",
-         B_FILE_TOO_LARGE},
+        // Read on demand: nothing is read, the window shows the new length.
+        {"grown past 2 GiB (sparse)", [](const ScratchDir& d) { MakeSparse(d.Path("doc.bin"), off_t(1) << 31); },
+         kHugeContent, B_OK},
         {"replaced by a FIFO",
          [](const ScratchDir& d) {
              unlink(d.Path("doc.bin").c_str());
@@ -242,7 +246,12 @@ TEST(OddFiles, ChangedOnDiskThenReverted) {
         ASSERT_TRUE(editor.driver.AnswerAlert("Revert"));
         if (row.refusal == B_OK) {
             EXPECT_EQ(editor.driver.AlertText(), "");
-            EXPECT_EQ(editor.Bytes(w), row.content);
+            if (row.content == kHugeContent) {
+                EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->Length(); }), int64(1) << 31);
+                EXPECT_LT(PeakKiB() - peak, 256 * 1024) << "reverted without reading it";
+            } else {
+                EXPECT_EQ(editor.Bytes(w), row.content);
+            }
             EXPECT_FALSE(editor.Modified(w));
             PaneSummary s = Summary(editor, w);
             EXPECT_FALSE(s.hasSelection);
@@ -388,20 +397,24 @@ TEST(OddFiles, LinksThatLeadToNoFileAreRefused) {
 }
 
 // Sizes that 32-bit positions cannot address, including ones whose low 32
-// bits look small, are refused from the size alone: nothing is read.
-TEST(OddFiles, FilesTooLargeForTheDocumentAreRefusedUnread) {
+// bits look small, open at once, read on demand: nothing is read beyond what
+// the window shows, and an edit at the end is done.
+TEST(OddFiles, FilesPastTwoGiBOpenUnread) {
     ScratchDir dir;
     for (off_t size : {off_t(DocumentFile::kMaxLength) + 1, off_t(1) << 32, (off_t(1) << 32) + 5}) {
         SCOPED_TRACE(std::to_string(size));
         MakeSparse(dir.Path("huge.bin"), size);
         long peak = PeakKiB();
         Editor editor({dir.Path("huge.bin")});
-        EXPECT_EQ(
-            editor.driver.AlertText(),
-            "Couldn't open \"huge.bin\".\nIt is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited.");
-        EXPECT_TRUE(editor.DocumentTitles().empty());
-        ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
-        EXPECT_TRUE(editor.driver.WaitForQuit());
+        EXPECT_EQ(editor.driver.AlertText(), "");
+        HEWindow* w = editor.Document("huge.bin");
+        ASSERT_NE(w, nullptr);
+        auto length = [&] { return editor.Read(w, [&] { return Editor::Pane(w)->document->Length(); }); };
+        EXPECT_EQ(length(), int64(size));
+        editor.driver.Key(w, B_DOWN_ARROW, B_COMMAND_KEY);
+        editor.driver.Type(w, "4");
+        EXPECT_EQ(length(), int64(size) + 1);
+        EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->ByteAt(int64(size)); }), 0x40);
         EXPECT_LT(PeakKiB() - peak, 256 * 1024);
     }
 }

@@ -38,7 +38,7 @@ TEST(PaneClipboardMemory, CopyCutAndPastePastTheMemoryLimitChangeNothing) {
         OneDocument doc(std::string(size_t(kLength), 'x'));
         {
             // Another program's text, larger than the room left below.
-            std::string text(120 << 20, '7');
+            std::string text(240 << 20, '7');
             doc.driver().SetClipboardText(text);
         }
         struct rlimit limit;

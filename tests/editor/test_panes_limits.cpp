@@ -168,45 +168,62 @@ TEST(PaneLimits, NothingChangesWhenMemoryRunsOut) {
     }
 }
 
-TEST(PaneLimits, NothingChangesPastTheLengthLimit) {
+// A document in one block holds at most 64 KiB under 2 GiB; an edit that
+// reaches that length is done in the block, one that passes it moves the
+// document to pieces first (nothing copied) and is done as well, with Undo
+// taking it back. The blocks are left as the allocator gives them (pages it
+// maps fresh read as zeros and cost no memory until written); only their
+// first bytes may hold a fill, never a 41.
+TEST(PaneLimits, EditsAtAndPastTheBlockLimitAreDone) {
     TestClipboard clipboard;
-    // One byte under the limit, with two 41s near the end; every command
-    // below would add two bytes. The block is left as the allocator gives
-    // it (pages it maps fresh read as zeros and cost no memory until
-    // written); only its first bytes may hold a fill, never a 41.
+    struct Row {
+        Command command;
+        const char* text;
+        int64 under;   // bytes under the limit at the start
+        int64 growth;  // bytes the command adds
+    } rows[] = {
+        {Command::Replace, "01 02 03", 2, 2},
+        {Command::ReplaceAndFind, "01 02 03", 2, 2},
+        {Command::ReplaceAll, "41 41", 2, 2},
+        {Command::Paste, "01 02", 2, 2},
+        {Command::PasteOverSelection, "01 02 03", 2, 2},  // exactly to the limit
+        {Command::Replace, "01 02 03", 1, 2},
+        {Command::ReplaceAndFind, "01 02 03", 1, 2},
+        {Command::ReplaceAll, "41 41", 1, 2},
+        {Command::Paste, "01 02", 1, 2},
+        {Command::PasteOverSelection, "01 02 03", 1, 2},  // past it
+        {Command::Replace, "07", 0, 0},
+        {Command::ReplaceAll, "", 0, -2},  // a full document
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << Name(row.command) << ", " << row.under << " under the limit");
+        int32 length = int32(HEData::kMaxLength - row.under);
+        HEData::Block block = HEData::NewBlock(length);
+        ASSERT_TRUE(block);
+        memset(block.get(), 0, 1 << 16);
+        block[length - 40] = block[length - 20] = 0x41;
+        PaneRig rig(std::make_unique<Document>(
+            std::make_unique<HEDataStore>(std::make_unique<HEData>(std::move(block), length))));
+        int32 beeps = Beeps();
+        Seen before = RunCommand(rig, clipboard, row.command, row.text, true);
+        EXPECT_EQ(rig.doc->Length(), int64(length) + row.growth);
+        // Replace All ends with the beep of its last, failed search.
+        EXPECT_EQ(Beeps() - beeps, row.command == Command::ReplaceAll ? 1 : 0);
+        rig.pane->Undo();
+        Seen undone = Look(rig);
+        EXPECT_EQ(undone.length, row.command == Command::ReplaceAll ? int64(length) + row.growth / 2 : before.length);
+    }
+    // Typing goes on past the limit too.
     int32 length = HEData::kMaxLength - 1;
     HEData::Block block = HEData::NewBlock(length);
     ASSERT_TRUE(block);
-    memset(block.get(), 0, 1 << 16);
-    block[length - 40] = block[length - 20] = 0x41;
     PaneRig rig(
         std::make_unique<Document>(std::make_unique<HEDataStore>(std::make_unique<HEData>(std::move(block), length))));
-    for (Command command : kCommands) {
-        std::string text = command == Command::ReplaceAll ? "41 41" : command == Command::Paste ? "01 02" : "01 02 03";
-        for (bool edited : {false, true}) {
-            SCOPED_TRACE(testing::Message() << Name(command) << (edited ? ", after edits" : ", fresh"));
-            int32 beeps = Beeps();
-            Seen before = RunCommand(rig, clipboard, command, text, edited);
-            EXPECT_EQ(Look(rig), before);
-            EXPECT_EQ(Beeps() - beeps, 1);
-        }
-    }
-    // Up to the limit itself is allowed.
-    rig.pane->Unselect();
     rig.pane->state.caretIndex = rig.pane->state.anchorIndex = length;
-    rig.Keys("7");
-    EXPECT_EQ(rig.doc->Length(), HEData::kMaxLength);
     int32 beeps = Beeps();
-    rig.Keys("78");
-    EXPECT_EQ(rig.doc->Length(), HEData::kMaxLength);
-    EXPECT_EQ(Beeps() - beeps, 1) << "the second digit completes the byte; the third has no room";
-    // With no room at all a paste still beeps: the clipboard's text is not
-    // refused unread for its length.
-    for (Command command : {Command::Paste, Command::PasteOverSelection}) {
-        SCOPED_TRACE(Name(command));
-        beeps = Beeps();
-        Seen before = RunCommand(rig, clipboard, command, "01 02 03", false);
-        EXPECT_EQ(Look(rig), before);
-        EXPECT_EQ(Beeps() - beeps, 1);
-    }
+    rig.Keys("789A");
+    EXPECT_EQ(rig.doc->Length(), int64(HEData::kMaxLength) + 1);
+    EXPECT_EQ(rig.doc->ByteAt(length), 0x78);
+    EXPECT_EQ(rig.doc->ByteAt(length + 1), 0x9A);
+    EXPECT_EQ(Beeps(), beeps);
 }

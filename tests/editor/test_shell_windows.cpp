@@ -119,11 +119,6 @@ TEST(AppOpenFailures, NoWindowAnAlertAndTheApplicationEnds) {
     ScratchDir dir;
     std::filesystem::create_directory(dir.Path("folder"));
     ASSERT_EQ(mkfifo(dir.Path("pipe").c_str(), 0666), 0);
-    {
-        int fd = open(dir.Path("huge.bin").c_str(), O_CREAT | O_WRONLY, 0666);
-        ASSERT_EQ(ftruncate(fd, off_t(1) << 31), 0);
-        close(fd);
-    }
     struct Row {
         std::string path;
         std::string text;
@@ -133,8 +128,6 @@ TEST(AppOpenFailures, NoWindowAnAlertAndTheApplicationEnds) {
         {dir.Path("pipe"), "Couldn't open \"pipe\".\nIt is not a regular file (it is a device, a pipe or a socket)."},
         {"/dev/null", "Couldn't open \"null\".\nIt is not a regular file (it is a device, a pipe or a socket)."},
         {dir.Path("missing.bin"), "Couldn't open \"missing.bin\".\nThere is no such file."},
-        {dir.Path("huge.bin"),
-         "Couldn't open \"huge.bin\".\nIt is too large: files of up to 2147418112 bytes (2 GiB minus 64 KiB) can be edited."},
     };
     for (const Row& row : rows) {
         Editor editor({row.path});

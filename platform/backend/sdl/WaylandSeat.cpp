@@ -217,8 +217,10 @@ bool WaylandSeat::Activate(wl_surface* surface) {
     if (s.inputSerial != 0) xdg_activation_token_v1_set_serial(request, s.inputSerial, s.seat);
     if (s.focused) xdg_activation_token_v1_set_surface(request, s.focused);
     xdg_activation_token_v1_commit(request);
-    // The answer comes at once; a failed connection ends the wait.
-    while (!s.tokenDone && wl_display_roundtrip_queue(s.display, s.queue) >= 0) {
+    // The answer comes with the reply to the commit; a compositor that
+    // withholds it, or a failed connection, ends the wait.
+    for (int round = 0; round < 3 && !s.tokenDone; round++) {
+        if (wl_display_roundtrip_queue(s.display, s.queue) < 0) break;
     }
     xdg_activation_token_v1_destroy(request);
     if (!s.tokenDone) return false;
