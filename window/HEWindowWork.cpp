@@ -4,7 +4,6 @@
 // see LongTask.
 #include <sys/stat.h>
 
-#include <new>
 #include <string>
 
 #include <Alert.h>
@@ -15,8 +14,7 @@
 #include "DataPane.h"
 #include "Document.h"
 #include "DocumentFile.h"
-#include "HEData.h"
-#include "HEDataStore.h"
+#include "DocumentOpen.h"
 #include "HEWindow.h"
 #include "LongTask.h"
 #include "OffsetPane.h"
@@ -74,22 +72,8 @@ void HEWindow::ReadOnWorker() {
         if (progress.ShouldStop()) return;
         OpenProgress watch(&progress);
         WriteWatch::Scope scope(&watch);
-        HEData::Block block;
-        int32 length = 0;
-        outcome->status = DocumentFile::ReadInto(
-            file,
-            [&](size_t bytes) {
-                block = HEData::NewBlock(int32(bytes));
-                return block.get();
-            },
-            &length, &outcome->read);
+        outcome->status = DocumentOpen::Open(file, &outcome->store, &outcome->read);
         outcome->stopped = progress.ShouldStop();
-        if (outcome->stopped || outcome->status != B_OK) return;
-        try {
-            outcome->store = std::make_unique<HEDataStore>(std::make_unique<HEData>(std::move(block), length));
-        } catch (const std::bad_alloc&) {
-            outcome->status = B_NO_MEMORY;
-        }
     };
     auto finish = [this, outcome] {
         if (outcome->stopped) {
