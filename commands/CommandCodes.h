@@ -27,6 +27,7 @@ enum : uint32 {
     kCmdReplaceAll = 'cmda',   // "find", "stringmode", "replace"
     kCmdGoto = 'cmdg',         // "offset" int64 (int32 taken too)
     kLayoutChanged = 'rlay',   // from its data pane: the offsets need another width
+    kFileChanged = 'fchg',     // the file a document reads on demand was changed by someone else
     kSave = 'save',
     kSaveAs = 'svas',
     kSaveThenQuit = 'svqt',  // "directory" entry_ref, "name" string

@@ -75,6 +75,11 @@ public:
     // U+FFFD, so that any name can be shown.
     static std::string TitleFor(const char* name);
 
+    // The alert when the file a document reads on demand changes under it,
+    // and the refusal of a save that would mix old and new content.
+    static std::string FileChangedText(const char* name);
+    static std::string MixedSaveText(const char* name);
+
     // The alert that names the copies of a file's previous content that an
     // interrupted or failed save left (SaveSideFiles::FindBackups): the
     // first kBackupsListed, and how many more there are.
@@ -107,6 +112,10 @@ private:
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
     bool AskOverwrite(const char* leaf);
     void RebaseAfterInPlaceSave(const entry_ref& file);
+    // Whether the file the document reads on demand was changed under it
+    // (written or shortened by another program); the user is told once.
+    bool FileChangedUnder();
+    bool fileChangeTold = false;
     void WorkEnded();
     void ReadOnWorker();
     void CloseUnopened();

@@ -51,6 +51,9 @@ void HEWindow::MessageReceived(BMessage* message) {
         dataPane->Goto(offset);
         break;
     }
+    case kFileChanged:
+        FileChangedUnder();
+        break;
     case kLayoutChanged:
         PositionPanes();
         // The Go To panel takes the digits these offsets need.
@@ -186,6 +189,7 @@ void HEWindow::MenusBeginning() {
 void HEWindow::WindowActivated(bool active) {
     BWindow::WindowActivated(active);
     if (!active) return;
+    if (!fileChangeTold) PostMessage(kFileChanged);
     BMessage activated(kWindowActivated);
     activated.AddPointer("who", this);
     activated.AddInt32("offsetDigits", document->Length() > (int64(1) << 32) ? 16 : 8);
