@@ -51,6 +51,8 @@ std::string SizeName(int64_t bytes);
 void PrintDocumentRatios(const Results& results);
 // bench_replace_all.cpp: Replace All against memcpy, one figure per size.
 void AddReplaceAllFigures(const Results& results, std::vector<Figure>* figures);
+// bench_journal.cpp: the recovery journal on and off, its size, replaying it.
+void RunJournalBenchmarks(std::vector<Figure>* figures);
 // bench_app.cpp: the whole editor on the headless display.
 void RunEditorBenchmarks(std::vector<Figure>* figures);
 // bench_big.cpp: documents up to the size limit: selection changes,

@@ -7,6 +7,7 @@
 //   tw_bench --editor-only         only the editor's figures (and Replace All)
 //   tw_bench --big-only            only the figures of documents up to the size limit
 //   tw_bench --long-work-only      only the figures of long work on the window's worker
+//   tw_bench --journal-only        only the recovery journal's figures
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     bool editorOnly = false;
     bool bigOnly = false;
     bool longOnly = false;
+    bool journalOnly = false;
     bool filtered = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; i++) {
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
             longOnly = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--journal-only") == 0) {
+            journalOnly = true;
+            continue;
+        }
         if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0) filtered = true;
         args.push_back(argv[i]);
     }
@@ -87,7 +93,7 @@ int main(int argc, char** argv) {
     static char none[] = "--benchmark_filter=-.";
     if (editorOnly)
         args.push_back(replaceOnly);
-    else if (bigOnly || longOnly)
+    else if (bigOnly || longOnly || journalOnly)
         args.push_back(none);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
@@ -98,9 +104,11 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::vector<bench::Figure> figures;
-    if ((!filtered || editorOnly) && !bigOnly && !longOnly) bench::RunEditorBenchmarks(&figures);
-    if ((!filtered || bigOnly) && !longOnly) bench::RunBigDocumentBenchmarks(&figures);
-    if (!filtered || longOnly) bench::RunLongWorkBenchmarks(&figures);
+    bool only = bigOnly || longOnly || journalOnly;
+    if ((!filtered || editorOnly) && !only) bench::RunEditorBenchmarks(&figures);
+    if ((!filtered || bigOnly) && !longOnly && !journalOnly) bench::RunBigDocumentBenchmarks(&figures);
+    if ((!filtered || longOnly) && !journalOnly) bench::RunLongWorkBenchmarks(&figures);
+    if (!filtered || journalOnly) bench::RunJournalBenchmarks(&figures);
     bench::AddReplaceAllFigures(reporter.results, &figures);
 
     bench::PrintDocumentRatios(reporter.results);

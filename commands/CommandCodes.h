@@ -28,6 +28,7 @@ enum : uint32 {
     kCmdGoto = 'cmdg',         // "offset" int64 (int32 taken too)
     kCmdTakeFocus = 'cmdk',    // a panel closed: its document takes the keyboard back
     kLayoutChanged = 'rlay',   // from its data pane: the offsets need another width
+    kFileChanged = 'fchg',     // the file a document reads on demand was changed by someone else
     kSave = 'save',
     kSaveAs = 'svas',
     kSaveThenQuit = 'svqt',  // "directory" entry_ref, "name" string
@@ -37,6 +38,7 @@ enum : uint32 {
     kSpacing32 = 'sp32',
     kUtf8Correction = 'utfm',
     kJournalFailed = 'jrnf',  // "reason" string: the recovery journal could not be written
+    kReadDocument = 'lwrd',   // the window shows: read its file on the worker
     kQuitAfterWork = 'lwqa',  // a quit waited for the window's long work: ask the application again
 
     // Handled by a data pane.

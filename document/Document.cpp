@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <new>
 #include <vector>
 
@@ -38,6 +39,12 @@ std::unique_ptr<Document> Document::InMemory(const unsigned char* bytes, int64_t
     std::unique_ptr<Store> store = InMemoryStore(bytes, count);
     if (!store) return nullptr;
     return std::make_unique<Document>(std::move(store));
+}
+
+bool Document::MemoryFor(int64_t bytes) {
+    long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return true;
+    return bytes <= int64_t(pages) * pageSize;
 }
 
 const unsigned char* Document::Contiguous(int64_t* count) const {

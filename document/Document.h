@@ -120,6 +120,11 @@ public:
     // Not owned; null for none.
     void SetObserver(Observer* o) { observer = o; }
 
+    // Whether `bytes` more fit in the memory the machine has free: an
+    // allocation the system grants on credit past it would end the process
+    // once touched, so work that needs that much is refused instead.
+    static bool MemoryFor(int64_t bytes);
+
     // The whole document when it lies in memory as one run (null for an
     // empty one, or when it does not), with its length in *count.
     const unsigned char* Contiguous(int64_t* count) const;

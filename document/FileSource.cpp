@@ -2,9 +2,25 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
-FileSource::FileSource(int descriptor, int64_t size) : fd(descriptor), length(size), cache(kBlocks) {}
+FileSource::FileSource(int descriptor, int64_t size) : fd(descriptor), length(size), cache(kBlocks) {
+    struct stat st;
+    if (fstat(fd, &st) == 0) {
+        openedSize = int64_t(st.st_size);
+        openedModified = st.st_mtim;
+    }
+}
+
+bool FileSource::Changed() const {
+    if (isPrivate) return false;
+    if (Failed()) return true;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return true;
+    return int64_t(st.st_size) != openedSize || st.st_mtim.tv_sec != openedModified.tv_sec ||
+           st.st_mtim.tv_nsec != openedModified.tv_nsec;
+}
 
 FileSource::~FileSource() {
     if (fd >= 0) close(fd);

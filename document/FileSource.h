@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +24,13 @@ public:
     // (it was shortened or cannot be read), and Failed() says so from then on.
     int Read(int64_t offset, int64_t count, unsigned char* out) const;
     bool Failed() const;
+    // Whether the file may no longer hold what it held at opening: a read
+    // came short, or its size or modification time changed. Never for a
+    // private clone, which nothing else can write.
+    bool Changed() const;
+    // Marks the descriptor as a private clone of the file.
+    void SetPrivate() { isPrivate = true; }
+    bool IsPrivate() const { return isPrivate; }
 
     // Bytes of one cache block, and how many blocks are kept.
     static constexpr int64_t kBlockSize = int64_t(256) << 10;
@@ -44,4 +52,7 @@ private:
     mutable std::vector<Block> cache;
     mutable uint64_t clock = 0;
     mutable bool failed = false;
+    bool isPrivate = false;
+    int64_t openedSize = -1;
+    struct timespec openedModified = {0, 0};
 };

@@ -235,6 +235,37 @@ int PieceStore::Read(int64_t pos, int64_t count, unsigned char* out) const {
     return ok ? 0 : -1;
 }
 
+bool PieceStore::NextHole(int64_t pos, int64_t limit, int64_t least, int64_t* start, int64_t* end) const {
+    if (file == nullptr || pos >= limit) return false;
+    int fd = file->Descriptor();
+    bool found = false;
+    // The file's holes inside the runs of the file, piece by piece.
+    auto visit = [&](const Piece& piece, int64_t at) {
+        if (piece.mem != nullptr) return true;
+        int64_t from = pos > at ? pos - at : 0;
+        int64_t until = limit - at < piece.length ? limit - at : piece.length;
+        while (from < until) {
+            off_t hole = lseek(fd, off_t(piece.offset + from), SEEK_HOLE);
+            if (hole < 0) return true;
+            int64_t h = int64_t(hole) - piece.offset;
+            if (h >= until) return true;
+            off_t data = lseek(fd, hole, SEEK_DATA);
+            int64_t d = data < 0 ? piece.length : int64_t(data) - piece.offset;
+            if (d > until) d = until;
+            if (d - h >= least) {
+                *start = at + h;
+                *end = at + d;
+                found = true;
+                return false;
+            }
+            from = d;
+        }
+        return true;
+    };
+    Visit(root, 0, pos, limit, visit);
+    return found;
+}
+
 const unsigned char* PieceStore::Run(int64_t pos, int64_t* count) const {
     int64_t start = 0;
     const Node* n = Find(root, pos, &start);

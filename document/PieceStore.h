@@ -49,6 +49,7 @@ public:
     int64_t MaxLength() const override { return kMaxLength; }
     int Read(int64_t pos, int64_t count, unsigned char* out) const override;
     const unsigned char* Run(int64_t pos, int64_t* count) const override;
+    bool NextHole(int64_t pos, int64_t limit, int64_t least, int64_t* start, int64_t* end) const override;
     int Insert(int64_t pos, const unsigned char* bytes, int64_t count) override;
     int Delete(int64_t pos, int64_t count) override;
     int Overwrite(int64_t pos, unsigned char byte) override;

@@ -29,6 +29,14 @@ public:
     // Null when the bytes at `pos` are not in memory; Read them then.
     virtual const unsigned char* Run(int64_t pos, int64_t* count) const = 0;
 
+    // The first run of at least `least` bytes at or after `pos`, ending by
+    // `limit`, that is known to hold zeros without reading it (a hole of a
+    // sparse file read on demand): [*start, *end). False when there is none.
+    virtual bool NextHole(int64_t pos, int64_t limit, int64_t least, int64_t* start, int64_t* end) const {
+        (void)pos, (void)limit, (void)least, (void)start, (void)end;
+        return false;
+    }
+
     virtual int Insert(int64_t pos, const unsigned char* bytes, int64_t count) = 0;
     virtual int Delete(int64_t pos, int64_t count) = 0;
     // Changes the byte at `pos` (the second digit of a typed byte).

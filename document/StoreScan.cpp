@@ -4,9 +4,11 @@
 
 namespace StoreScan {
 
+namespace {
+
 // memchr finds each candidate first byte, memcmp checks the rest, so the
 // scan runs at memory speed when the first byte is rare.
-int64_t Find(const Store& store, int64_t from, int64_t to, const unsigned char* pattern, int32_t n) {
+int64_t FindReading(const Store& store, int64_t from, int64_t to, const unsigned char* pattern, int32_t n) {
     int64_t found = -1;
     const unsigned char first = pattern[0];
     Walk(store, from, to + 1, n - 1, [&](const unsigned char* base, int64_t, int64_t at, int64_t starts) {
@@ -26,6 +28,32 @@ int64_t Find(const Store& store, int64_t from, int64_t to, const unsigned char* 
         return true;
     });
     return found;
+}
+
+// Holes shorter than this are read like any other bytes.
+constexpr int64_t kLeastHole = int64_t(1) << 16;
+
+}  // namespace
+
+// A pattern that is not all zeros cannot lie wholly in a hole: the holes of
+// a sparse file are skipped, and only the bytes around them read.
+int64_t Find(const Store& store, int64_t from, int64_t to, const unsigned char* pattern, int32_t n) {
+    bool zeros = true;
+    for (int32_t i = 0; i < n && zeros; i++)
+        zeros = pattern[i] == 0;
+    int64_t least = n > kLeastHole ? n : kLeastHole;
+    while (!zeros && from <= to) {
+        int64_t start, end;
+        if (!store.NextHole(from, to + n, least, &start, &end)) break;
+        // Matches starting before the hole, some reaching into it.
+        if (start > from) {
+            int64_t found = FindReading(store, from, start - 1 < to ? start - 1 : to, pattern, n);
+            if (found >= 0) return found;
+        }
+        // Then those starting in its last n - 1 bytes and after.
+        from = end - n + 1;
+    }
+    return from <= to ? FindReading(store, from, to, pattern, n) : -1;
 }
 
 bool FindAll(const Store& store, const unsigned char* pattern, int32_t n, int64_t limit,

@@ -62,6 +62,12 @@ void DataPane::FindAndSelect(int64 from, const char* pattern, bool stringMode, b
 void DataPane::CopyThen(std::function<void()> copied) {
     int64 start = state.selectionStart;
     int64 n = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
+    // A text larger than the memory free is refused at once, as one memory
+    // cannot hold is: a beep, and Cut deletes nothing.
+    if (n > 0 && !Document::MemoryFor(document->HexStringSize(start, n))) {
+        beep();
+        return;
+    }
     if (!RunsLong(n) || be_clipboard == nullptr || longTask->Running()) {
         if (Copy() && copied) copied();
         return;

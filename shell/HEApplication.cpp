@@ -53,7 +53,8 @@ void HEApplication::OpenRef(const entry_ref& ref) {
     // The root folder's reference has no leaf name.
     std::string name = HEWindow::TitleFor(ref.name.empty() ? ref.Path().c_str() : ref.name.c_str());
     if (OfferRecovery(ref.Path())) return;
-    auto* window = new HEWindow(&ref);
+    // A large file is read on its window's worker, the window shown at once.
+    auto* window = new HEWindow(&ref, true);
     status_t status = window->InitCheck();
     if (status == B_OK) {
         AddWindow(window);

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <PieceStore.h>
 
 #include "DocumentFile.h"
+#include "FileIO.h"
 
 namespace DocumentOpen {
 
@@ -30,8 +33,22 @@ status_t OpenOnDemand(const entry_ref& ref, std::unique_ptr<Store>* store, FileI
         return S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_UNSUPPORTED_FILE;
     }
     if (identity != nullptr) *identity = FileIdentity::Of(st);
+    // Where the file system can share the file's blocks (btrfs, XFS), the
+    // document reads a private clone of it, which nothing another program
+    // does can change; elsewhere it reads the file, watched for changes.
+    bool cloned = false;
+    int clone = open(FileIO::DirectoryOf(ref.Path()).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (clone >= 0 && ioctl(clone, FICLONE, fd) == 0) {
+        close(fd);
+        fd = clone;
+        cloned = true;
+    } else if (clone >= 0) {
+        close(clone);
+    }
     try {
-        *store = std::make_unique<PieceStore>(std::make_unique<FileSource>(fd, int64(st.st_size)));
+        auto file = std::make_unique<FileSource>(fd, int64(st.st_size));
+        if (cloned) file->SetPrivate();
+        *store = std::make_unique<PieceStore>(std::move(file));
     } catch (const std::bad_alloc&) {
         return B_NO_MEMORY;
     }

@@ -51,6 +51,7 @@ status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got) {
         }
         if (n == 0) break;
         *got += size_t(n);
+        if (WriteWatch* watch = WriteWatch::Current(); watch != nullptr && !watch->Read(size_t(n))) return B_CANCELED;
     }
     return B_OK;
 }

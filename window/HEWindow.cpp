@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <Application.h>
 #include <Entry.h>
@@ -29,6 +31,9 @@
 
 namespace {
 
+// Files from this size on are read on the window's worker when opened.
+constexpr off_t kReadOnWorker = off_t(16) << 20;
+
 constexpr uint32 kWindowFlags = B_NOT_ZOOMABLE | B_NOT_H_RESIZABLE;
 
 // Heights and widths of a view's bounds as whole pixels (right minus left).
@@ -44,7 +49,7 @@ int32 W(const BView* view) {
 
 }  // namespace
 
-HEWindow::HEWindow(const entry_ref* ref)
+HEWindow::HEWindow(const entry_ref* ref, bool readOnWorker)
     : BWindow(BRect(0, 0, 100, 100), "", B_DOCUMENT_WINDOW, kWindowFlags, B_CURRENT_WORKSPACE) {
     metrics = Metrics{};
     std::snprintf(fileName, sizeof fileName, "%s", ref->name.c_str());
@@ -52,6 +57,23 @@ HEWindow::HEWindow(const entry_ref* ref)
     BEntry parent;
     if (entry.GetParent(&parent) != B_OK || parent.GetRef(&directoryRef) != B_OK)
         directoryRef = entry_ref(ref->directory, "");
+
+    // A large file that can be held: the window shows now, and its thread
+    // reads the file on the worker (ReadOnWorker). What cannot be opened
+    // at all is found here still, so it gets no window.
+    struct stat st;
+    if (readOnWorker && stat(ref->Path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kReadOnWorker &&
+        st.st_size <= DocumentFile::kMaxLength && access(ref->Path().c_str(), R_OK) == 0) {
+        document = Document::InMemory(nullptr, 0).release();
+        if (document == nullptr) {
+            initStatus = B_NO_MEMORY;
+            return;
+        }
+        untitled = false;
+        Build();
+        PostMessage(kReadDocument);
+        return;
+    }
 
     // Read whole, checked: a window opens only for a file it can hold. The
     // bytes go straight into the document's working block, so opening needs

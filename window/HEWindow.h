@@ -33,7 +33,10 @@ class HEWindow : public BWindow {
 public:
     // A window for an existing file. If the file cannot be read the window is
     // neither built nor shown: InitCheck says why, and the creator deletes it.
-    explicit HEWindow(const entry_ref* ref);
+    // With readOnWorker, a large file is read on the window's worker: the
+    // window shows at once, empty, with the reading's progress in its status
+    // line; Escape closes it, and so does a failed read, after its alert.
+    explicit HEWindow(const entry_ref* ref, bool readOnWorker = false);
     // An untitled window "Untitled <number>".
     explicit HEWindow(int32 number);
     ~HEWindow() override;
@@ -72,6 +75,11 @@ public:
     // U+FFFD, so that any name can be shown.
     static std::string TitleFor(const char* name);
 
+    // The alert when the file a document reads on demand changes under it,
+    // and the refusal of a save that would mix old and new content.
+    static std::string FileChangedText(const char* name);
+    static std::string MixedSaveText(const char* name);
+
     // The alert that names the copies of a file's previous content that an
     // interrupted or failed save left (SaveSideFiles::FindBackups): the
     // first kBackupsListed, and how many more there are.
@@ -104,7 +112,13 @@ private:
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
     bool AskOverwrite(const char* leaf);
     void RebaseAfterInPlaceSave(const entry_ref& file);
+    // Whether the file the document reads on demand was changed under it
+    // (written or shortened by another program); the user is told once.
+    bool FileChangedUnder();
+    bool fileChangeTold = false;
     void WorkEnded();
+    void ReadOnWorker();
+    void CloseUnopened();
 
     // What the window does once its long work has ended: a close or a quit
     // asked for meanwhile waits for it.

@@ -54,6 +54,9 @@ void HEWindow::MessageReceived(BMessage* message) {
         dataPane->Goto(offset);
         break;
     }
+    case kFileChanged:
+        FileChangedUnder();
+        break;
     case kLayoutChanged:
         PositionPanes();
         // The Go To panel takes the digits these offsets need.
@@ -100,6 +103,9 @@ void HEWindow::MessageReceived(BMessage* message) {
         break;
     case kJournalFailed:
         JournalFailed(message);
+        break;
+    case kReadDocument:
+        ReadOnWorker();
         break;
     case kQuitAfterWork:
         be_app->PostMessage(B_QUIT_REQUESTED);
@@ -186,6 +192,7 @@ void HEWindow::MenusBeginning() {
 void HEWindow::WindowActivated(bool active) {
     BWindow::WindowActivated(active);
     if (!active) return;
+    if (!fileChangeTold) PostMessage(kFileChanged);
     BMessage activated(kWindowActivated);
     activated.AddPointer("who", this);
     activated.AddInt32("offsetDigits", document->Length() > (int64(1) << 32) ? 16 : 8);

@@ -193,6 +193,13 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         WarnUser(B_BAD_VALUE, name);
         return;
     }
+    // The parts read from a file changed under the document are no longer
+    // what the user saw: writing them would mix old and new content.
+    if (FileChangedUnder()) {
+        afterWork = AfterWork::Nothing;
+        Warn(MixedSaveText(name));
+        return;
+    }
     struct Outcome {
         bool stopped = false;  // by Escape; then nothing else may be read
         status_t status = B_CANCELED;
@@ -246,6 +253,31 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
     if (longTask->Start("Saving", length, true, write, finish)) saving = true;
 }
 
+std::string HEWindow::FileChangedText(const char* name) {
+    return Format(
+        "The file \"%s\" was changed by another program while it is open here.\nWhat you typed or pasted "
+        "is kept, but the parts of the document read from the file may now show that program's bytes.",
+        TitleFor(name).c_str());
+}
+
+std::string HEWindow::MixedSaveText(const char* name) {
+    return Format(
+        "\"%s\" was not saved: the file the document is read from was changed by another program, and "
+        "saving would mix its old content with the new.\nRevert shows the file as it is now (what you "
+        "typed is then dropped: copy it first if you need it).",
+        TitleFor(name).c_str());
+}
+
+bool HEWindow::FileChangedUnder() {
+    auto* pieces = dynamic_cast<const PieceStore*>(&document->Bytes());
+    if (pieces == nullptr || pieces->File() == nullptr || !pieces->File()->Changed()) return false;
+    if (!fileChangeTold) {
+        fileChangeTold = true;
+        Warn(FileChangedText(fileName));
+    }
+    return true;
+}
+
 // A document read on demand from the very file that was just rewritten in
 // place would read the new bytes where it expects the old: it is read from
 // the file as it now is. Its checkpoint's bytes are gone with the old
@@ -260,6 +292,7 @@ void HEWindow::RebaseAfterInPlaceSave(const entry_ref& file) {
     if (DocumentOpen::Open(file, &store, &read) != B_OK || store->Length() != document->Length()) return;
     document->Replace(std::move(store));
     onDisk = read;
+    fileChangeTold = false;
     dataPane->MakeBackup();
 }
 
@@ -318,6 +351,7 @@ void HEWindow::RevertFromFile() {
             return;
         }
         onDisk = outcome->read;
+        fileChangeTold = false;
         dataPane->ReinitAfterRevert();
         // A checkpoint on the reverted document: Undo cannot bring back a
         // caret or selection beyond it.

@@ -1,11 +1,26 @@
-// The document window once long work on its worker has ended: a close or a
-// quit asked for while it ran goes ahead. (While it runs, the worker holds
-// the window's input: see LongTask.)
+// The document window's long work of its own: reading a large file it
+// opens, and what follows the end of any long work (a close or a quit asked
+// for while it ran). While work runs, the worker holds the window's input:
+// see LongTask.
+#include <sys/stat.h>
+
+#include <string>
+
+#include <Alert.h>
 #include <AppDefs.h>
+#include <Application.h>
 
 #include "CommandCodes.h"
+#include "DataPane.h"
+#include "Document.h"
+#include "DocumentFile.h"
+#include "DocumentOpen.h"
 #include "HEWindow.h"
 #include "LongTask.h"
+#include "OffsetPane.h"
+#include "StatusPane.h"
+#include "TextPane.h"
+#include "WriteWatch.h"
 
 // A close or quit asked for while the work ran goes ahead once the input
 // that waited has been handled (it is replayed ahead of anything newer),
@@ -17,4 +32,79 @@ void HEWindow::WorkEnded() {
     afterWork = AfterWork::Nothing;
     if (after == AfterWork::Close) PostMessage(B_QUIT_REQUESTED);
     if (after == AfterWork::QuitApplication) PostMessage(kQuitAfterWork);
+}
+
+namespace {
+
+// The reading's bytes counted into its progress; Escape stops it.
+class OpenProgress : public WriteWatch {
+public:
+    explicit OpenProgress(TaskProgress* p) : progress(p) {}
+    bool Written(size_t) override { return true; }
+    bool Read(size_t bytes) override {
+        done += int64(bytes);
+        return progress->Advance(done);
+    }
+    void SetStoppable(bool stoppable) override { progress->SetStoppable(stoppable); }
+
+private:
+    TaskProgress* progress;
+    int64 done = 0;
+};
+
+}  // namespace
+
+// The file is read into a store of its own beside the empty document the
+// window shows meanwhile; the finishing step puts it in the document's
+// place, as a revert does.
+void HEWindow::ReadOnWorker() {
+    struct Outcome {
+        bool stopped = true;
+        status_t status = B_OK;
+        std::unique_ptr<Store> store;
+        FileIdentity read;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    entry_ref file(directoryRef.Path(), fileName);
+    struct stat st;
+    int64 size = stat(file.Path().c_str(), &st) == 0 ? int64(st.st_size) : 0;
+    auto read = [outcome, file](TaskProgress& progress) {
+        if (progress.ShouldStop()) return;
+        OpenProgress watch(&progress);
+        WriteWatch::Scope scope(&watch);
+        outcome->status = DocumentOpen::Open(file, &outcome->store, &outcome->read);
+        outcome->stopped = progress.ShouldStop();
+    };
+    auto finish = [this, outcome] {
+        if (outcome->stopped) {
+            CloseUnopened();
+            return;
+        }
+        status_t status = outcome->status;
+        if (status == B_OK && document->Replace(std::move(outcome->store)) != 0) status = B_NO_MEMORY;
+        if (status != B_OK) {
+            std::string text = "Couldn't open \"" + TitleFor(fileName) + "\".\n" +
+                               DocumentFile::ReadFailureReason(status);
+            (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+            CloseUnopened();
+            return;
+        }
+        onDisk = outcome->read;
+        dataPane->ReinitAfterRevert();
+        dataPane->MakeBackup();
+        textPane->Invalidate();
+        offsetPane->Invalidate();
+        statusPane->Invalidate();
+        dataPane->SetModified(false);
+        StartJournal();
+    };
+    longTask->Start("Opening", size, true, read, finish);
+}
+
+// An opening given up or failed: the window goes, as if never opened.
+void HEWindow::CloseUnopened() {
+    BMessage closed(kWindowClosed);
+    closed.AddPointer("which", this);
+    be_app->PostMessage(&closed);
+    Quit();
 }

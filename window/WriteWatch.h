@@ -1,5 +1,5 @@
 // What watches the calling thread's file writes while a save runs as long
-// work: each piece FileIO::WriteAll writes is counted, and the save may be
+// work (and its reads while a file is opened so): each piece FileIO::WriteAll writes is counted, and the save may be
 // stopped between pieces (WriteAll then fails with B_CANCELED) while
 // stopping leaves the old file whole. A rewrite in place holds an
 // Unstoppable for its whole length: stopped half way it would leave neither
@@ -13,6 +13,8 @@ public:
     virtual ~WriteWatch() = default;
     // After each piece written; false stops the write.
     virtual bool Written(size_t bytes) = 0;
+    // After each piece read (a file being opened); false stops the read.
+    virtual bool Read(size_t) { return true; }
     // Whether a stop may be asked now.
     virtual void SetStoppable(bool stoppable) = 0;
 

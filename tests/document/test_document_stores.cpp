@@ -4,6 +4,12 @@
 // random use checked against a plain vector.
 #include "StoreMakers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <FileSource.h>
+#include <PieceStore.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,5 +323,54 @@ TEST_P(Stores, ReplaceAllPassMatchesTheNaiveLoop) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, Stores, testing::ValuesIn(AllStores()),
                          [](const testing::TestParamInfo<StoreMaker>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// A file read on demand with holes between its data: searches skip the
+// holes but still find what begins or ends in one, as a search reading
+// every byte does.
+TEST(SparseSearch, HolesSkippedMatchesAtTheirEdgesFound) {
+    char path[] = "/tmp/tw-sparse-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    unlink(path);
+    constexpr int64_t kSize = int64_t(8) << 20;
+    ASSERT_EQ(ftruncate(fd, kSize), 0);
+    const unsigned char head[] = {1, 2, 3, 4};
+    const unsigned char middle[] = {5, 6, 7};
+    const unsigned char tail[] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(pwrite(fd, head, sizeof head, 0), ssize_t(sizeof head));
+    ASSERT_EQ(pwrite(fd, middle, sizeof middle, 3 << 20), ssize_t(sizeof middle));
+    ASSERT_EQ(pwrite(fd, tail, sizeof tail, kSize - 16), ssize_t(sizeof tail));
+    Document doc(std::make_unique<PieceStore>(std::make_unique<FileSource>(fd, kSize)));
+    Bytes all = AllBytes(doc);
+    struct Row {
+        Bytes pattern;
+        int64_t start;
+    } rows[] = {
+        {{9, 8, 7}, 0},              // 16 bytes before the end
+        {{3, 4, 0, 0}, 0},           // from data into a hole
+        {{0, 0, 5, 6}, 0},           // from a hole into data
+        {{7, 0, 0, 0, 0}, 0},        // the middle's end
+        {{0, 0, 0}, 5},              // zeros: found in the hole
+        {{5, 6, 7}, (3 << 20) + 1},  // only before the start: not found without wrap
+        {{0xEE}, 0},                 // nowhere
+    };
+    for (const Row& r : rows) {
+        for (bool wrap : {false, true}) {
+            int64_t s = -1, e = -1;
+            int found = doc.FindBytes(r.start, r.pattern.data(), int32_t(r.pattern.size()), wrap, &s, &e);
+            auto hit = std::search(all.begin() + r.start, all.end(), r.pattern.begin(), r.pattern.end());
+            if (hit == all.end() && wrap) {
+                hit = std::search(all.begin(), all.end(), r.pattern.begin(), r.pattern.end());
+                if (hit - all.begin() >= r.start) hit = all.end();
+            }
+            EXPECT_EQ(found == 0 ? s : -1, hit == all.end() ? -1 : hit - all.begin())
+                << "pattern of " << r.pattern.size() << " from " << r.start << (wrap ? " wrapped" : "");
+        }
+    }
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include <Entry.h>
 #include <WindowImpl.h>
 
 #include "EditorDriver.h"
@@ -267,4 +268,45 @@ TEST(WindowLongWork, KeysTypedDuringTheWorkActAfterItInOrder) {
     std::string bytes = editor.Bytes(doc.w);
     ASSERT_EQ(bytes.size(), doc.content.size() + 1 - 3);
     EXPECT_EQ(bytes.substr(bytes.size() - 97, 1), "\x50");
+}
+
+// A large file's window shows at once and reads the file on its worker, the
+// progress in its status line; Escape closes it with no alert, as if it had
+// never been opened. Read to its end, it holds the file.
+TEST(WindowLongWork, OpeningALargeFileShowsTheWindowAtOnceAndEscapeClosesIt) {
+    ScratchDir dir;
+    std::string content = Pattern(size_t(17) << 20);
+    std::string path = dir.Write("big.bin", content);
+    Editor editor({dir.Write("small.bin", "ab")});
+    auto open = [&] {
+        BMessage refs(B_REFS_RECEIVED);
+        entry_ref ref;
+        get_ref_for_path(path.c_str(), &ref);
+        refs.AddRef("refs", &ref);
+        editor.app.SendMessage(&refs);
+    };
+    {
+        WorkGate gate(1);
+        open();
+        editor.driver.WaitForIdle();
+        ASSERT_TRUE(gate.Held());
+        HEWindow* w = editor.Document("big.bin");
+        ASSERT_NE(w, nullptr);
+        editor.driver.AdvanceTime(LongTask::kShowAfter);
+        EXPECT_EQ(StatusText(editor, w).rfind("Opening", 0), 0u) << StatusText(editor, w);
+        editor.driver.Key(w, B_ESCAPE);
+        gate.Open();
+        editor.driver.WaitForIdle();
+    }
+    EXPECT_EQ(editor.Document("big.bin"), nullptr);
+    EXPECT_EQ(editor.WindowListTitles(), std::vector<std::string>{"small.bin"});
+    EXPECT_EQ(editor.driver.AlertText(), "");
+
+    open();
+    editor.driver.WaitForIdle();
+    HEWindow* w = editor.Document("big.bin");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(editor.Bytes(w) == content);
+    EXPECT_FALSE(editor.Modified(w));
+    EXPECT_EQ(StatusText(editor, w), "Selection: None");
 }
