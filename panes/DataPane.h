@@ -165,6 +165,10 @@ private:
     // Copy, on the worker for a large selection, then `copied` when the text
     // is on the clipboard (Cut deletes there).
     void CopyThen(std::function<void()> copied);
+    // A large paste's text read into bytes on the worker; the bytes then go
+    // in as PasteText puts them, on the window's thread.
+    void PasteOnWorker(std::shared_ptr<const std::string> text);
+    void PasteBytes(const unsigned char* bytes, int64 count);
 
     // Edits that take a checkpoint and then find they cannot finish go back
     // to it: what the pane showed before the command is remembered first.

@@ -21,6 +21,7 @@
 #include <Window.h>
 
 #include "CommandCodes.h"
+#include "LongTask.h"
 
 namespace {
 
@@ -311,6 +312,10 @@ void DataPane::PasteRead(status_t status, std::shared_ptr<const std::string> tex
 }
 
 void DataPane::PasteText(std::shared_ptr<const std::string> text) {
+    if (RunsLong(int64(text->size())) && !longTask->Running()) {
+        PasteOnWorker(std::move(text));
+        return;
+    }
     int64 at = state.hasSelection ? state.selectionStart : state.caretIndex;
     int64 removed = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
     // The bytes it needs room for: a paste the document's limit cannot take

@@ -1,6 +1,6 @@
 // The pane's commands whose work grows with the document, run on the
 // window's worker when it is large: the search of Find, the copy of a large
-// selection. The worker only reads the document (the window holds back
+// selection, the reading of a large paste's text. The worker only reads the document (the window holds back
 // whatever would change it meanwhile); the result is applied on the
 // window's thread, and a stopped command changes nothing.
 #include "DataPane.h"
@@ -11,6 +11,7 @@
 
 #include <Clipboard.h>
 #include <Document.h>
+#include <HexText.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 
@@ -129,4 +130,62 @@ void DataPane::CopyThen(std::function<void()> copied) {
             }
             if (copied) copied();
         });
+}
+
+// The text is read for its digits on the worker (and let go there); Escape
+// meanwhile inserts nothing.
+void DataPane::PasteOnWorker(std::shared_ptr<const std::string> text) {
+    struct Outcome {
+        bool stopped = true;
+        std::unique_ptr<unsigned char[]> bytes;  // null when memory ran out
+        int64 count = 0;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    longTask->Start(
+        "Pasting", 0, true,
+        [outcome, text = std::move(text)](TaskProgress& progress) mutable {
+            if (progress.ShouldStop()) return;
+            outcome->bytes.reset(new (std::nothrow) unsigned char[text->size() / 2 + 1]);
+            if (outcome->bytes)
+                outcome->count = int64(HexText::Decode(outcome->bytes.get(), text->data(), text->size()));
+            outcome->stopped = progress.ShouldStop();
+            if (!outcome->stopped) return;
+            // The window goes on at once; the bytes and the text go here.
+            progress.Done();
+            outcome->bytes.reset();
+            text.reset();
+        },
+        [this, outcome] {
+            if (outcome->stopped) return;
+            if (!outcome->bytes) {
+                beep();
+                return;
+            }
+            PasteBytes(outcome->bytes.get(), outcome->count);
+        });
+}
+
+// PasteText's steps with the bytes already read: a checkpoint, the
+// selection replaced, the bytes inserted at the caret and the caret after
+// them; a paste the document cannot take changes nothing.
+void DataPane::PasteBytes(const unsigned char* bytes, int64 count) {
+    int64 at = state.hasSelection ? state.selectionStart : state.caretIndex;
+    int64 removed = state.hasSelection ? state.selectionEnd - state.selectionStart : 0;
+    if (!HasRoomFor(removed, count)) {
+        beep();
+        return;
+    }
+    EditStart before = StartEdit();
+    MakeBackup();
+    if (state.hasSelection && !DeleteSelectionChecked()) {
+        AbandonEdit(before);
+        return;
+    }
+    if (count > 0 && document->Insert(state.caretIndex, bytes, count) != 0) {
+        AbandonEdit(before);
+        return;
+    }
+    BytesChanged(at);
+    MoveCaret(count, true, false);
+    state.anchorIndex = state.caretIndex;
 }

@@ -337,7 +337,7 @@ void BWindow::HoldMessage(BMessage* message, BHandler* target) {
         DispatchMessage(message, target);
         return;
     }
-    impl->held.emplace_back(std::make_unique<BMessage>(*message), target);
+    impl->heldInput.emplace_back(std::make_unique<BMessage>(*message), target);
 }
 
 void BWindow::SetPulseRate(bigtime_t rate) {

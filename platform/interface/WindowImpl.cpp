@@ -278,7 +278,7 @@ void WindowImpl::ForgetView(BView* view) {
     timers.erase(std::remove_if(timers.begin(), timers.end(), [view](const Timer& t) { return t.target == view; }),
                  timers.end());
     // A holder that leaves lets go; what was held for the view goes with it.
-    std::erase_if(held, [view](const auto& m) { return m.second == view; });
+    std::erase_if(heldInput, [view](const auto& m) { return m.second == view; });
     if (std::erase(holders, view) > 0) ReleaseHeld();
     ++viewsRemoved;
     LayoutChanged();

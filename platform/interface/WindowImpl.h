@@ -106,7 +106,7 @@ struct WindowImpl {
     // Held input (BWindow::HoldInput): the holders, and what waits for them,
     // each message with the handler it goes to.
     std::vector<BHandler*> holders;
-    std::vector<std::pair<std::unique_ptr<BMessage>, BHandler*>> held;
+    std::vector<std::pair<std::unique_ptr<BMessage>, BHandler*>> heldInput;
     // Whether input goes to the held queue instead (or, Escape, to the
     // holders); called for every message to the window itself.
     bool HoldInput(BMessage* message);

@@ -220,7 +220,7 @@ bool WindowImpl::HoldInput(BMessage* message) {
     case B_MOUSE_DOWN: {
         BPoint where = mouse;
         message->FindPoint("where", &where);
-        if (is_live_control(ViewAt(where), !held.empty())) return false;
+        if (is_live_control(ViewAt(where), !heldInput.empty())) return false;
         break;
     }
     case B_MOUSE_UP:
@@ -230,23 +230,23 @@ bool WindowImpl::HoldInput(BMessage* message) {
         int32 pressed = 0;
         message->FindInt32("buttons", &pressed);
         // The pointer passing over the document changes nothing.
-        if (held.empty() && captureView == nullptr && pressed == 0) return false;
+        if (heldInput.empty() && captureView == nullptr && pressed == 0) return false;
         break;
     }
     case B_MOUSE_WHEEL_CHANGED:
-        if (held.empty()) return false;  // the wheel scrolls, as the scroll bars do
+        if (heldInput.empty()) return false;  // the wheel scrolls, as the scroll bars do
         break;
     default:
         return false;
     }
-    held.emplace_back(std::make_unique<BMessage>(*message), window);
+    heldInput.emplace_back(std::make_unique<BMessage>(*message), window);
     return true;
 }
 
 void WindowImpl::ReleaseHeld() {
-    if (!holders.empty() || held.empty()) return;
-    window->QueueInputFirst(Badge<WindowImpl>{}, std::move(held));
-    held.clear();
+    if (!holders.empty() || heldInput.empty()) return;
+    window->QueueInputFirst(Badge<WindowImpl>{}, std::move(heldInput));
+    heldInput.clear();
 }
 
 // ---- Under a modal window ----

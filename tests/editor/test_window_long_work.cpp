@@ -188,7 +188,11 @@ struct LargeDocument {
         w = editor->Document("big.bin");
         editor->driver.Type(w, "7");
         editor->Command(w, 'A');
-        editor->driver.SetClipboardText("before");
+        // Text from elsewhere: the digits of 3 MiB (with a space each 2 bytes).
+        std::string text;
+        for (int i = 0; i < (3 << 20) / 3; i++)
+            text += "123456";
+        editor->driver.SetClipboardText(text);
     }
 };
 
@@ -219,6 +223,14 @@ TEST(WindowLongWork, EscapeStopsTheCommandWithNothingChanged) {
          [](const Observed& before, const Observed& after) {
              EXPECT_TRUE(after.clipboard == HexText(before.bytes)) << "pieces joined wrongly";
              EXPECT_EQ(after.bytes, before.bytes);
+         }},
+        {"Paste", [](HEWindow* w) { w->PostMessage(B_PASTE, Editor::Pane(w)); },
+         [](const Observed& before, const Observed& after) {
+             // The selection (the whole document) gives way to the bytes.
+             EXPECT_EQ(after.bytes.size(), size_t(3) << 20);
+             EXPECT_EQ(after.bytes.substr(0, 3), "\x12\x34\x56");
+             EXPECT_EQ(after.caret, int64(3) << 20);
+             EXPECT_EQ(after.clipboard, before.clipboard);
          }},
         {"Cut", [](HEWindow* w) { w->PostMessage(B_CUT, Editor::Pane(w)); },
          [](const Observed&, const Observed& after) {

@@ -11,7 +11,7 @@ class SdlBackend;
 
 class SdlClipboard final : public SystemClipboard {
 public:
-    explicit SdlClipboard(SdlBackend& backend) : backend(backend) {}
+    explicit SdlClipboard(SdlBackend& owner) : backend(owner) {}
 
     Backend::ClipboardRead Read(size_t limit, const std::atomic<bool>& cancel, bigtime_t deadline) override;
     void Write(std::shared_ptr<const std::string> text) override;
