@@ -62,6 +62,8 @@ void RunBigDocumentBenchmarks(std::vector<Figure>* figures);
 // largest document, Replace All over 256 MiB, a copy of 1 GiB): frame
 // gaps, Escape and total time beside the same work on the window's thread.
 void RunLongWorkBenchmarks(std::vector<Figure>* figures);
+// Documents of any size: pieces, files read on demand, sparse files.
+void RunDocumentStoreBenchmarks(std::vector<Figure>* figures);
 
 // bench_app.cpp: the fresh process that opens one file and reports its
 // time and peak memory; argv follows "--open-child".

@@ -8,6 +8,7 @@
 //   tw_bench --big-only            only the figures of documents up to the size limit
 //   tw_bench --long-work-only      only the figures of long work on the window's worker
 //   tw_bench --journal-only        only the recovery journal's figures
+//   tw_bench --docstore-only       only the figures of documents of any size
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     bool bigOnly = false;
     bool longOnly = false;
     bool journalOnly = false;
+    bool storeOnly = false;
     bool filtered = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; i++) {
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
             longOnly = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--docstore-only") == 0) {
+            storeOnly = true;
+            continue;
+        }
         if (std::strcmp(argv[i], "--journal-only") == 0) {
             journalOnly = true;
             continue;
@@ -93,7 +99,7 @@ int main(int argc, char** argv) {
     static char none[] = "--benchmark_filter=-.";
     if (editorOnly)
         args.push_back(replaceOnly);
-    else if (bigOnly || longOnly || journalOnly)
+    else if (bigOnly || longOnly || journalOnly || storeOnly)
         args.push_back(none);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
@@ -104,11 +110,17 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::vector<bench::Figure> figures;
-    bool only = bigOnly || longOnly || journalOnly;
+    bool only = bigOnly || longOnly || journalOnly || storeOnly;
+    if (storeOnly) {
+        bench::RunDocumentStoreBenchmarks(&figures);
+        bench::PrintFigures(figures);
+        return 0;
+    }
     if ((!filtered || editorOnly) && !only) bench::RunEditorBenchmarks(&figures);
     if ((!filtered || bigOnly) && !longOnly && !journalOnly) bench::RunBigDocumentBenchmarks(&figures);
     if ((!filtered || longOnly) && !journalOnly) bench::RunLongWorkBenchmarks(&figures);
     if (!filtered || journalOnly) bench::RunJournalBenchmarks(&figures);
+    if (!filtered && !only) bench::RunDocumentStoreBenchmarks(&figures);
     bench::AddReplaceAllFigures(reporter.results, &figures);
 
     bench::PrintDocumentRatios(reporter.results);

@@ -16,6 +16,7 @@
 
 #include <Font.h>
 #include <Document.h>
+#include <PieceStore.h>
 #include <Message.h>
 #include <View.h>
 
@@ -73,9 +74,16 @@ struct Pane {
     std::unique_ptr<SyncScrollBar> bar;
 
     explicit Pane(int32_t size) : Pane(Bytes(size).data(), size) {}
-    Pane(const unsigned char* bytes, int32_t size) {
+    // pieces: over a piece store holding its own copy of the bytes.
+    Pane(const unsigned char* bytes, int32_t size, bool pieces = false) {
         hexFont.SetSpacing(B_FIXED_SPACING);
-        doc = Document::InMemory(bytes, size);
+        if (pieces) {
+            auto* block = static_cast<unsigned char*>(malloc(size_t(size)));
+            memcpy(block, bytes, size_t(size));
+            doc = std::make_unique<Document>(std::make_unique<PieceStore>(block, size));
+        } else {
+            doc = Document::InMemory(bytes, size);
+        }
         pane = std::make_unique<DataPane>(doc.get(), &metrics, 16 * 15 - 1, 2);
         bar = std::make_unique<SyncScrollBar>(16 * 15, &offsetStandIn, pane.get(), &textStandIn);
         pane->scrollBar = bar.get();
@@ -151,6 +159,38 @@ void BM_ReplaceAllRefused(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceAllRefused)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// One million occurrences in a 256 MiB piece store (one every 256 bytes),
+// each replaced by one byte more: the result is made of pieces, in memory in
+// proportion to the matches.
+void BM_ReplaceAllPieces(benchmark::State& state) {
+    constexpr int32_t kSize = 256 << 20;
+    std::vector<unsigned char> bytes(Bytes(kSize));
+    for (int32_t i = 32; i + 4 <= kSize; i += kEvery)
+        if ((i - 32) % 256 != 0) memcpy(bytes.data() + i, "qrst", 4);
+    BMessage message;
+    message.AddString("find", "QRST");
+    message.AddString("replace", "WXYZW");
+    message.AddBool("stringmode", true);
+    double best = 1e9;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rig = std::make_unique<Pane>(bytes.data(), kSize, true);
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        rig->pane->ReplaceAll(&message);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        if (rig->doc->Length() != kSize + (kSize / 256)) state.SkipWithError("Replace All left the wrong length");
+        rig.reset();
+        state.ResumeTiming();
+    }
+    state.counters["x_memcpy"] = best / MemcpySeconds(kSize);
+    state.counters["replace_ms"] = best * 1e3;
+    state.counters["memcpy_ms"] = MemcpySeconds(kSize) * 1e3;
+    state.counters["size"] = kSize;
+}
+BENCHMARK(BM_ReplaceAllPieces)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 struct Variant {
     const char* name;
     const char* find;
@@ -193,6 +233,14 @@ void bench::AddReplaceAllFigures(const Results& results, std::vector<Figure>* fi
             figures->emplace_back(int64_t(c.at("size")), "Replace All to 2.4 GiB, past the old limit", value,
                                   std::string(baseline) + " of the result", c.at("x_memcpy"), "<= 5 x memcpy",
                                   c.at("x_memcpy") <= 5.0);
+            continue;
+        }
+        if (name.rfind("BM_ReplaceAllPieces", 0) == 0) {
+            char value[32], baseline[64];
+            snprintf(value, sizeof value, "%.2f ms", c.at("replace_ms"));
+            snprintf(baseline, sizeof baseline, "%.2f ms memcpy", c.at("memcpy_ms"));
+            figures->emplace_back(int64_t(c.at("size")), "Replace All of 1M matches, piece store", value, baseline,
+                                  c.at("x_memcpy"), "<= 5 x memcpy", c.at("x_memcpy") <= 5.0);
             continue;
         }
         if (name.rfind("BM_ReplaceAll/", 0) != 0) continue;

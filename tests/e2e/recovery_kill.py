@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The editor killed at random moments while it is being edited, and started
+"""The editor killed at random moments while it is being edited (typing,
+paste, cut, Undo, Replace All through the Find panel), and started
 again: the recovery question is answered with Enter, the document is saved
 (or, untitled, copied), and its bytes must be one of the states the user saw,
 none older than a second before the kill.
@@ -9,7 +10,7 @@ recovery_kill.py BUILD TMP MODE, MODE one of
   nobody    SIGKILL, the editor run as nobody
   segv      SIGSEGV
   untitled  SIGKILL, an untitled window
-TW_KILL_MOMENTS (default 4) kills per mode.
+TW_KILL_MOMENTS (default 4) kills per mode, TW_KILL_SEED the choices.
 """
 import os
 import random
@@ -21,7 +22,7 @@ import time
 
 build, tmp, mode = sys.argv[1], sys.argv[2], sys.argv[3]
 moments = int(os.environ.get("TW_KILL_MOMENTS", "4"))
-rng = random.Random(int(os.environ.get("TW_KILL_SEED", str(int(time.time())))))
+rng = random.Random(int(os.environ.get("TW_KILL_SEED", "20270102")))
 untitled = mode == "untitled"
 as_nobody = mode == "nobody" and os.geteuid() == 0
 # Ones older than this before the kill must be in the journal; the margin is
@@ -137,8 +138,71 @@ def copied_bytes():
     return b"" if text == "none" else bytes.fromhex(re.sub("[^0-9A-Fa-f]", "", text))
 
 
+def geometry(window):
+    out = run("xwininfo", "-id", window).stdout
+    value = lambda name: int(re.search(name + r":\s*(-?\d+)", out).group(1))
+    return value("Absolute upper-left X"), value("Absolute upper-left Y")
+
+
+def click(window, x, y):
+    left, top = geometry(window)
+    # Two motions: the first tells the window the pointer entered it.
+    run("xdotool", "mousemove", str(left + x - 1), str(top + y))
+    run("xdotool", "mousemove", str(left + x), str(top + y))
+    time.sleep(0.05)
+    run("xdotool", "click", "1")
+
+
+def field(panel, y, text):
+    click(panel, 150, y)
+    keys("End", *(["BackSpace"] * 12))
+    if text:
+        run("xdotool", "type", "--delay", "30", text)
+
+
+def replace_all(model, wid):
+    """Replace All through the Find panel, in hex: a byte of the document by
+    one or two bytes."""
+    find = bytes([rng.choice(model.bytes)]) if model.bytes else b"\x00"
+    replacement = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 3)))
+    keys("ctrl+f")
+    panel = wait("the Find panel", lambda: (windows("Find") or [None])[0])
+    activate(panel)
+    field(panel, 55, find.hex())
+    field(panel, 95, replacement.hex())
+    click(panel, 320, 121)
+    time.sleep(0.3)
+    activate(wid)
+    keys("ctrl+Up")
+    at = []
+    data = bytes(model.bytes)
+    p = data.find(find)
+    while p >= 0:
+        at.append(p)
+        p = data.find(find, p + len(find))
+    if at:
+        before_last = bytearray()
+        read = 0
+        for q in at[:-1]:
+            before_last += data[read:q] + replacement
+            read = q + len(find)
+        before_last += data[read:]
+        model.checkpoint = bytes(before_last)
+        last = at[-1] + (len(at) - 1) * (len(replacement) - len(find))
+        model.bytes = bytearray(before_last[:last] + replacement + before_last[last + len(find):])
+        model.change()
+    model.caret = 0
+
+
+performed = {}
+
+
 def act(model, wid):
-    kind = rng.choice(["type", "type", "type", "paste", "cut", "undo", "top", "bottom"])
+    kind = rng.choice(["type", "type", "type", "paste", "cut", "undo", "top", "bottom", "replace"])
+    performed[kind] = performed.get(kind, 0) + 1
+    if kind == "replace":
+        replace_all(model, wid)
+        return
     if kind == "type":
         for _ in range(rng.randrange(1, 4)):
             hi, lo = rng.randrange(16), rng.randrange(16)
@@ -249,4 +313,4 @@ editor.send_signal(signal.SIGKILL)
 editor.wait()
 for p in xclips:
     p.kill()
-print("%s: %d kills recovered" % (mode, checked))
+print("%s: %d kills recovered after %s" % (mode, checked, ", ".join("%d %s" % (n, k) for k, n in sorted(performed.items()))))

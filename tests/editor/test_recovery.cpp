@@ -67,16 +67,16 @@ private:
     bool had = false;
 };
 
-// Runs the editor in a child on `paths` (at most one file, whose content is
-// `base`), makes each step's changes and waits until its journal holds them,
-// then ends it abruptly.
+// Runs the editor in a child on `paths` (at most one file), makes each step's changes and waits until its journal holds
+// them, then ends it abruptly.
 void EditThenStop(const StateHome& state, std::vector<std::string> paths,
                   const std::vector<std::function<void(Editor&)>>& steps) {
-    std::string base = paths.empty() ? "" : ScratchDir::ReadPath(paths[0]);
     EXPECT_CHILD_OK([&]() -> std::string {
         Editor editor(paths);
         for (const auto& step : steps) {
             step(editor);
+            // The file as the journal's changes start from it (read back by a revert).
+            std::string base = paths.empty() ? "" : ScratchDir::ReadPath(paths[0]);
             auto titles = editor.DocumentTitles();
             if (titles.size() != 1) return "not one window";
             std::string bytes = editor.Bytes(editor.Document(titles[0]));
@@ -276,4 +276,30 @@ TEST(Recovery, AJournalThatCannotBeWrittenIsToldOnce) {
     EXPECT_EQ(editor.driver.AlertText(), "");
     editor.Command(w, 's');
     EXPECT_EQ(state.dir.Read("doc.bin"), std::string("\x12\x34", 2) + "abc");
+}
+
+// A revert leaves nothing unsaved: the journal goes, and the next change
+// starts one over the file as read back, which is what comes back.
+TEST(Recovery, ARevertEndsTheJournalAndTheNextChangeStartsAnother) {
+    StateHome state;
+    std::string path = state.dir.Write("doc.bin", "abc");
+    EditThenStop(state, {path}, {[&](Editor& e) {
+                     HEWindow* w = e.Document("doc.bin");
+                     e.driver.Type(w, "12");
+                     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                     while (state.Journals().empty() && std::chrono::steady_clock::now() < deadline)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                     state.dir.Write("doc.bin", "xyz");  // the file as it will be read back
+                     ASSERT_TRUE(e.driver.ChooseMenuItem(w, "File/Revert" + std::string(apptest::kEllipsis)));
+                     ASSERT_TRUE(e.driver.AnswerAlert("Revert"));
+                     EXPECT_TRUE(state.Journals().empty()) << "a reverted document's journal stays";
+                     e.driver.Type(w, "34");
+                 }});
+    Editor editor;
+    std::string text = AnswerOffer(editor, "Recover");
+    EXPECT_EQ(text.rfind(kOffer + "doc.bin\"", 0), 0u) << text;
+    EXPECT_NE(text.find("add 1 byte."), std::string::npos) << text;
+    HEWindow* w = editor.Document("doc.bin");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(editor.Bytes(w), "\x34xyz");
 }
