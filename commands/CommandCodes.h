@@ -26,6 +26,7 @@ enum : uint32 {
     kCmdReplaceFind = 'cmdb',  // "find", "stringmode", "wrap", "replace"
     kCmdReplaceAll = 'cmda',   // "find", "stringmode", "replace"
     kCmdGoto = 'cmdg',         // "offset" int64 (int32 taken too)
+    kCmdTakeFocus = 'cmdk',    // a panel closed: its document takes the keyboard back
     kLayoutChanged = 'rlay',   // from its data pane: the offsets need another width
     kFileChanged = 'fchg',     // the file a document reads on demand was changed by someone else
     kSave = 'save',

@@ -53,11 +53,6 @@ void FindPanel::MessageReceived(BMessage* message) {
     }
 }
 
-bool FindPanel::QuitRequested() {
-    Hide();
-    return false;
-}
-
 void FindPanel::SetHexMode() {
     BackupStrings();
     RestrictTyping(true);

@@ -11,7 +11,6 @@ public:
     FindPanel();
 
     void MessageReceived(BMessage* message) override;
-    bool QuitRequested() override;
 
     void SetHexMode();
     void SetStringMode();

@@ -33,11 +33,6 @@ void GotoPanel::MessageReceived(BMessage* message) {
     }
 }
 
-bool GotoPanel::QuitRequested() {
-    Hide();
-    return false;
-}
-
 int32 GotoPanel::ParseOffset(const char* text) { return int32(ParseOffset(text, 8)); }
 
 int64 GotoPanel::ParseOffset(const char* text, int32 most) {

@@ -10,7 +10,6 @@ public:
     GotoPanel();
 
     void MessageReceived(BMessage* message) override;
-    bool QuitRequested() override;
 
     // The offset a text stands for, read as a C library's hexadecimal input
     // reads it: empty is 0; otherwise, after leading white space, an optional

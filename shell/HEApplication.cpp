@@ -145,6 +145,7 @@ void HEApplication::MessageReceived(BMessage* message) {
     case kCmdReplaceFind:
     case kCmdReplaceAll:
     case kCmdGoto:
+    case kCmdTakeFocus:
         ForwardToFrontWindow(message);
         break;
     case kAboutClosed:

@@ -41,6 +41,9 @@ void HEWindow::MessageReceived(BMessage* message) {
         Activate(true);
         dataPane->ReplaceAll(message);
         break;
+    case kCmdTakeFocus:
+        Activate(true);
+        break;
     case kCmdGoto: {
         // 64 bits from the panel; a 32-bit offset is taken as well.
         int64 offset = -1;

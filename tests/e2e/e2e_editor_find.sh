@@ -1,6 +1,7 @@
 # Find panel and Go To with real keys and clicks: string mode, Replace All,
 # Ctrl+S and cmp; then Go To from the Find menu, an offset, Enter and two
-# digits that must land at that offset.
+# digits that must land at that offset. Closing a panel (Escape, its close
+# box) gives the keyboard back to the document: Ctrl+O opens the file panel.
 . "$2/tests/e2e/lib.sh"
 e2e_init "$@"
 . "$E2E_SRC/tests/e2e/editor_lib.sh"
@@ -52,4 +53,22 @@ e2e_key 7 7 ctrl+s
 cp "$E2E_TMP/replaced.bin" "$E2E_TMP/expected.bin"
 printf '\x77' | dd of="$E2E_TMP/expected.bin" bs=1 seek=16 conv=notrunc status=none
 editor_wait_file "$sample" "$E2E_TMP/expected.bin"
+
+# expect_open WHAT: the document has the keyboard; Ctrl+O opens the file
+# panel there, and Escape closes it.
+expect_open() {
+    e2e_wait_focused "$doc" "$1 left the keyboard away from the document"
+    e2e_key ctrl+o
+    e2e_wait_window "Open"
+    e2e_key Escape
+    e2e_wait_gone "Open"
+}
+e2e_activate "$(e2e_find_window "Goto")"
+e2e_key Escape
+e2e_wait_gone "Goto"
+expect_open "Escape in the Go To panel"
+e2e_activate "$panel"
+wmctrl -i -c "$panel"
+e2e_wait_gone "Find"
+expect_open "The Find panel's close box"
 editor_quit "$doc"

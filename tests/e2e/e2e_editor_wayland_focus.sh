@@ -4,7 +4,8 @@
 # panel) and the surface that had the focus: compositors give the focus for
 # the user's input and only mark the window urgent otherwise. sway 1.7 looks
 # at its setting alone, so it is set to grant activation ("smart"), and the
-# token itself is read from the protocol log.
+# token itself is read from the protocol log. Closing the panel (Escape, the
+# compositor's close) gives the keyboard back to the document.
 set -u
 . "$2/tests/e2e/lib.sh"
 . "$2/tests/e2e/wayland_lib.sh"
@@ -28,6 +29,24 @@ def walk(node):
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
 walk(json.load(sys.stdin))' "$1"
+}
+
+# wl_wait_state TITLE STATE WHAT: waits until wl_state TITLE prints STATE.
+wl_wait_state() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until [ "$(wl_state "$1")" = "$2" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "$3"
+        sleep 0.05
+    done
+}
+
+# wl_wait_gone TITLE: waits until no window of that title is on the compositor.
+wl_wait_gone() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while wl_run swaymsg -t get_tree -r | grep -q "\"name\": \"$1\""; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "the window \"$1\" did not go away"
+        sleep 0.05
+    done
 }
 
 wl_key -M ctrl f -m ctrl
@@ -61,6 +80,28 @@ for i, line in enumerate(lines):
         sys.exit(0)
 sys.exit(1)
 PY
+
+# expect_open WHAT: the document has the keyboard: Ctrl+O opens the file
+# panel, and Escape closes it.
+expect_open() {
+    wl_wait_state sample.bin focused "$1 left the document \"$(wl_state sample.bin)\", not focused"
+    wl_key -M ctrl o -m ctrl
+    wl_wait_window "Open"
+    wl_key -k Escape
+    wl_wait_gone "Open"
+}
+wl_key -M ctrl f -m ctrl
+wl_wait_state Find focused "the Find panel did not take the focus again"
+wl_key -k Escape
+wl_wait_gone "Find"
+expect_open "Escape in the Find panel"
+wl_key -M ctrl f -m ctrl
+wl_wait_window "Find"
+wl_wait_state Find focused "the Find panel did not take the focus again"
+wl_run swaymsg '[title="^Find$"] kill' >/dev/null
+wl_wait_gone "Find"
+expect_open "Closing the Find panel"
+
 wl_key -M ctrl q -m ctrl
 e2e_wait_exit editor
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the editor exited with status $E2E_STATUS"

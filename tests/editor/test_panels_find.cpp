@@ -243,6 +243,42 @@ TEST(FindPanelRoad, FindAndReplaceInTheActiveDocument) {
     EXPECT_EQ(editor.Bytes(w), apptest::Bytes({0x42, 0x42, 0x00, 0x42, 0x42, 0x00, 0x42, 0x42}));
 }
 
+// Closing a panel, by Escape wherever its focus is or by its close box, hides
+// it and hands the keyboard back to the document it serves: the one active
+// last, not merely some window.
+TEST(FindPanelRoad, ClosingAPanelGivesTheKeyboardBackToItsDocument) {
+    ScratchDir dir;
+    Editor editor({dir.Write("a.bin", apptest::Bytes({0x41})), dir.Write("b.bin", apptest::Bytes({0x42}))});
+    HEWindow* docs[] = {editor.Document("a.bin"), editor.Document("b.bin")};
+    const struct {
+        const char* title;
+        std::string item;
+        bool escape;
+    } cases[] = {
+        {"Find", std::string("Find/Find") + apptest::kEllipsis, true},
+        {"Find", std::string("Find/Find") + apptest::kEllipsis, false},
+        {"Goto", std::string("Find/Go To") + apptest::kEllipsis, true},
+        {"Goto", std::string("Find/Go To") + apptest::kEllipsis, false},
+    };
+    for (const auto& c : cases) {
+        for (HEWindow* doc : docs) {
+            SCOPED_TRACE(std::string(c.title) + (c.escape ? " by Escape from " : " by its close box from ") +
+                         doc->Title());
+            editor.driver.Activate(doc);
+            editor.Choose(doc, c.item);
+            BWindow* panel = editor.driver.FindWindow(c.title);
+            ASSERT_NE(panel, nullptr);
+            ASSERT_EQ(editor.driver.ActiveWindow(), panel);
+            if (c.escape)
+                editor.driver.Key(panel, B_ESCAPE);
+            else
+                editor.driver.Close(panel);
+            EXPECT_TRUE(editor.Read(panel, [&] { return panel->IsHidden(); }));
+            EXPECT_EQ(editor.driver.ActiveWindow(), doc);
+        }
+    }
+}
+
 // Replace's shortcut is the character "=" on every layout: Shift+0 on a
 // German keyboard, while Shift+= on an American one is "+" and no shortcut.
 TEST(FindPanelRoad, ReplaceByTheCharacterTheLayoutMakes) {
