@@ -115,7 +115,18 @@ void TypedPairs(std::vector<Figure>* figures, platform::TestDriver& driver, cons
     offSamples.clear();
     for (int i = 0; i < 2; i++) {
         for (BenchDocument* d : {&off, &on}) {
-            double s = d->Time([&] { d->Command(B_PASTE); });
+            // The text is read on the window's worker and the bytes go in
+            // on its thread afterwards: timed until they are in.
+            int64 before = 0, now = 0;
+            auto t0 = Clock::now();
+            d->Run([&] {
+                before = d->pane->document->Length();
+                d->Command(B_PASTE);
+            });
+            do {
+                d->Run([&] { now = d->pane->document->Length(); });
+            } while (now < before + 100000000 && Since(t0) < 120);
+            double s = Since(t0);
             (d == &on ? onSamples : offSamples).push_back(s);
             d->Run([&] {
                 d->Command(kUndo);

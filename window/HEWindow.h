@@ -21,6 +21,8 @@ class DataPane;
 class Document;
 class HEMenuBar;
 class LongTask;
+class Store;
+class TaskProgress;
 class Journal;
 class OrphanJournal;
 class OffsetPane;
@@ -118,6 +120,11 @@ private:
     bool fileChangeTold = false;
     void WorkEnded();
     void ReadOnWorker();
+    // On the worker: the document file read as a store, its progress and
+    // Escape through `progress`.
+    static status_t ReadDocument(const entry_ref& file, std::unique_ptr<Store>* store, FileIdentity* identity,
+                                 TaskProgress* progress);
+    static int64 FileSize(const entry_ref& file);
     void CloseUnopened();
 
     // What the window does once its long work has ended: a close or a quit

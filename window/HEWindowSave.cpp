@@ -339,7 +339,7 @@ void HEWindow::RevertFromFile() {
     entry_ref file(directoryRef.Path(), fileName);
     auto read = [outcome, file](TaskProgress& progress) {
         if (progress.ShouldStop()) return;
-        outcome->status = DocumentOpen::Open(file, &outcome->store, &outcome->read);
+        outcome->status = ReadDocument(file, &outcome->store, &outcome->read, &progress);
         outcome->stopped = progress.ShouldStop();
     };
     auto finish = [this, outcome] {
@@ -362,7 +362,7 @@ void HEWindow::RevertFromFile() {
         statusPane->Invalidate();
         dataPane->SetModified(false);
     };
-    longTask->Start("Reverting", 0, true, read, finish);
+    longTask->Start("Reverting", FileSize(file), true, read, finish);
 }
 
 bool HEWindow::QuitRequested() {

@@ -54,6 +54,18 @@ private:
 
 }  // namespace
 
+status_t HEWindow::ReadDocument(const entry_ref& file, std::unique_ptr<Store>* store, FileIdentity* identity,
+                                TaskProgress* progress) {
+    OpenProgress watch(progress);
+    WriteWatch::Scope scope(&watch);
+    return DocumentOpen::Open(file, store, identity);
+}
+
+int64 HEWindow::FileSize(const entry_ref& file) {
+    struct stat st;
+    return stat(file.Path().c_str(), &st) == 0 ? int64(st.st_size) : 0;
+}
+
 // The file is read into a store of its own beside the empty document the
 // window shows meanwhile; the finishing step puts it in the document's
 // place, as a revert does.
@@ -66,13 +78,10 @@ void HEWindow::ReadOnWorker() {
     };
     auto outcome = std::make_shared<Outcome>();
     entry_ref file(directoryRef.Path(), fileName);
-    struct stat st;
-    int64 size = stat(file.Path().c_str(), &st) == 0 ? int64(st.st_size) : 0;
+    int64 size = FileSize(file);
     auto read = [outcome, file](TaskProgress& progress) {
         if (progress.ShouldStop()) return;
-        OpenProgress watch(&progress);
-        WriteWatch::Scope scope(&watch);
-        outcome->status = DocumentOpen::Open(file, &outcome->store, &outcome->read);
+        outcome->status = ReadDocument(file, &outcome->store, &outcome->read, &progress);
         outcome->stopped = progress.ShouldStop();
     };
     auto finish = [this, outcome] {

@@ -67,27 +67,48 @@ private:
     bool had = false;
 };
 
-// Runs the editor in a child on `paths` (at most one file), makes each step's changes and waits until its journal holds
-// them, then ends it abruptly.
+// Runs the editor in a child on `paths` (at most one file), makes each
+// step's changes and waits until its journal holds them, then kills it.
 void EditThenStop(const StateHome& state, std::vector<std::string> paths,
                   const std::vector<std::function<void(Editor&)>>& steps) {
-    EXPECT_CHILD_OK([&]() -> std::string {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        auto report = [&](const std::string& problem) {
+            ssize_t ignored = write(fds[1], problem.data(), problem.size());
+            (void)ignored;
+            _exit(1);
+        };
         Editor editor(paths);
         for (const auto& step : steps) {
             step(editor);
+            if (::testing::Test::HasFailure()) report("a step failed");
             // The file as the journal's changes start from it (read back by a revert).
             std::string base = paths.empty() ? "" : ScratchDir::ReadPath(paths[0]);
             auto titles = editor.DocumentTitles();
-            if (titles.size() != 1) return "not one window";
+            if (titles.size() != 1) report("not one window");
             std::string bytes = editor.Bytes(editor.Document(titles[0]));
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!state.Holds(base, bytes)) {
-                if (std::chrono::steady_clock::now() > deadline) return "the journal never held the changes";
+                if (std::chrono::steady_clock::now() > deadline) report("the journal never held the changes");
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
-        _exit(0);  // no quit, no save: as if killed
-    });
+        raise(SIGKILL);  // no quit, no save: killed
+    }
+    close(fds[1]);
+    std::string problem;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        problem.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended otherwise";
 }
 
 std::string AnswerOffer(Editor& editor, const std::string& button) {
