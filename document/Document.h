@@ -113,6 +113,12 @@ public:
         return store->ScanReplaceAll(r, limit, count, progress);
     }
     int MakeRoomForReplaceAll(const Store::Replacement& r, int64_t limit, int64_t* count);
+    // See Store::FillReplaceAll: may run on another thread while the
+    // window's makes no edit.
+    int FillReplaceAll(const Store::Replacement& r, int64_t count, const std::function<bool(int64_t)>& progress) {
+        return store->FillReplaceAll(r, count, progress);
+    }
+    void CancelReplaceAll() { store->CancelReplaceAll(); }
     void ReplaceAllButLast(const Store::Replacement& r, int64_t count, const std::function<void(int64_t)>& each) {
         store->ReplaceAllButLast(r, count, each);
         if (observer != nullptr) observer->ReplacedAllButLast(r, count);

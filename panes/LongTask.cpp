@@ -169,12 +169,22 @@ void LongTask::Ended() {
     progress.reset();
     auto* window = dynamic_cast<BWindow*>(Looper());
     if (window != nullptr) window->Impl()->StopTimer(this, kTaskShow);
-    if (shown && statusPane != nullptr) statusPane->EndProgress();
+    bool wasShown = shown;
     shown = false;
     Finish then = std::move(finish);
     finish = nullptr;
     // The result first; then the input that waited, which acts on it.
     if (then) then();
+    if (Running()) {
+        // The finishing step went on with more of the same work: the input
+        // stays held, and what was shown stays.
+        if (wasShown) {
+            shown = true;
+            ShowProgress();
+        }
+        return;
+    }
+    if (wasShown && statusPane != nullptr) statusPane->EndProgress();
     if (window != nullptr) window->ReleaseInput(this);
     if (endedHook) endedHook();
 }
