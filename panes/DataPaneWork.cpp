@@ -83,26 +83,26 @@ void DataPane::CopyThen(std::function<void()> copied) {
     longTask->Start(
         "Copying", n, true,
         [outcome, data, start, n](TaskProgress& progress) {
-            // Filled a piece at a time into room reserved at once: the pages
-            // are touched by the copy itself, never zeroed first, so a stop
-            // comes within a piece.
+            // Room reserved at once, then grown and filled a piece at a
+            // time: each piece is zeroed just before it is written, while in
+            // the cache, and a stop comes within a piece.
             size_t size = size_t(data->HexStringSize(start, n));
-            std::unique_ptr<unsigned char[]> piece;
             try {
                 outcome->text = std::make_shared<std::string>();
                 outcome->text->reserve(size);
-                piece.reset(new unsigned char[size_t(3 * kCopyStep + 1)]);
             } catch (const std::bad_alloc&) {
                 outcome->text.reset();
                 outcome->stopped = false;
                 outcome->status = B_NO_MEMORY;
                 return;
             }
+            std::string& text = *outcome->text;
             for (int64 done = 0; done < n;) {
                 int64 count = n - done < kCopyStep ? n - done : kCopyStep;
-                data->GetHexString(start + done, count, piece.get());
-                outcome->text->append(reinterpret_cast<const char*>(piece.get()),
-                                      size_t(data->HexStringSize(start + done, count)));
+                size_t at = text.size();
+                text.resize(at + size_t(data->HexStringSize(start + done, count)));  // within the room reserved
+                // Its NUL goes to the string's own, or is overwritten next.
+                data->GetHexString(start + done, count, reinterpret_cast<unsigned char*>(text.data() + at));
                 done += count;
                 if (!progress.Advance(done)) {
                     // The window goes on at once; the text is let go here.
