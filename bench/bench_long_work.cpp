@@ -218,9 +218,16 @@ void bench::RunLongWorkBenchmarks(std::vector<Figure>* figures) {
         Measured async = Measure(w, [&] { w->MessageReceived(&save); });
         Measured again = baseline();
         if (again.total < sync.total) sync = again;
-        ::sync();
-        Measured escaped = Measure(
-            w, [&] { w->MessageReceived(&save); }, async.total * 0.4);
+        // A stop waits at most for the write under way, whose time depends
+        // on the disk's backlog: the worst of three Escapes, at 20, 40 and
+        // 60 % of the save.
+        Measured escaped;
+        for (double at : {0.2, 0.4, 0.6}) {
+            ::sync();
+            Measured m = Measure(
+                w, [&] { w->MessageReceived(&save); }, async.total * at);
+            if (m.escape < 0 || (escaped.escape >= 0 && m.escape > escaped.escape)) escaped = m;
+        }
         bool whole = fs::file_size(path) == uintmax_t(kLimit) && fs::directory_entry(path).exists();
         AddFigures(figures, kLimit, "save", sync, async, escaped, whole ? "" : "file changed");
         CloseDocument(driver, w);

@@ -25,12 +25,24 @@ status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset) {
             return status_from_errno(errno);
         }
         if (n == 0) return B_DEVICE_FULL;
-        done += size_t(n);
         // A save run as long work reports and may be stopped here.
-        if (WriteWatch* watch = WriteWatch::Current(); watch != nullptr && !watch->Written(size_t(n)))
-            return B_CANCELED;
+        if (WriteWatch* watch = WriteWatch::Current(); watch != nullptr) {
+            Pace(fd, offset + off_t(done), size_t(n));
+            if (!watch->Written(size_t(n))) return B_CANCELED;
+        }
+        done += size_t(n);
     }
     return B_OK;
+}
+
+void Pace(int fd, off_t at, size_t n) {
+    // Errors are left to the flush at the end, which reports them.
+    (void)sync_file_range(fd, at, off_t(n), SYNC_FILE_RANGE_WRITE);
+    // A few pieces stay in flight, so that the disk always has work queued.
+    constexpr off_t kInFlight = off_t(8 * kChunk);
+    if (at <= kInFlight) return;
+    off_t to = at - kInFlight, from = to > kInFlight ? to - kInFlight : 0;
+    (void)sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WAIT_BEFORE);
 }
 
 bool HasRoom(int fd, int64 bytes) {

@@ -18,6 +18,13 @@ constexpr size_t kChunk = size_t(4) << 20;
 // takes no more, the errno's status otherwise.
 status_t WriteAll(int fd, const uint8* bytes, size_t length, off_t offset = 0);
 
+// For long work, after [at, at + n) was written: sends it to the disk at
+// once and waits for what was sent a few pieces before it, so that only a
+// few pieces are ever waiting to be written. The kernel then never holds one write
+// while it flushes a backlog of the whole file (which kept a stop waiting
+// for hundreds of ms), and the flush at the end has little left to do.
+void Pace(int fd, off_t at, size_t n);
+
 // Reads from the current position until `length` bytes or the end of the
 // file; *got says how many came.
 status_t ReadUpTo(int fd, uint8* buffer, size_t length, size_t* got);

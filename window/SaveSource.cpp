@@ -31,12 +31,14 @@ status_t CopyRange(int in, int64 from, int out, int64 at, int64 count) {
                                     size_t(count < int64(FileIO::kChunk) ? count : int64(FileIO::kChunk)), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        // A save run as long work reports and may be stopped here too.
+        if (WriteWatch* watch = WriteWatch::Current(); watch != nullptr) {
+            FileIO::Pace(out, off_t(at), size_t(n));
+            if (!watch->Written(size_t(n))) return B_CANCELED;
+        }
         from += n;
         at += n;
         count -= n;
-        // A save run as long work reports and may be stopped here too.
-        if (WriteWatch* watch = WriteWatch::Current(); watch != nullptr && !watch->Written(size_t(n)))
-            return B_CANCELED;
     }
     if (count == 0) return B_OK;
     std::unique_ptr<uint8[]> buffer(new (std::nothrow) uint8[FileIO::kChunk]);
