@@ -3,10 +3,14 @@
 // busy, or held by long work, ends as the same burst applied one at a time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <InterfaceDefs.h>
+#include <WindowImpl.h>
 
 #include "FindPanel.h"
 #include "HEWindow.h"
@@ -259,4 +263,39 @@ TEST(InputOrder, FindNextStopsWaitingWhenThePanelHasNothingForIt) {
         EXPECT_EQ(outcomes[0].bytes[0], '\x7e') << c.name << ": the digits go in at the caret";
         ExpectSame(outcomes[1], outcomes[0], c.name);
     }
+}
+
+// A panel that does not answer (its thread busy) keeps the keys waiting 2 s
+// at most, without a beep; its late answer is then one command more, in turn.
+TEST(InputOrder, FindNextStopsWaitingAfterTwoSeconds) {
+    FindRoute doc;
+    const int32 beeps = platform::beep_count();
+    bool heldUntilTimeout = false, inAfterTimeout = false;
+    auto poll = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 100000 && !done(); i++)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return done();
+    };
+    auto locked = [&](const std::function<bool()>& f) {
+        bool result = false;
+        if (doc.w->Lock()) {
+            result = f();
+            doc.w->Unlock();
+        }
+        return result;
+    };
+    doc.driver().WhileBusy(doc.panel, [&] {
+        Apply(doc, {Cmd('g'), K('7'), K('e')}, {BPoint(), BPoint(), BPoint()});
+        // The window has sent its request and waits, the digits held.
+        poll([&] { return locked([&] { return doc.w->Impl()->NextTimer() != B_INFINITE_TIMEOUT; }); });
+        heldUntilTimeout = locked([&] { return doc.w->IsInputHeld(); });
+        doc.driver().AdvanceTime(2000000);
+        inAfterTimeout =
+            poll([&] { return locked([&] { return !doc.w->IsInputHeld() && doc.Pane()->state.caretIndex == 1; }); });
+    });
+    EXPECT_TRUE(heldUntilTimeout);
+    EXPECT_TRUE(inAfterTimeout) << "the digits go in once the window stops waiting";
+    EXPECT_EQ(doc.Bytes()[0], '\x7e');
+    EXPECT_EQ(platform::beep_count(), beeps);
+    EXPECT_EQ(doc.State().start, 66) << "the late find runs after the digits";
 }
