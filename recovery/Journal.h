@@ -22,6 +22,7 @@
 
 #include "Document.h"
 #include "FileStamp.h"
+#include "JournalFormat.h"
 
 class Journal : public Document::Observer {
 public:
@@ -97,6 +98,7 @@ private:
     bool tailHeld = false;             // an insertion not yet encoded
     int64_t tailPosition = 0;
     std::string tailBytes;
+    JournalFormat::Mark mark;  // where the records encoded so far leave the format's mark
     std::chrono::steady_clock::time_point firstPending;
     uint64_t queued = 0, synced = 0;  // records appended and flushed, counted
     uint64_t generation = 0;          // a new file for each; Restart and Remove move it on
