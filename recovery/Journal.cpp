@@ -83,8 +83,9 @@ void Journal::Record(Encode encode) {
     if (pending.empty() || pending.back().size() > kFrameTarget) pending.emplace_back();
     encode(&pending.back());
     queued++;
+    bool wakeWriter = wasIdle && !writerLooking;
     lock.unlock();
-    if (wasIdle) wake.notify_one();
+    if (wakeWriter) wake.notify_one();
 }
 
 void Journal::EncodeTail() {
@@ -118,8 +119,9 @@ bool Journal::MergeIntoTail(int64_t position, const unsigned char* bytes, int64_
     tailPosition = position;
     tailBytes.assign(reinterpret_cast<const char*>(bytes), size_t(count));
     queued++;
+    bool wakeWriter = wasIdle && !writerLooking;
     lock.unlock();
-    if (wasIdle) wake.notify_one();
+    if (wakeWriter) wake.notify_one();
     return true;
 }
 
@@ -279,8 +281,19 @@ void Journal::Fail(const std::string& reason) {
 
 void Journal::Run() {
     std::unique_lock<std::mutex> lock(mutex);
+    auto work = [&] { return stopping || !pending.empty() || tailHeld || fdGeneration != generation; };
+    auto lastWritten = std::chrono::steady_clock::now();
     for (;;) {
-        wake.wait(lock, [&] { return stopping || !pending.empty() || tailHeld || fdGeneration != generation; });
+        if (writerLooking) {
+            // Changes came lately: look for more each group delay, so that
+            // a key typed at human speed does not wake this thread itself.
+            if (!wake.wait_for(lock, kGroupDelay, work)) {
+                if (std::chrono::steady_clock::now() - lastWritten > kLookFor) writerLooking = false;
+                continue;
+            }
+        } else {
+            wake.wait(lock, work);
+        }
         if (fdGeneration != generation) {
             // Restarted: the old file was removed; its descriptor goes.
             if (fd >= 0) close(fd);
@@ -336,6 +349,8 @@ void Journal::Run() {
         }
         synced = upTo;
         if (synced >= queued) flushWanted = false;
+        writerLooking = true;
+        lastWritten = std::chrono::steady_clock::now();
         done.notify_all();
     }
 }

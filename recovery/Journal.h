@@ -27,6 +27,7 @@
 class Journal : public Document::Observer {
 public:
     static constexpr std::chrono::milliseconds kGroupDelay{200};
+    static constexpr std::chrono::seconds kLookFor{10};
     using FailureHandler = std::function<void(const std::string& reason)>;
 
     // Journals go into `folder` (made when the first is). `base`: the
@@ -105,6 +106,9 @@ private:
     FileStamp base;
     std::string path;  // the current file, empty when none
     bool flushWanted = false;
+    // The writer wakes by itself each kGroupDelay for kLookFor after it last
+    // wrote, and a change then need not wake it.
+    bool writerLooking = false;
     bool stopping = false;
     bool failed = false;
 
