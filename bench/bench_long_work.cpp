@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include <Clipboard.h>
 #include <InterfaceDefs.h>
 
 #include "BenchEditor.h"
@@ -264,11 +265,23 @@ void bench::RunLongWorkBenchmarks(std::vector<Figure>* figures) {
                 pane->MessageReceived(&message);
             };
         };
-        driver.SetClipboardText("");
+        // The last copy's text is let go before each run, so that no run
+        // pays for freeing another's.
+        auto empty = [&] {
+            driver.WithLocked(w, [&] {
+                if (be_clipboard->Lock()) {
+                    be_clipboard->Clear();
+                    be_clipboard->Commit();
+                    be_clipboard->Unlock();
+                }
+            });
+            driver.SetClipboardText("");
+        };
+        empty();
         Measured sync = Measure(w, copy(false));
-        driver.SetClipboardText("");
+        empty();
         Measured async = Measure(w, copy(true));
-        driver.SetClipboardText("");
+        empty();
         Measured escaped = Measure(w, copy(true), async.total * 0.4);
         bool untouched = driver.ClipboardText().empty();
         AddFigures(figures, kCopySize, "copy", sync, async, escaped, untouched ? "" : "clipboard changed");

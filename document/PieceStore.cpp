@@ -469,6 +469,7 @@ int PieceStore::ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* cou
 int PieceStore::MakeRoomForReplaceAll(const Replacement& r, int64_t, int64_t* count) {
     free(flat);
     flat = nullptr;
+    flatFilled = -1;
     int64_t length = Length();
     if (*count == 0) return 0;
     if (*count != int64_t(occurrences.size())) return -1;
@@ -507,25 +508,45 @@ int PieceStore::MakeRoomForReplaceAll(const Replacement& r, int64_t, int64_t* co
     return 0;
 }
 
+// One block: the bytes between the matches copied, the replacement written
+// in their place. Reads the pieces only; the block is not shown yet.
+int PieceStore::FillReplaceAll(const Replacement& r, int64_t count, const std::function<bool(int64_t)>& progress) {
+    if (flat == nullptr) return 0;
+    unsigned char* out = flat;
+    int64_t from = 0;
+    int64_t reported = 0;
+    for (int64_t i = 0; i + 1 < count; i++) {
+        int64_t at = occurrences[size_t(i)];
+        if (at > from) Read(from, at - from, out);
+        out += at - from;
+        if (r.m > 0) memcpy(out, r.with, size_t(r.m));
+        out += r.m;
+        from = at + r.n;
+        if (progress && from - reported >= kScanReportStep) {
+            reported = from;
+            if (!progress(from)) return -1;
+        }
+    }
+    int64_t rest = Length() - from;
+    Read(from, rest, out);
+    flatFilled = (out - flat) + rest;
+    return 0;
+}
+
+void PieceStore::CancelReplaceAll() {
+    free(flat);
+    flat = nullptr;
+    flatFilled = -1;
+    occurrences.clear();
+}
+
 void PieceStore::ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) {
     // The new sequence of pieces, then a tree built over it at once: linear
     // in the pieces and the matches.
     if (flat != nullptr) {
-        // One block: the bytes between the matches copied, the replacement
-        // written in their place.
-        unsigned char* out = flat;
-        int64_t from = 0;
-        for (int64_t i = 0; i + 1 < count; i++) {
-            int64_t at = occurrences[size_t(i)];
-            if (at > from) Read(from, at - from, out);
-            out += at - from;
-            if (r.m > 0) memcpy(out, r.with, size_t(r.m));
-            out += r.m;
-            from = at + r.n;
-        }
-        int64_t rest = Length() - from;
-        Read(from, rest, out);
-        int64_t result = (out - flat) + rest;
+        if (flatFilled < 0) FillReplaceAll(r, count, nullptr);
+        int64_t result = flatFilled;
+        flatFilled = -1;
         Block block;
         block.bytes.reset(flat);
         flat = nullptr;

@@ -63,6 +63,8 @@ public:
                        const std::function<bool(int64_t)>& progress) override;
     int MakeRoomForReplaceAll(const Replacement& r, int64_t limit, int64_t* count) override;
     void ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) override;
+    int FillReplaceAll(const Replacement& r, int64_t count, const std::function<bool(int64_t)>& progress) override;
+    void CancelReplaceAll() override;
 
     // A run of the document: `length` bytes at `mem` in memory, or, with a
     // null `mem`, at offset `offset` of the file. Added bytes carry in
@@ -127,4 +129,5 @@ private:
     // Where matches are so many that their pieces would cost more than the
     // result's bytes, the result is written into one block instead.
     unsigned char* flat = nullptr;  // owned until the pass hands it to blocks
+    int64_t flatFilled = -1;        // the result's length once FillReplaceAll wrote it
 };

@@ -90,4 +90,13 @@ public:
     virtual int MakeRoomForReplaceAll(const Replacement& r, int64_t limit, int64_t* count) {
         return PrepareReplaceAll(r, limit, count);
     }
+    // Between MakeRoomForReplaceAll and ReplaceAllButLast, on another
+    // thread while the window's makes no edit: the part of the pass that
+    // only reads the bytes, written where nothing reads yet, so that the
+    // pass then only puts the result in place. `progress` as for the scan;
+    // -1 when it stops it, and the caller then drops the Replace All with
+    // CancelReplaceAll. A store that cannot do it ahead does nothing.
+    virtual int FillReplaceAll(const Replacement&, int64_t, const std::function<bool(int64_t)>&) { return 0; }
+    // Lets go of what Prepare took when the pass will not run.
+    virtual void CancelReplaceAll() {}
 };

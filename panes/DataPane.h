@@ -156,6 +156,7 @@ private:
     void ApplyMatchesBeforeLast(const ReplaceAllPlan& plan);
     void ReplaceAllScanned(ReplaceAllPlan& plan);
     bool MakeRoomForReplaceAll(ReplaceAllPlan* plan, int64 limit);
+    void FillReplaceAll(std::shared_ptr<ReplaceAllPlan> plan);
     void ShowSearchResult(int32 status, int64 start, int64 end);
     // The search step of Find and Replace & Find: on the window's worker
     // when the document is large, where Escape stops it with nothing changed.

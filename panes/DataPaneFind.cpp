@@ -263,7 +263,7 @@ void DataPane::ReplaceAll(BMessage* message) {
                     beep();
                     return;
                 }
-                ReplaceAllScanned(*plan);
+                FillReplaceAll(plan);
             });
         return;
     }
@@ -273,6 +273,33 @@ void DataPane::ReplaceAll(BMessage* message) {
         return;
     }
     ReplaceAllScanned(*plan);
+}
+
+// The result written on the worker where the store can (into memory nothing
+// shows yet), so that the window's thread only puts it in place. Stopped,
+// the room made is let go and nothing is replaced.
+void DataPane::FillReplaceAll(std::shared_ptr<ReplaceAllPlan> plan) {
+    if (plan->count < 2) {
+        ReplaceAllScanned(*plan);
+        return;
+    }
+    auto stopped = std::make_shared<bool>(true);
+    Document* doc = document;
+    longTask->Start(
+        "Replacing", document->Length(), true,
+        [plan, stopped, doc](TaskProgress& progress) {
+            if (progress.ShouldStop()) return;
+            int status =
+                doc->FillReplaceAll(plan->Bytes(), plan->count, [&progress](int64 at) { return progress.Advance(at); });
+            *stopped = status != 0 || progress.ShouldStop();
+        },
+        [this, plan, stopped] {
+            if (*stopped) {
+                document->CancelReplaceAll();
+                return;
+            }
+            ReplaceAllScanned(*plan);
+        });
 }
 
 // The room the scan asked for, on the window's thread. False when there is

@@ -43,13 +43,16 @@ void DataPane::FindAndSelect(int64 from, const char* pattern, bool stringMode, b
     auto outcome = std::make_shared<Outcome>();
     std::string text = pattern;
     const Document* data = document;
+    // Searched a piece at a time, so that Escape acts within a piece's time
+    // however large the document.
     longTask->Start(
-        "Finding", 0, true,
+        "Finding", span, true,
         [outcome, text, data, from, stringMode, wrap](TaskProgress& progress) {
             if (progress.ShouldStop()) return;
             Outcome& o = *outcome;
-            o.status = stringMode ? data->FindString(from, text.c_str(), wrap, &o.start, &o.end)
-                                  : data->FindHexString(from, text.c_str(), wrap, &o.start, &o.end);
+            auto searched = [&progress](int64 done) { return progress.Advance(done); };
+            o.status = stringMode ? data->FindString(from, text.c_str(), wrap, &o.start, &o.end, searched)
+                                  : data->FindHexString(from, text.c_str(), wrap, &o.start, &o.end, searched);
             o.stopped = progress.ShouldStop();
         },
         [this, outcome] {
@@ -83,26 +86,26 @@ void DataPane::CopyThen(std::function<void()> copied) {
     longTask->Start(
         "Copying", n, true,
         [outcome, data, start, n](TaskProgress& progress) {
-            // Filled a piece at a time into room reserved at once: the pages
-            // are touched by the copy itself, never zeroed first, so a stop
-            // comes within a piece.
+            // Room reserved at once, then grown and filled a piece at a
+            // time: each piece is zeroed just before it is written, while in
+            // the cache, and a stop comes within a piece.
             size_t size = size_t(data->HexStringSize(start, n));
-            std::unique_ptr<unsigned char[]> piece;
             try {
                 outcome->text = std::make_shared<std::string>();
                 outcome->text->reserve(size);
-                piece.reset(new unsigned char[size_t(3 * kCopyStep + 1)]);
             } catch (const std::bad_alloc&) {
                 outcome->text.reset();
                 outcome->stopped = false;
                 outcome->status = B_NO_MEMORY;
                 return;
             }
+            std::string& text = *outcome->text;
             for (int64 done = 0; done < n;) {
                 int64 count = n - done < kCopyStep ? n - done : kCopyStep;
-                data->GetHexString(start + done, count, piece.get());
-                outcome->text->append(reinterpret_cast<const char*>(piece.get()),
-                                      size_t(data->HexStringSize(start + done, count)));
+                size_t at = text.size();
+                text.resize(at + size_t(data->HexStringSize(start + done, count)));  // within the room reserved
+                // Its NUL goes to the string's own, or is overwritten next.
+                data->GetHexString(start + done, count, reinterpret_cast<unsigned char*>(text.data() + at));
                 done += count;
                 if (!progress.Advance(done)) {
                     // The window goes on at once; the text is let go here.

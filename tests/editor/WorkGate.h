@@ -16,10 +16,15 @@ namespace apptest {
 
 class WorkGate {
 public:
-    explicit WorkGate(int reportsFirst = 0) : passes(reportsFirst) {
-        TaskProgress::checkpoint = [this](TaskProgress&) {
+    // reportsFirst: reports let through first. runsFirst: runs of work let
+    // through first (each begins with a report of nothing done).
+    explicit WorkGate(int reportsFirst = 0, int runsFirst = 0) : passes(reportsFirst), runs(runsFirst) {
+        TaskProgress::checkpoint = [this](TaskProgress& progress) {
             std::unique_lock<std::mutex> lock(mutex);
-            if (open || passes-- > 0) return;
+            if (open) return;
+            if (progress.Fraction() <= 0) starts++;  // a run's first report: nothing done
+            if (starts <= runs) return;
+            if (passes-- > 0) return;
             held = true;
             platform::LooperRegistry::RemoveBusy();
             changed.notify_all();
@@ -52,6 +57,8 @@ private:
     bool open = false;
     bool held = false;
     int passes;  // reports let through before the gate holds
+    int runs;    // runs of work let through before that
+    int starts = 0;
 };
 
 }  // namespace apptest

@@ -261,6 +261,30 @@ TEST(WindowLongWork, EscapeStopsTheCommandWithNothingChanged) {
     }
 }
 
+// Replace All writes its result on the worker where it can, after the scan
+// and before the window's thread puts it in place: Escape there too leaves
+// nothing replaced, and the Replace All can be run again.
+TEST(WindowLongWork, EscapeWhileReplaceAllWritesItsResultReplacesNothing) {
+    ScratchDir dir;
+    std::string content(size_t(3) << 20, 'a');
+    Editor editor({dir.Write("a.bin", content)});
+    HEWindow* w = editor.Document("a.bin");
+    Observed before = Observe(editor, w);
+    {
+        WorkGate gate(0, 1);  // at the start of the second run, the writing
+        editor.driver.WithLocked(w, [&] { PostSearch(w, kCmdReplaceAll, "a", "b"); });
+        editor.driver.WaitForIdle();
+        ASSERT_TRUE(gate.Held());
+        editor.driver.Key(w, B_ESCAPE);
+        gate.Open();
+        editor.driver.WaitForIdle();
+    }
+    EXPECT_TRUE(Observe(editor, w) == before);
+    editor.driver.WithLocked(w, [&] { PostSearch(w, kCmdReplaceAll, "a", "b"); });
+    editor.driver.WaitForIdle();
+    EXPECT_TRUE(editor.Bytes(w) == std::string(content.size(), 'b'));
+}
+
 // Keys typed while a search works wait and then act, in order, on what it
 // found: the digit replaces the match.
 TEST(WindowLongWork, KeysTypedDuringTheWorkActAfterItInOrder) {
