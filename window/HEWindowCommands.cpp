@@ -14,7 +14,6 @@
 #include "LongTask.h"
 #include "SyncScrollBar.h"
 #include "TextPane.h"
-#include <WindowImpl.h>
 
 void HEWindow::MessageReceived(BMessage* message) {
     if (IsStringFontCode(message->what)) {
@@ -140,7 +139,7 @@ void HEWindow::SendThroughPanel(uint32 what) {
     HoldInput(this);
     // On the windows' timer clock; a panel that never answers (busy, or a
     // lost message) does not keep the keys waiting longer.
-    Impl()->StartTimer(this, kRouteTimeout, 2000000);
+    StartTimer(this, kRouteTimeout, 2000000);
 }
 
 bool HEWindow::RouteAnswered(BMessage* message) {
@@ -159,7 +158,7 @@ bool HEWindow::RouteAnswered(BMessage* message) {
 
 void HEWindow::EndRouteWait() {
     routeWaiting = 0;
-    Impl()->StopTimer(this, kRouteTimeout);
+    StopTimer(this, kRouteTimeout);
     ReleaseInput(this);
 }
 
