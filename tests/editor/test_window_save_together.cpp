@@ -166,23 +166,26 @@ TEST(SaveTogether, TwoPrograms) {
         if (children[who] == 0) {
             close(toChild[who][1]);
             close(fromChild[who][0]);
-            Editor editor({path});
-            HEWindow* w = editor.Document("doc.bin");
-            if (w == nullptr) _exit(2);
-            for (int t = 0; t < kTries; t++) {
-                char go;
-                if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);
-                Refresh(editor, w, Content(t, who));
-                if (testing::Test::HasFatalFailure()) _exit(3);
-                WriteFd(fromChild[who][1], "r", 1);
-                if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);
-                BMessenger(w, w).SendMessage(kSave);
-                editor.driver.WaitForIdle();
-                Report report{editor.driver.AlertText() == kQuestion, false, false};
-                if (report.asked) editor.driver.AnswerAlert(t % 4 < 2 ? "Save" : "Cancel");
-                report.alertAfter = !editor.driver.AlertText().empty();
-                report.modified = editor.Modified(w);
-                WriteFd(fromChild[who][1], &report, sizeof report);
+            {
+                // The program quits as a person would, so its window ends its threads.
+                Editor editor({path});
+                HEWindow* w = editor.Document("doc.bin");
+                if (w == nullptr) _exit(2);
+                for (int t = 0; t < kTries; t++) {
+                    char go;
+                    if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);
+                    Refresh(editor, w, Content(t, who));
+                    if (testing::Test::HasFatalFailure()) _exit(3);
+                    WriteFd(fromChild[who][1], "r", 1);
+                    if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);
+                    BMessenger(w, w).SendMessage(kSave);
+                    editor.driver.WaitForIdle();
+                    Report report{editor.driver.AlertText() == kQuestion, false, false};
+                    if (report.asked) editor.driver.AnswerAlert(t % 4 < 2 ? "Save" : "Cancel");
+                    report.alertAfter = !editor.driver.AlertText().empty();
+                    report.modified = editor.Modified(w);
+                    WriteFd(fromChild[who][1], &report, sizeof report);
+                }
             }
             _exit(0);
         }
