@@ -3,13 +3,11 @@
 #include <condition_variable>
 #include <cstdio>
 
-#include <LooperRegistry.h>
 #include <Looper.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Window.h>
-#include <WindowImpl.h>
 
 #include "CommandCodes.h"
 #include "StatusPane.h"
@@ -28,7 +26,7 @@ struct LongTask::Question {
         if (answered) return;
         answer = value;
         answered = true;
-        platform::LooperRegistry::AddBusy();
+        platform::add_busy();
         changed.notify_all();
     }
 };
@@ -54,7 +52,7 @@ bool LongTask::Ask(std::function<bool()> ask) {
     BMessenger self(this, Looper());
     if (self.SendMessage(kTaskQuestion) != B_OK) return false;
     // Waiting for the user is not work: the alert shows it.
-    platform::LooperRegistry::RemoveBusy();
+    platform::remove_busy();
     std::unique_lock<std::mutex> lock(q->mutex);
     q->changed.wait(lock, [&] { return q->answered; });
     return q->answer;
@@ -84,11 +82,11 @@ bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, F
         // Escape comes here.
         window->HoldInput(this);
         // On the windows' timer clock, which tests move by hand.
-        window->Impl()->StartTimer(this, kTaskShow, kShowAfter);
+        window->StartTimer(this, kTaskShow, kShowAfter);
     }
     // Busy from here until the end message is queued, so a test that waits
     // for the application to be idle waits for the work too.
-    platform::LooperRegistry::AddBusy();
+    platform::add_busy();
     // The progress is shared with the worker, which may outlive this run of
     // the task when its work ended early (TaskProgress::Done).
     std::shared_ptr<TaskProgress> p = progress;
@@ -99,7 +97,7 @@ bool LongTask::Start(const char* name, int64 total, bool stoppable, Work work, F
         p->Done();
         w = nullptr;
         p.reset();
-        platform::LooperRegistry::RemoveBusy();
+        platform::remove_busy();
     });
     return true;
 }
@@ -168,7 +166,7 @@ void LongTask::Ended() {
     if (!Running()) return;
     progress.reset();
     auto* window = dynamic_cast<BWindow*>(Looper());
-    if (window != nullptr) window->Impl()->StopTimer(this, kTaskShow);
+    if (window != nullptr) window->StopTimer(this, kTaskShow);
     bool wasShown = shown;
     shown = false;
     Finish then = std::move(finish);

@@ -126,3 +126,13 @@ private:
 
 // The looper of the calling thread's current message, or null.
 BLooper* looper_for_thread();
+
+namespace platform {
+
+// Work in progress that no message queue shows (a task on a worker thread):
+// while any is noted, the loopers are not idle, so a test that waits for
+// idleness waits for it too. Each add is matched by one remove; any thread.
+void add_busy();
+void remove_busy();
+
+}  // namespace platform

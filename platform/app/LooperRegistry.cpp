@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "Looper.h"
 #include "LooperState.h"
 
 namespace platform {
@@ -219,5 +220,9 @@ bool IdleSignal::Wait(bigtime_t timeout) {
     signalled = false;
     return was;
 }
+
+void add_busy() { LooperRegistry::AddBusy(); }
+
+void remove_busy() { LooperRegistry::RemoveBusy(); }
 
 }  // namespace platform

@@ -340,6 +340,10 @@ void BWindow::HoldMessage(BMessage* message, BHandler* target) {
     impl->heldInput.emplace_back(std::make_unique<BMessage>(*message), target);
 }
 
+void BWindow::StartTimer(BHandler* target, uint32 what, bigtime_t delay) { impl->StartTimer(target, what, delay); }
+
+void BWindow::StopTimer(BHandler* target, uint32 what) { impl->StopTimer(target, what); }
+
 void BWindow::SetPulseRate(bigtime_t rate) {
     impl->pulseRate = rate;
     impl->nextPulse = 0;

@@ -125,6 +125,12 @@ public:
     // input; copied. Handled at once when nothing is held.
     void HoldMessage(BMessage* message, BHandler* target = nullptr);
 
+    // A message `what` for target, handled on this window's thread once delay
+    // (microseconds) has passed; a second one for the same target and what
+    // replaces the first. From the window's thread or with it locked.
+    void StartTimer(BHandler* target, uint32 what, bigtime_t delay);
+    void StopTimer(BHandler* target, uint32 what);
+
     void SetPulseRate(bigtime_t rate);  // microseconds; 500000 by default
     bigtime_t PulseRate() const;
     // Draws pending updates now (from the window's thread).

@@ -322,7 +322,7 @@ TEST_P(Stores, ReplaceAllPassMatchesTheNaiveLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, Stores, testing::ValuesIn(AllStores()),
-                         [](const testing::TestParamInfo<StoreMaker>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<StoreMaker>& store) { return store.param.name; });
 
 }  // namespace
 

@@ -166,18 +166,19 @@ TEST(SaveTogether, TwoPrograms) {
         if (children[who] == 0) {
             close(toChild[who][1]);
             close(fromChild[who][0]);
-            {
-                // The program quits as a person would, so its window ends its threads.
+            // The editor ends before the child does, so its windows' worker
+            // threads are joined as in a program that quits.
+            int status = [&] {
                 Editor editor({path});
                 HEWindow* w = editor.Document("doc.bin");
-                if (w == nullptr) _exit(2);
+                if (w == nullptr) return 2;
                 for (int t = 0; t < kTries; t++) {
                     char go;
-                    if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);
+                    if (!ReadFd(toChild[who][0], &go, 1)) return 1;
                     Refresh(editor, w, Content(t, who));
-                    if (testing::Test::HasFatalFailure()) _exit(3);
+                    if (testing::Test::HasFatalFailure()) return 3;
                     WriteFd(fromChild[who][1], "r", 1);
-                    if (!ReadFd(toChild[who][0], &go, 1)) _exit(1);
+                    if (!ReadFd(toChild[who][0], &go, 1)) return 1;
                     BMessenger(w, w).SendMessage(kSave);
                     editor.driver.WaitForIdle();
                     Report report{editor.driver.AlertText() == kQuestion, false, false};
@@ -186,8 +187,9 @@ TEST(SaveTogether, TwoPrograms) {
                     report.modified = editor.Modified(w);
                     WriteFd(fromChild[who][1], &report, sizeof report);
                 }
-            }
-            _exit(0);
+                return 0;
+            }();
+            _exit(status);
         }
         close(toChild[who][0]);
         close(fromChild[who][1]);
