@@ -170,7 +170,7 @@ public:
 // One open document window with the probe attached.
 class BenchDocument {
 public:
-    BenchDocument(platform::TestDriver& driver, BWindow* window) : driver(driver), window(window) {
+    BenchDocument(platform::TestDriver& newDriver, BWindow* newWindow) : driver(newDriver), window(newWindow) {
         driver.WithLocked(window, [&] { window->AddHandler(&probe); });
         pane = dynamic_cast<DataPane*>(window->FindView("datapane"));
         bar = dynamic_cast<BScrollBar*>(window->FindView("syncbar"));

@@ -21,16 +21,16 @@ using Results = std::map<std::string, Result>;
 // One line of the final table. ratio is value / baseline in the direction
 // the goal is stated; met says whether the goal holds.
 struct Figure {
-    Figure(int64_t bytes, std::string label, std::string value, std::string baseline, double ratio, std::string goal,
-           bool met, bool judged = true)
-        : bytes(bytes),
-          label(std::move(label)),
-          value(std::move(value)),
-          baseline(std::move(baseline)),
-          ratio(ratio),
-          goal(std::move(goal)),
-          met(met),
-          judged(judged) {}
+    Figure(int64_t newBytes, std::string newLabel, std::string newValue, std::string newBaseline, double newRatio,
+           std::string newGoal, bool newMet, bool newJudged = true)
+        : bytes(newBytes),
+          label(std::move(newLabel)),
+          value(std::move(newValue)),
+          baseline(std::move(newBaseline)),
+          ratio(newRatio),
+          goal(std::move(newGoal)),
+          met(newMet),
+          judged(newJudged) {}
 
     int64_t bytes = 0;  // document size the figure is for
     std::string label;

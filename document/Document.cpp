@@ -224,16 +224,32 @@ int Document::Replace(std::unique_ptr<Store> replacement) {
 }
 
 int Document::FindBytes(int64_t start, const unsigned char* pattern, int32_t n, bool wrap, int64_t* foundStart,
-                        int64_t* foundEnd) const {
+                        int64_t* foundEnd, const SearchProgress& progress, int64_t step) const {
     // An empty pattern would match everywhere without advancing, so a replace
     // loop driven by it could never end: it is never found.
     int64_t length = Length();
     if (n <= 0 || n > length) return -1;
     if (start < 0) start = 0;
     int64_t last = length - n;  // highest position a match can start at
-    auto scan = [&](int64_t from, int64_t to) { return StoreScan::Find(*store, from, to, pattern, n); };
+    int64_t searched = 0;
+    bool stopped = false;
+    auto scan = [&](int64_t from, int64_t to) {
+        if (!progress) return StoreScan::Find(*store, from, to, pattern, n);
+        if (step < 1) step = 1;
+        for (int64_t piece = from; piece <= to; piece += step) {
+            int64_t end = to - piece < step ? to : piece + step - 1;
+            int64_t at = StoreScan::Find(*store, piece, end, pattern, n);
+            if (at >= 0) return at;
+            searched += end - piece + 1;
+            if (!progress(searched)) {
+                stopped = true;
+                return int64_t(-1);
+            }
+        }
+        return int64_t(-1);
+    };
     int64_t at = start <= last ? scan(start, last) : -1;
-    if (at < 0 && wrap && start > 0) at = scan(0, start - 1 < last ? start - 1 : last);
+    if (at < 0 && !stopped && wrap && start > 0) at = scan(0, start - 1 < last ? start - 1 : last);
     if (at < 0) return -1;
     *foundStart = at;
     *foundEnd = at + n;
@@ -262,15 +278,16 @@ int64_t Document::CountBytes(const unsigned char* pattern, int32_t n, int64_t li
     return count;
 }
 
-int Document::FindString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd) const {
+int Document::FindString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd,
+                         const SearchProgress& progress) const {
     size_t n = strlen(pattern);
     if (n == 0 || int64_t(n) > Length()) return -1;
     return FindBytes(start, reinterpret_cast<const unsigned char*>(pattern), static_cast<int32_t>(n), wrap, foundStart,
-                     foundEnd);
+                     foundEnd, progress);
 }
 
-int Document::FindHexString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart,
-                            int64_t* foundEnd) const {
+int Document::FindHexString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd,
+                            const SearchProgress& progress) const {
     size_t size = strlen(pattern);
     // Patterns typed in the find panel are short; long ones go to the heap.
     unsigned char local[256];
@@ -283,5 +300,5 @@ int Document::FindHexString(int64_t start, const char* pattern, bool wrap, int64
     }
     size_t n = HexText::Decode(bytes, pattern, size);
     if (n == 0 || int64_t(n) > Length()) return -1;
-    return FindBytes(start, bytes, int32_t(n), wrap, foundStart, foundEnd);
+    return FindBytes(start, bytes, int32_t(n), wrap, foundStart, foundEnd, progress);
 }

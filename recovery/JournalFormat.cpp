@@ -52,7 +52,7 @@ constexpr size_t kStampFixed = 1 + 7 * 8 + 4 + 4;
 // Reads a body's fields in order, refusing to read past its end.
 class Fields {
 public:
-    Fields(const unsigned char* p, size_t n) : p(p), end(p + n) {}
+    Fields(const unsigned char* body, size_t n) : p(body), end(body + n) {}
     bool Has(size_t n) const { return size_t(end - p) >= n; }
     uint8_t U8() { return *p++; }
     uint32_t U32() {

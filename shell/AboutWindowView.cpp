@@ -2,8 +2,8 @@
 
 #include "AboutScrollView.h"
 
-AboutWindowView::AboutWindowView(BRect frame, BBitmap* bitmap)
-    : BView(frame, "topview", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), bitmap(bitmap) {
+AboutWindowView::AboutWindowView(BRect frame, BBitmap* newBitmap)
+    : BView(frame, "topview", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), bitmap(newBitmap) {
     AddChild(new AboutScrollView());
 }
 

@@ -9,7 +9,7 @@
 
 class SaveSource {
 public:
-    SaveSource(const uint8* bytes, int64 length) : bytes(bytes), length(length) {}
+    SaveSource(const uint8* newBytes, int64 newLength) : bytes(newBytes), length(newLength) {}
     explicit SaveSource(const Document& document);
 
     int64 Length() const { return length; }

@@ -32,7 +32,7 @@ BHandler* handler_for_token(uint64 token) {
 
 }  // namespace platform
 
-BHandler::BHandler(const char* name) : name(name != nullptr ? name : ""), token(nextToken++) {
+BHandler::BHandler(const char* name) : handlerName(name != nullptr ? name : ""), token(nextToken++) {
     std::lock_guard<std::mutex> g(tokenMutex);
     Handlers()[token] = this;
 }
@@ -49,4 +49,4 @@ void BHandler::MessageReceived(BMessage* message) {
     if (nextHandler != nullptr) nextHandler->MessageReceived(message);
 }
 
-void BHandler::SetName(const char* newName) { name = newName != nullptr ? newName : ""; }
+void BHandler::SetName(const char* newName) { handlerName = newName != nullptr ? newName : ""; }

@@ -21,7 +21,7 @@ public:
     virtual void MessageReceived(BMessage* message);
 
     BLooper* Looper() const { return looper; }
-    const char* Name() const { return name.c_str(); }
+    const char* Name() const { return handlerName.c_str(); }
     void SetName(const char* name);
     BHandler* NextHandler() const { return nextHandler; }
     void SetNextHandler(BHandler* handler) { nextHandler = handler; }
@@ -29,7 +29,7 @@ public:
 private:
     friend class BLooper;
     friend uint64 platform::handler_token(const BHandler* handler);
-    std::string name;
+    std::string handlerName;
     uint64 token;                     // unique for the process's lifetime; messages address it
     BLooper* looper = nullptr;        // not owned
     BHandler* nextHandler = nullptr;  // not owned; gets messages this one passes on

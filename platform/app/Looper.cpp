@@ -137,7 +137,7 @@ thread_id BLooper::StartThread(std::function<void()> afterLoop) {
         currentLooper = nullptr;
         bool deleteSelf;
         {
-            std::lock_guard<std::mutex> g(s->mutex);
+            std::lock_guard<std::mutex> hold(s->mutex);
             // Stopped by another thread: that thread joins and deletes.
             deleteSelf = !s->stop && deleteWhenQuit && s->looper != nullptr;
             if (deleteSelf) s->thread.detach();

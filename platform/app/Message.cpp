@@ -49,7 +49,7 @@ bool Get32(const std::vector<uint8>& in, size_t& pos, uint32* v) {
 }  // namespace
 
 BMessage::BMessage() = default;
-BMessage::BMessage(uint32 what) : what(what) {}
+BMessage::BMessage(uint32 newWhat) : what(newWhat) {}
 BMessage::BMessage(const BMessage& other) = default;
 BMessage& BMessage::operator=(const BMessage& other) = default;
 BMessage::~BMessage() = default;

@@ -111,8 +111,8 @@ std::vector<std::string> wrap_text(const BView* view, const std::string& text, f
 // The alert's content: the icon strip, the icon and the text.
 class AlertView : public BView {
 public:
-    AlertView(BRect frame, alert_type type, std::vector<std::string> lines)
-        : BView(frame, "_alert_", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), type(type), lines(std::move(lines)) {
+    AlertView(BRect frame, alert_type newType, std::vector<std::string> newLines)
+        : BView(frame, "_alert_", B_FOLLOW_ALL_SIDES, B_WILL_DRAW), type(newType), lines(std::move(newLines)) {
         SetViewColor(look::kPanel);
     }
 

@@ -18,7 +18,7 @@ int32 bytes_per_pixel(color_space space) {
 }  // namespace
 
 BBitmap::BBitmap(BRect bounds, color_space space, bool /*acceptsViews*/, bool /*needsContiguous*/)
-    : bounds(bounds), space(space), bytesPerRow(0) {
+    : bitmapBounds(bounds), colorSpace(space), bytesPerRow(0) {
     const int32 perPixel = bytes_per_pixel(space);
     if (perPixel == 0 || !bounds.IsValid()) return;
     const int32 width = bounds.IntegerWidth() + 1;
@@ -35,7 +35,7 @@ BBitmap::~BBitmap() = default;
 
 status_t BBitmap::InitCheck() const { return bits.empty() ? B_BAD_VALUE : B_OK; }
 
-BRect BBitmap::Bounds() const { return bounds; }
+BRect BBitmap::Bounds() const { return bitmapBounds; }
 
 void* BBitmap::Bits() const { return bits.empty() ? nullptr : const_cast<uint8*>(bits.data()); }
 
@@ -43,7 +43,7 @@ int32 BBitmap::BitsLength() const { return int32(bits.size()); }
 
 int32 BBitmap::BytesPerRow() const { return bytesPerRow; }
 
-color_space BBitmap::ColorSpace() const { return space; }
+color_space BBitmap::ColorSpace() const { return colorSpace; }
 
 void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space sourceSpace) {
     if (data == nullptr || length <= 0 || offset < 0 || bits.empty()) return;

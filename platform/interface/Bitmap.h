@@ -23,8 +23,8 @@ public:
     void SetBits(const void* data, int32 length, int32 offset, color_space space);
 
 private:
-    BRect bounds;
-    color_space space;
+    BRect bitmapBounds;
+    color_space colorSpace;
     int32 bytesPerRow;
     std::vector<uint8> bits;
 };

@@ -5,24 +5,24 @@
 #include "ControlLook.h"
 
 BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, border_style border)
-    : BView(frame, name, resizingMode, flags), border(border) {}
+    : BView(frame, name, resizingMode, flags), boxBorder(border) {}
 
 BBox::~BBox() = default;
 
 void BBox::SetBorder(border_style style) {
-    if (style == border) return;
-    border = style;
+    if (style == boxBorder) return;
+    boxBorder = style;
     Invalidate();
 }
 
-border_style BBox::Border() const { return border; }
+border_style BBox::Border() const { return boxBorder; }
 
 void BBox::SetLabel(const char* text) {
-    label = text ? text : "";
+    boxLabel = text ? text : "";
     Invalidate();
 }
 
-const char* BBox::Label() const { return label.empty() ? nullptr : label.c_str(); }
+const char* BBox::Label() const { return boxLabel.empty() ? nullptr : boxLabel.c_str(); }
 
 void BBox::Draw(BRect /*updateRect*/) {
     BRect r = Bounds();
@@ -31,14 +31,14 @@ void BBox::Draw(BRect /*updateRect*/) {
 
     // With a label the frame's top edge runs through the middle of the text.
     float labelBaseline = 0;
-    if (!label.empty()) {
+    if (!boxLabel.empty()) {
         font_height fh;
         GetFontHeight(&fh);
         labelBaseline = std::ceil(fh.ascent);
         r.top = std::floor((std::ceil(fh.ascent) + std::ceil(fh.descent)) / 2);
     }
 
-    switch (border) {
+    switch (boxBorder) {
     case B_PLAIN_BORDER:
         SetHighColor(dark);
         StrokeRect(r);
@@ -54,13 +54,13 @@ void BBox::Draw(BRect /*updateRect*/) {
         break;
     }
 
-    if (!label.empty()) {
+    if (!boxLabel.empty()) {
         const float x = 10;
-        const float width = StringWidth(label.c_str());
+        const float width = StringWidth(boxLabel.c_str());
         SetHighColor(ViewColor());
         FillRect(BRect(x - 2, 0, x + width + 1, labelBaseline + 2));
         SetHighColor(look::kText);
-        DrawString(label.c_str(), BPoint(x, labelBaseline));
+        DrawString(boxLabel.c_str(), BPoint(x, labelBaseline));
     }
     SetHighColor(saved);
 }

@@ -20,6 +20,6 @@ public:
     void FrameResized(float newWidth, float newHeight) override;
 
 private:
-    border_style border;
-    std::string label;
+    border_style boxBorder;
+    std::string boxLabel;
 };

@@ -3,26 +3,26 @@
 #include <Window.h>
 
 BControl::BControl(BRect frame, const char* name, const char* text, BMessage* msg, uint32 resizingMode, uint32 flags)
-    : BView(frame, name, resizingMode, flags), label(text ? text : ""), invocation(msg) {}
+    : BView(frame, name, resizingMode, flags), controlLabel(text ? text : ""), invocation(msg) {}
 
 BControl::~BControl() = default;
 
 void BControl::SetLabel(const char* text) {
     std::string next = text ? text : "";
-    if (next == label) return;
-    label = std::move(next);
+    if (next == controlLabel) return;
+    controlLabel = std::move(next);
     Invalidate();
 }
 
-const char* BControl::Label() const { return label.c_str(); }
+const char* BControl::Label() const { return controlLabel.c_str(); }
 
 void BControl::SetValue(int32 newValue) {
-    if (newValue == value) return;
-    value = newValue;
+    if (newValue == controlValue) return;
+    controlValue = newValue;
     Invalidate();
 }
 
-int32 BControl::Value() const { return value; }
+int32 BControl::Value() const { return controlValue; }
 
 void BControl::SetEnabled(bool on) {
     if (on == enabled) return;
@@ -47,8 +47,8 @@ BMessage* BControl::Message() const { return invocation.Message(); }
 
 uint32 BControl::Command() const { return invocation.Command(); }
 
-status_t BControl::SetTarget(const BHandler* handler, const BLooper* looper) {
-    return invocation.SetTarget(handler, looper);
+status_t BControl::SetTarget(const BHandler* handler, const BLooper* newLooper) {
+    return invocation.SetTarget(handler, newLooper);
 }
 
 status_t BControl::SetTarget(const BMessenger& messenger) { return invocation.SetTarget(messenger); }

@@ -52,9 +52,9 @@ protected:
     virtual void Clicked();
 
 private:
-    std::string label;
+    std::string controlLabel;
     Invocation invocation;
-    int32 value = 0;
+    int32 controlValue = 0;
     bool enabled = true;
     bool tracking = false;
     bool pressed = false;

@@ -12,7 +12,7 @@ class BWindow;
 
 class Invocation {
 public:
-    explicit Invocation(BMessage* message) : message(message) {}  // takes ownership
+    explicit Invocation(BMessage* newMessage) : message(newMessage) {}  // takes ownership
 
     BMessage* Message() const { return message.get(); }
     uint32 Command() const { return message ? message->what : 0; }

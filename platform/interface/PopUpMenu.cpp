@@ -4,10 +4,10 @@
 
 #include "MenuTracker.h"
 
-BPopUpMenu::BPopUpMenu(const char* name, bool radio, bool labelFromMarked, menu_layout itemLayout)
+BPopUpMenu::BPopUpMenu(const char* name, bool radio, bool newLabelFromMarked, menu_layout itemLayout)
     : BMenu(name, itemLayout) {
     SetRadioMode(radio);
-    if (labelFromMarked) SetLabelFromMarked(true);
+    if (newLabelFromMarked) SetLabelFromMarked(true);
 }
 
 BPopUpMenu::~BPopUpMenu() = default;

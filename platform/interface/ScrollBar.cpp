@@ -60,15 +60,15 @@ static ScrollBarGeometry geometry_of(const BScrollBar& bar, double value, double
     return g;
 }
 
-BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, double min, double max, orientation direction)
+BScrollBar::BScrollBar(BRect frame, const char* name, BView* newTarget, double min, double max, orientation direction)
     : BView(frame, name,
             direction == B_VERTICAL ? (B_FOLLOW_TOP_BOTTOM | B_FOLLOW_RIGHT) : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
             B_WILL_DRAW | B_FRAME_EVENTS),
-      target(target),
-      min(min),
-      max(std::max(min, max)),
-      value(min),
-      direction(direction) {
+      target(newTarget),
+      rangeMin(min),
+      rangeMax(std::max(min, max)),
+      barValue(min),
+      barDirection(direction) {
     Register();
 }
 
@@ -81,36 +81,36 @@ BScrollBar::~BScrollBar() { Unregister(); }
 // takes the target from the one there, which would not hear of its deletion.
 void BScrollBar::Register() {
     if (target == nullptr) return;
-    BScrollBar* holder = target->ScrollBar(direction);
+    BScrollBar* holder = target->ScrollBar(barDirection);
     if (holder != nullptr && holder != this) holder->target = nullptr;
-    target->SetScrollBar({}, direction, this);
+    target->SetScrollBar({}, barDirection, this);
 }
 
 void BScrollBar::Unregister() {
     if (target == nullptr) return;
-    if (target->ScrollBar(direction) == this) target->SetScrollBar({}, direction, nullptr);
+    if (target->ScrollBar(barDirection) == this) target->SetScrollBar({}, barDirection, nullptr);
 }
 
 void BScrollBar::ValueChanged(double newValue) {
     if (target == nullptr) return;
     const BRect b = target->Bounds();
-    if (direction == B_VERTICAL)
+    if (barDirection == B_VERTICAL)
         target->ScrollTo(BPoint(b.left, newValue));
     else
         target->ScrollTo(BPoint(newValue, b.top));
 }
 
 void BScrollBar::SetValue(double newValue) {
-    newValue = std::clamp(newValue, min, max);
-    if (newValue == value) return;
+    newValue = std::clamp(newValue, rangeMin, rangeMax);
+    if (newValue == barValue) return;
     // The value is stored before the hook runs, so a target that reads the
     // bar back (or sets it again) sees the new value and recursion ends.
-    value = newValue;
+    barValue = newValue;
     Invalidate();
-    ValueChanged(value);
+    ValueChanged(barValue);
 }
 
-double BScrollBar::Value() const { return value; }
+double BScrollBar::Value() const { return barValue; }
 
 void BScrollBar::SetProportion(double newProportion) {
     newProportion = std::clamp(newProportion, 0.0, 1.0);
@@ -123,16 +123,16 @@ double BScrollBar::Proportion() const { return proportion; }
 
 void BScrollBar::SetRange(double newMin, double newMax) {
     if (newMax < newMin) newMax = newMin;
-    if (newMin == min && newMax == max) return;
-    min = newMin;
-    max = newMax;
+    if (newMin == rangeMin && newMax == rangeMax) return;
+    rangeMin = newMin;
+    rangeMax = newMax;
     Invalidate();
-    SetValue(value);  // clamps, and reports the change if there is one
+    SetValue(barValue);  // clamps, and reports the change if there is one
 }
 
 void BScrollBar::GetRange(double* outMin, double* outMax) const {
-    if (outMin) *outMin = min;
-    if (outMax) *outMax = max;
+    if (outMin) *outMin = rangeMin;
+    if (outMax) *outMax = rangeMax;
 }
 
 void BScrollBar::SetSteps(double newSmall, double newBig) {
@@ -153,17 +153,17 @@ void BScrollBar::SetTarget(BView* view) {
 
 BView* BScrollBar::Target() const { return target; }
 
-orientation BScrollBar::Orientation() const { return direction; }
+orientation BScrollBar::Orientation() const { return barDirection; }
 
 void BScrollBar::Draw(BRect /*updateRect*/) {
-    const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
-    const bool vertical = direction == B_VERTICAL;
+    const ScrollBarGeometry g = geometry_of(*this, barValue, rangeMin, rangeMax, proportion);
+    const bool vertical = barDirection == B_VERTICAL;
     const BRect b = Bounds();
     auto span = [&](double from, double to) {
         return vertical ? BRect(b.left, from, b.right, to) : BRect(from, b.top, to, b.bottom);
     };
     const rgb_color saved = HighColor();
-    const bool active = max > min;
+    const bool active = rangeMax > rangeMin;
 
     SetHighColor(active ? look::kTrough : look::tint(look::kPanel, 0.95f));
     FillRect(span(g.troughStart, g.troughEnd));
@@ -195,9 +195,9 @@ void BScrollBar::Draw(BRect /*updateRect*/) {
 }
 
 int32 BScrollBar::PartAt(BPoint where) const {
-    const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
+    const ScrollBarGeometry g = geometry_of(*this, barValue, rangeMin, rangeMax, proportion);
     if (!Bounds().Contains(where)) return kNone;
-    const double at = direction == B_VERTICAL ? where.y : where.x;
+    const double at = barDirection == B_VERTICAL ? where.y : where.x;
     if (at < g.troughStart) return kArrowBack;
     if (at > g.troughEnd) return kArrowForward;
     if (at < g.knobStart) return kTroughBack;
@@ -211,16 +211,16 @@ void BScrollBar::StepPressedPart() {
     if (PartAt(pointer) != pressedPart) return;
     switch (pressedPart) {
     case kArrowBack:
-        SetValue(value - smallStep);
+        SetValue(barValue - smallStep);
         break;
     case kArrowForward:
-        SetValue(value + smallStep);
+        SetValue(barValue + smallStep);
         break;
     case kTroughBack:
-        SetValue(value - bigStep);
+        SetValue(barValue - bigStep);
         break;
     case kTroughForward:
-        SetValue(value + bigStep);
+        SetValue(barValue + bigStep);
         break;
     default:
         break;
@@ -228,12 +228,12 @@ void BScrollBar::StepPressedPart() {
 }
 
 void BScrollBar::MouseDown(BPoint where) {
-    if (max <= min) return;
+    if (rangeMax <= rangeMin) return;
     pointer = where;
     pressedPart = PartAt(where);
     if (pressedPart == kKnob) {
-        const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
-        grabOffset = (direction == B_VERTICAL ? where.y : where.x) - g.knobStart;
+        const ScrollBarGeometry g = geometry_of(*this, barValue, rangeMin, rangeMax, proportion);
+        grabOffset = (barDirection == B_VERTICAL ? where.y : where.x) - g.knobStart;
     } else if (pressedPart != kNone) {
         StepPressedPart();
         if (Window()) Window()->Impl()->StartTimer(this, kRepeatStep, kRepeatDelay);
@@ -243,14 +243,14 @@ void BScrollBar::MouseDown(BPoint where) {
 
 void BScrollBar::MouseMoved(BPoint where, uint32 /*transit*/, const BMessage* /*dragMessage*/) {
     pointer = where;
-    if (pressedPart != kKnob || max <= min) return;
-    const ScrollBarGeometry g = geometry_of(*this, value, min, max, proportion);
-    const double at = direction == B_VERTICAL ? where.y : where.x;
+    if (pressedPart != kKnob || rangeMax <= rangeMin) return;
+    const ScrollBarGeometry g = geometry_of(*this, barValue, rangeMin, rangeMax, proportion);
+    const double at = barDirection == B_VERTICAL ? where.y : where.x;
     const double travel = (g.troughEnd - g.troughStart) - (g.knobEnd - g.knobStart);
     if (travel <= 0) return;
     // Whole units: the views scrolled by the bar stay on their pixel grid.
     const double ratio = (at - grabOffset - g.troughStart) / travel;
-    SetValue(std::round(min + ratio * (max - min)));
+    SetValue(std::round(rangeMin + ratio * (rangeMax - rangeMin)));
 }
 
 void BScrollBar::MouseUp(BPoint /*where*/) {
@@ -272,8 +272,8 @@ void BScrollBar::MessageReceived(BMessage* message) {
         float dx = 0;
         message->FindFloat("be:wheel_delta_y", &dy);
         message->FindFloat("be:wheel_delta_x", &dx);
-        const double delta = direction == B_VERTICAL || dx == 0 ? dy : dx;
-        SetValue(value + delta * smallStep);
+        const double delta = barDirection == B_VERTICAL || dx == 0 ? dy : dx;
+        SetValue(barValue + delta * smallStep);
         break;
     }
     default:

@@ -39,8 +39,8 @@ private:
     void Unregister();
 
     BView* target;  // not owned
-    double min, max, value = 0, proportion = 0, smallStep = 1, bigStep = 10;
-    orientation direction;
+    double rangeMin, rangeMax, barValue = 0, proportion = 0, smallStep = 1, bigStep = 10;
+    orientation barDirection;
     int32 PartAt(BPoint where) const;  // a Part (see ScrollBar.cpp); none outside
     void StepPressedPart();
 

@@ -13,9 +13,9 @@ namespace {
 // The field of a text control: reports edits and Enter to the control.
 class TextControlField : public BTextView {
 public:
-    TextControlField(BTextControl* control, uint32 flags)
+    TextControlField(BTextControl* newControl, uint32 flags)
         : BTextView(BRect(0, 0, 10, 10), "_input_", BRect(0, 0, 10, 10), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, flags),
-          control(control) {}
+          control(newControl) {}
 
     void KeyDown(const char* bytes, int32 numBytes) override {
         if (numBytes == 1 && bytes[0] == B_ENTER) {

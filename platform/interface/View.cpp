@@ -13,13 +13,13 @@
 #include "WindowImpl.h"
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-    : BHandler(name), frame(frame), resizingMode(resizingMode), flags(flags), font(be_plain_font) {}
+    : BHandler(name), viewFrame(frame), viewResizingMode(resizingMode), viewFlags(flags), viewFont(be_plain_font) {}
 
 BView::~BView() {
     if (parent) {
         // Deleting an attached view takes it out of the tree first.
         parent->RemoveChild(this);
-    } else if (window) {
+    } else if (viewWindow) {
         DetachFrom();
     }
     for (BView* child : children) {
@@ -52,8 +52,8 @@ void BView::MessageReceived(BMessage* message) {
     // What a view does not handle goes up the tree and then to the window.
     if (parent)
         parent->MessageReceived(message);
-    else if (window)
-        window->MessageReceived(message);
+    else if (viewWindow)
+        viewWindow->MessageReceived(message);
     else
         BHandler::MessageReceived(message);
 }
@@ -65,20 +65,20 @@ void BView::AddChild(BView* child, BView* before) {
     auto at = std::find(children.begin(), children.end(), before);
     children.insert(at, child);
     child->parent = this;
-    if (window) {
-        window->Impl()->LayoutChanged();
-        child->AttachTo(window);
+    if (viewWindow) {
+        viewWindow->Impl()->LayoutChanged();
+        child->AttachTo(viewWindow);
         child->AllAttached();
-        if (!child->hidden) Invalidate(child->frame);
+        if (!child->hidden) Invalidate(child->viewFrame);
     }
 }
 
 bool BView::RemoveChild(BView* child) {
     if (child == nullptr || child->parent != this) return false;
-    if (window) {
-        if (!child->hidden) Invalidate(child->frame);
+    if (viewWindow) {
+        if (!child->hidden) Invalidate(child->viewFrame);
         child->DetachFrom();
-        window->Impl()->LayoutChanged();
+        viewWindow->Impl()->LayoutChanged();
     }
     children.erase(std::find(children.begin(), children.end(), child));
     child->parent = nullptr;
@@ -106,8 +106,8 @@ BView* BView::FindView(const char* viewName) const {
 }
 
 void BView::AttachTo(BWindow* newWindow) {
-    window = newWindow;
-    window->AddHandler(this);
+    viewWindow = newWindow;
+    viewWindow->AddHandler(this);
     AttachedToWindow();
     // A hook may have changed the children; take them as they are now.
     for (size_t i = 0; i < children.size(); ++i)
@@ -117,70 +117,72 @@ void BView::AttachTo(BWindow* newWindow) {
 void BView::DetachFrom() {
     for (BView* child : children)
         child->DetachFrom();
-    if (window == nullptr) return;
+    if (viewWindow == nullptr) return;
     DetachedFromWindow();
-    window->Impl()->ForgetView(this);
-    window->RemoveHandler(this);
-    window = nullptr;
+    viewWindow->Impl()->ForgetView(this);
+    viewWindow->RemoveHandler(this);
+    viewWindow = nullptr;
 }
 
 // ---- Geometry ----
 
-BRect BView::Frame() const { return frame; }
+BRect BView::Frame() const { return viewFrame; }
 
-BRect BView::Bounds() const { return BRect(scroll.x, scroll.y, scroll.x + frame.Width(), scroll.y + frame.Height()); }
-
-void BView::MoveTo(BPoint where) { SetFrame(frame.OffsetToCopy(where.x, where.y)); }
-void BView::MoveTo(double x, double y) { MoveTo(BPoint(x, y)); }
-void BView::MoveBy(double dx, double dy) { SetFrame(frame.OffsetByCopy(dx, dy)); }
-
-void BView::ResizeTo(double width, double height) {
-    SetFrame(BRect(frame.left, frame.top, frame.left + width, frame.top + height));
+BRect BView::Bounds() const {
+    return BRect(scroll.x, scroll.y, scroll.x + viewFrame.Width(), scroll.y + viewFrame.Height());
 }
 
-void BView::ResizeBy(double dw, double dh) { ResizeTo(frame.Width() + dw, frame.Height() + dh); }
+void BView::MoveTo(BPoint where) { SetFrame(viewFrame.OffsetToCopy(where.x, where.y)); }
+void BView::MoveTo(double x, double y) { MoveTo(BPoint(x, y)); }
+void BView::MoveBy(double dx, double dy) { SetFrame(viewFrame.OffsetByCopy(dx, dy)); }
+
+void BView::ResizeTo(double width, double height) {
+    SetFrame(BRect(viewFrame.left, viewFrame.top, viewFrame.left + width, viewFrame.top + height));
+}
+
+void BView::ResizeBy(double dw, double dh) { ResizeTo(viewFrame.Width() + dw, viewFrame.Height() + dh); }
 
 void BView::GetPreferredSize(float* width, float* height) {
-    if (width) *width = frame.Width();
-    if (height) *height = frame.Height();
+    if (width) *width = viewFrame.Width();
+    if (height) *height = viewFrame.Height();
 }
 
 void BView::ResizeToPreferred() {
-    float width = frame.Width(), height = frame.Height();
+    float width = viewFrame.Width(), height = viewFrame.Height();
     GetPreferredSize(&width, &height);
     ResizeTo(width, height);
 }
 
 void BView::SetFrame(BRect newFrame) {
-    if (newFrame == frame) return;
-    BRect old = frame;
-    bool visible = window && IsVisibleInWindow();
+    if (newFrame == viewFrame) return;
+    BRect old = viewFrame;
+    bool visible = viewWindow && IsVisibleInWindow();
     if (visible && parent) parent->Invalidate(old);
-    frame = newFrame;
-    if (window) window->Impl()->LayoutChanged();
+    viewFrame = newFrame;
+    if (viewWindow) viewWindow->Impl()->LayoutChanged();
     if (visible) {
         if (parent)
-            parent->Invalidate(frame);
+            parent->Invalidate(viewFrame);
         else
             Invalidate();
     }
-    double dw = frame.Width() - old.Width();
-    double dh = frame.Height() - old.Height();
+    double dw = viewFrame.Width() - old.Width();
+    double dh = viewFrame.Height() - old.Height();
     bool resized = dw != 0 || dh != 0;
-    bool moved = frame.left != old.left || frame.top != old.top;
+    bool moved = viewFrame.left != old.left || viewFrame.top != old.top;
     if (resized) {
         for (size_t i = 0; i < children.size(); ++i)
             children[i]->ParentResized(dw, dh);
     }
-    if (window && (flags & B_FRAME_EVENTS)) {
-        if (moved) FrameMoved(frame.LeftTop());
-        if (resized) FrameResized(frame.Width(), frame.Height());
+    if (viewWindow && (viewFlags & B_FRAME_EVENTS)) {
+        if (moved) FrameMoved(viewFrame.LeftTop());
+        if (resized) FrameResized(viewFrame.Width(), viewFrame.Height());
     }
 }
 
 void BView::ParentResized(double dw, double dh) {
-    BRect next = frame;
-    switch (resizingMode & 0x0F) {
+    BRect next = viewFrame;
+    switch (viewResizingMode & 0x0F) {
     case B_FOLLOW_RIGHT & 0x0F:
         next.OffsetBy(dw, 0);
         break;
@@ -193,7 +195,7 @@ void BView::ParentResized(double dw, double dh) {
     default:
         break;  // B_FOLLOW_LEFT, B_FOLLOW_NONE
     }
-    switch (resizingMode & 0xF0) {
+    switch (viewResizingMode & 0xF0) {
     case B_FOLLOW_BOTTOM:
         next.OffsetBy(0, dh);
         break;
@@ -212,8 +214,8 @@ void BView::ParentResized(double dw, double dh) {
 void BView::ScrollTo(BPoint where) {
     if (where == scroll) return;
     scroll = where;
-    if (window) {
-        window->Impl()->LayoutChanged();
+    if (viewWindow) {
+        viewWindow->Impl()->LayoutChanged();
         Invalidate();
     }
 }
@@ -223,15 +225,15 @@ void BView::ScrollBy(double dx, double dy) { ScrollTo(BPoint(scroll.x + dx, scro
 BPoint BView::LeftTop() const { return scroll; }
 
 BPoint BView::WindowOrigin() const {
-    BPoint origin = frame.LeftTop() - scroll;
+    BPoint origin = viewFrame.LeftTop() - scroll;
     if (parent) origin += parent->WindowOrigin();
     return origin;
 }
 
 void BView::ConvertToParent(BPoint* point) const { *point = ConvertToParent(*point); }
-BPoint BView::ConvertToParent(BPoint point) const { return point - scroll + frame.LeftTop(); }
+BPoint BView::ConvertToParent(BPoint point) const { return point - scroll + viewFrame.LeftTop(); }
 void BView::ConvertFromParent(BPoint* point) const { *point = ConvertFromParent(*point); }
-BPoint BView::ConvertFromParent(BPoint point) const { return point - frame.LeftTop() + scroll; }
+BPoint BView::ConvertFromParent(BPoint point) const { return point - viewFrame.LeftTop() + scroll; }
 
 BRect BView::ConvertToParent(BRect rect) const {
     return BRect(ConvertToParent(rect.LeftTop()), ConvertToParent(rect.RightBottom()));
@@ -243,11 +245,11 @@ BRect BView::ConvertFromParent(BRect rect) const {
 
 BPoint BView::ConvertToScreen(BPoint point) const {
     BPoint p = point + WindowOrigin();
-    return window ? window->ConvertToScreen(p) : p;
+    return viewWindow ? viewWindow->ConvertToScreen(p) : p;
 }
 
 BPoint BView::ConvertFromScreen(BPoint point) const {
-    BPoint p = window ? window->ConvertFromScreen(point) : point;
+    BPoint p = viewWindow ? viewWindow->ConvertFromScreen(point) : point;
     return p - WindowOrigin();
 }
 
@@ -265,29 +267,29 @@ BRect BView::ConvertFromScreen(BRect rect) const {
 }
 
 bool BView::IsVisibleInWindow() const {
-    if (window == nullptr) return false;
+    if (viewWindow == nullptr) return false;
     for (const BView* v = this; v; v = v->parent)
         if (v->hidden) return false;
     return true;
 }
 
 void BView::UpdateClipping() const {
-    uint64 generation = window ? window->Impl()->layoutGeneration : 0;
+    uint64 generation = viewWindow ? viewWindow->Impl()->layoutGeneration : 0;
     if (generation != 0 && clipGeneration == generation) return;
     clipGeneration = generation;
     clipRegion.MakeEmpty();
     visibleRegion.MakeEmpty();
     if (!IsVisibleInWindow()) return;
     BPoint parentOrigin = parent ? parent->WindowOrigin() : BPoint();
-    clipRegion.Set(frame.OffsetByCopy(parentOrigin.x, parentOrigin.y));
+    clipRegion.Set(viewFrame.OffsetByCopy(parentOrigin.x, parentOrigin.y));
     if (parent)
         clipRegion.IntersectWith(parent->ClipRegion());
     else
-        clipRegion.IntersectWith(BRegion(window->Bounds()));
+        clipRegion.IntersectWith(BRegion(viewWindow->Bounds()));
     visibleRegion = clipRegion;
     BPoint origin = WindowOrigin();
     for (const BView* child : children)
-        if (!child->hidden) visibleRegion.Exclude(child->frame.OffsetByCopy(origin.x, origin.y));
+        if (!child->hidden) visibleRegion.Exclude(child->viewFrame.OffsetByCopy(origin.x, origin.y));
 }
 
 const BRegion& BView::ClipRegion() const {
@@ -302,35 +304,35 @@ const BRegion& BView::VisibleRegion() const {
 
 // ---- Flags, visibility, focus ----
 
-void BView::SetFlags(uint32 newFlags) { flags = newFlags; }
+void BView::SetFlags(uint32 newFlags) { viewFlags = newFlags; }
 
-bool BView::IsFocus() const { return window && window->Impl()->focus == this; }
+bool BView::IsFocus() const { return viewWindow && viewWindow->Impl()->focus == this; }
 
 bool BView::IsHidden() const {
     for (const BView* v = this; v; v = v->parent)
         if (v->hidden) return true;
-    return window ? window->IsHidden() : false;
+    return viewWindow ? viewWindow->IsHidden() : false;
 }
 
 void BView::Hide() {
     if (hidden) return;
-    if (window && IsVisibleInWindow() && parent) parent->Invalidate(frame);
+    if (viewWindow && IsVisibleInWindow() && parent) parent->Invalidate(viewFrame);
     hidden = true;
-    if (window) window->Impl()->LayoutChanged();
+    if (viewWindow) viewWindow->Impl()->LayoutChanged();
 }
 
 void BView::Show() {
     if (!hidden) return;
     hidden = false;
-    if (window) {
-        window->Impl()->LayoutChanged();
-        if (IsVisibleInWindow() && parent) parent->Invalidate(frame);
+    if (viewWindow) {
+        viewWindow->Impl()->LayoutChanged();
+        if (IsVisibleInWindow() && parent) parent->Invalidate(viewFrame);
     }
 }
 
 void BView::MakeFocus(bool focus) {
-    if (window == nullptr) return;
-    WindowImpl* impl = window->Impl();
+    if (viewWindow == nullptr) return;
+    WindowImpl* impl = viewWindow->Impl();
     if (focus) {
         if (impl->focus == this) return;
         BView* previous = impl->focus;
@@ -353,36 +355,36 @@ void BView::SetPenSize(float size) { penSize = size > 0 ? size : 1; }
 void BView::SetFont(const BFont* newFont, uint32 mask) {
     if (newFont == nullptr) return;
     if ((mask & B_FONT_ALL) == B_FONT_ALL) {
-        font = *newFont;
+        viewFont = *newFont;
         return;
     }
     if (mask & B_FONT_FAMILY_AND_STYLE) {
         font_family family;
         font_style style;
         newFont->GetFamilyAndStyle(&family, &style);
-        font.SetFamilyAndStyle(family, style);
+        viewFont.SetFamilyAndStyle(family, style);
     }
-    if (mask & B_FONT_SIZE) font.SetSize(newFont->Size());
-    if (mask & B_FONT_SPACING) font.SetSpacing(newFont->Spacing());
+    if (mask & B_FONT_SIZE) viewFont.SetSize(newFont->Size());
+    if (mask & B_FONT_SPACING) viewFont.SetSpacing(newFont->Spacing());
 }
 
-void BView::GetFont(BFont* out) const { *out = font; }
-void BView::SetFontSize(float size) { font.SetSize(size); }
-void BView::GetFontHeight(font_height* height) const { font.GetHeight(height); }
+void BView::GetFont(BFont* out) const { *out = viewFont; }
+void BView::SetFontSize(float size) { viewFont.SetSize(size); }
+void BView::GetFontHeight(font_height* height) const { viewFont.GetHeight(height); }
 
-float BView::StringWidth(const char* string) const { return font.StringWidth(string); }
-float BView::StringWidth(const char* string, int32 length) const { return font.StringWidth(string, length); }
+float BView::StringWidth(const char* string) const { return viewFont.StringWidth(string); }
+float BView::StringWidth(const char* string, int32 length) const { return viewFont.StringWidth(string, length); }
 
 // ---- Updates ----
 
 void BView::Invalidate() { Invalidate(Bounds()); }
 
 void BView::Invalidate(BRect rect) {
-    if (window == nullptr || !rect.IsValid() || !IsVisibleInWindow()) return;
+    if (viewWindow == nullptr || !rect.IsValid() || !IsVisibleInWindow()) return;
     BPoint origin = WindowOrigin();
     BRegion area(rect.OffsetByCopy(origin.x, origin.y));
     area.IntersectWith(ClipRegion());
-    window->Impl()->Invalidate(area);
+    viewWindow->Impl()->Invalidate(area);
 }
 
 void BView::Invalidate(const BRegion* region) {
@@ -392,7 +394,7 @@ void BView::Invalidate(const BRegion* region) {
 }
 
 void BView::Flush() const {
-    if (window) window->Impl()->Present();
+    if (viewWindow) viewWindow->Impl()->Present();
 }
 
 void BView::Sync() const { Flush(); }
@@ -402,13 +404,13 @@ BScrollBar* BView::ScrollBar(orientation posture) const { return scrollBars[post
 // ---- Mouse ----
 
 void BView::GetMouse(BPoint* location, uint32* buttons, bool checkMessageQueue) {
-    if (window == nullptr) {
+    if (viewWindow == nullptr) {
         if (location) *location = BPoint();
         if (buttons) *buttons = 0;
         return;
     }
-    WindowImpl* impl = window->Impl();
-    if (checkMessageQueue && looper_for_thread() == window) impl->TakeMouseMessage();
+    WindowImpl* impl = viewWindow->Impl();
+    if (checkMessageQueue && looper_for_thread() == viewWindow) impl->TakeMouseMessage();
     // A tracking loop draws straight to the backing store; show it as it goes.
     impl->Present();
     if (location) *location = impl->mouse - WindowOrigin();

@@ -53,7 +53,7 @@ public:
     int32 CountChildren() const;
     BView* ChildAt(int32 index) const;
     BView* Parent() const { return parent; }
-    BWindow* Window() const { return window; }
+    BWindow* Window() const { return viewWindow; }
     BView* FindView(const char* name) const;  // this view or a descendant
 
     // Geometry.
@@ -85,9 +85,9 @@ public:
     BRect ConvertToParent(BRect rect) const;
     BRect ConvertFromParent(BRect rect) const;
 
-    uint32 ResizingMode() const { return resizingMode; }
-    void SetResizingMode(uint32 mode) { resizingMode = mode; }
-    uint32 Flags() const { return flags; }
+    uint32 ResizingMode() const { return viewResizingMode; }
+    void SetResizingMode(uint32 mode) { viewResizingMode = mode; }
+    uint32 Flags() const { return viewFlags; }
     void SetFlags(uint32 flags);
     bool IsFocus() const;
     bool IsHidden() const;
@@ -180,13 +180,13 @@ public:
     }
 
 private:
-    BWindow* window = nullptr;     // not owned
-    BView* parent = nullptr;       // not owned
-    std::vector<BView*> children;  // owned
-    BRect frame;                   // in parent coordinates
-    BPoint scroll;                 // left-top of the bounds
-    uint32 resizingMode;
-    uint32 flags;
+    BWindow* viewWindow = nullptr;  // not owned
+    BView* parent = nullptr;        // not owned
+    std::vector<BView*> children;   // owned
+    BRect viewFrame;                // in parent coordinates
+    BPoint scroll;                  // left-top of the bounds
+    uint32 viewResizingMode;
+    uint32 viewFlags;
     bool hidden = false;
     rgb_color viewColor{255, 255, 255, 255};
     rgb_color highColor{0, 0, 0, 255};
@@ -194,7 +194,7 @@ private:
     drawing_mode drawingMode = B_OP_COPY;
     float penSize = 1;
     BPoint pen;
-    BFont font;
+    BFont viewFont;
     DrawContext* drawContext = nullptr;  // set during a draw pass; not owned
     bool clipConstrained = false;        // ConstrainClippingRegion's limit is in force
     BRegion constrainedClip;             // that limit, view coordinates

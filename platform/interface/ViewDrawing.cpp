@@ -263,28 +263,28 @@ void BView::DrawString(const char* string, int32 length) {
     if (string == nullptr) return;
     Painter painter(this);
     if (!painter.Ok()) {
-        pen.x += font.StringWidth(string, length);
+        pen.x += viewFont.StringWidth(string, length);
         return;
     }
     cairo_t* cr = painter.cr;
     float width;
-    platform::FontMetrics metrics = platform::font_metrics(font);
+    platform::FontMetrics metrics = platform::font_metrics(viewFont);
     double x = painter.X(pen.x), y = painter.Y(pen.y);
     // Text out of reach is only measured: laid out at a coordinate cairo
     // cannot hold, it would show in the wrong place.
     const BRect& limit = painter.Limit();
     bool outOfReach = !painter.ReachesRows(y - metrics.ascent - 2, y + metrics.descent + 2) || x > limit.right;
     if (outOfReach || x < limit.left) {
-        width = font.StringWidth(string, length);
+        width = viewFont.StringWidth(string, length);
         if (outOfReach || x + width < limit.left) {
             pen.x += width;
             return;
         }
     }
     if (!set_source(cr, drawingMode, B_SOLID_HIGH, highColor, lowColor)) {
-        width = font.StringWidth(string, length);
+        width = viewFont.StringWidth(string, length);
     } else {
-        width = platform::draw_text(cr, font, string, length, painter.X(pen.x), painter.Y(pen.y));
+        width = platform::draw_text(cr, viewFont, string, length, painter.X(pen.x), painter.Y(pen.y));
     }
     // Glyphs may overhang their advance a little on either side.
     painter.Touch(BRect(std::floor(painter.X(pen.x)) - 2, std::floor(painter.Y(pen.y) - metrics.ascent) - 1,
@@ -462,8 +462,9 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination) {
         for (int row = 0; row < height; ++row) {
             const unsigned char* in = bits + row * bitmap->BytesPerRow();
             auto* out = reinterpret_cast<uint32*>(data + row * stride);
-            for (int x = 0; x < width; ++x)
-                out[x] = 0xFF000000u | uint32(in[3 * x + 2]) << 16 | uint32(in[3 * x + 1]) << 8 | in[3 * x];
+            for (int column = 0; column < width; ++column)
+                out[column] = 0xFF000000u | uint32(in[3 * column + 2]) << 16 | uint32(in[3 * column + 1]) << 8 |
+                              in[3 * column];
         }
         cairo_surface_mark_dirty(image);
     } else if (bitmap->BytesPerRow() == cairo_format_stride_for_width(format, width)) {

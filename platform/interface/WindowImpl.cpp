@@ -31,9 +31,11 @@ std::atomic<uint64> frontCounter{0};
 // a messenger, so an event for a window that has just quit is dropped safely.
 class WindowEventSink final : public platform::BackendWindowListener {
 public:
-    WindowEventSink(BMessenger target, std::shared_ptr<std::atomic<uint64>> frontStamp,
-                    std::shared_ptr<std::atomic<bool>> displayActive)
-        : target(std::move(target)), frontStamp(std::move(frontStamp)), displayActive(std::move(displayActive)) {}
+    WindowEventSink(BMessenger newTarget, std::shared_ptr<std::atomic<uint64>> newFrontStamp,
+                    std::shared_ptr<std::atomic<bool>> newDisplayActive)
+        : target(std::move(newTarget)),
+          frontStamp(std::move(newFrontStamp)),
+          displayActive(std::move(newDisplayActive)) {}
 
     void HandleBackendEvent(const platform::BackendEvent& e) override {
         using platform::BackendEvent;
@@ -260,9 +262,9 @@ void WindowImpl::Present() {
     std::lock_guard lock(surfaceMutex);
     cairo_surface_flush(surface);
     // The frame is in device pixels, the changed area in window units.
-    platform::BackendFrame frame{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
-                                 cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
-    native->Present(frame, int32(r.left), int32(r.top), int32(r.Width()) + 1, int32(r.Height()) + 1);
+    platform::BackendFrame newFrame{cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
+                                    cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface)};
+    native->Present(newFrame, int32(r.left), int32(r.top), int32(r.Width()) + 1, int32(r.Height()) + 1);
 }
 
 void WindowImpl::ForgetView(BView* view) {
@@ -378,10 +380,10 @@ void WindowImpl::CreateNative() {
     ResizeSurface(options.width, options.height);
 }
 
-std::string WindowImpl::NativeTitle(const std::string& title) const {
+std::string WindowImpl::NativeTitle(const std::string& newTitle) const {
     // A title bar reading "Unnamed Window" says nothing; the application's
     // name says whose window it is.
-    if (!title.empty() || type == B_POPUP_WINDOW) return title;
+    if (!newTitle.empty() || type == B_POPUP_WINDOW) return newTitle;
     return platform::application_name();
 }
 

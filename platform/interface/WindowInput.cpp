@@ -18,9 +18,9 @@
 
 // ---- Input ----
 
-void WindowImpl::ReadMouse(const BMessage* message, BPoint where, uint32 held) {
+void WindowImpl::ReadMouse(const BMessage* message, BPoint where, uint32 newHeld) {
     message->FindPoint("where", &where);
-    int32 found = int32(held);
+    int32 found = int32(newHeld);
     message->FindInt32("buttons", &found);
     mouse = where;
     buttons = uint32(found);

@@ -88,12 +88,12 @@ status_t BEntry::SetTo(const char* newPath, bool traverse) {
     if (result != B_OK) return status = result;
     // The name is kept even when the directory is missing, so that callers
     // can still say which file could not be found.
-    path = full;
+    entryPath = full;
     return status = check_parent(full);
 }
 
 void BEntry::Unset() {
-    path.clear();
+    entryPath.clear();
     status = B_NO_INIT;
 }
 
@@ -101,28 +101,28 @@ status_t BEntry::InitCheck() const { return status; }
 
 bool BEntry::Exists() const {
     struct stat st;
-    return status == B_OK && lstat(path.c_str(), &st) == 0;
+    return status == B_OK && lstat(entryPath.c_str(), &st) == 0;
 }
 
 bool BEntry::IsFile() const {
     struct stat st;
-    return status == B_OK && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return status == B_OK && lstat(entryPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool BEntry::IsDirectory() const {
     struct stat st;
-    return status == B_OK && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return status == B_OK && lstat(entryPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool BEntry::IsSymLink() const {
     struct stat st;
-    return status == B_OK && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return status == B_OK && lstat(entryPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 status_t BEntry::GetName(char* buffer) const {
     if (buffer == nullptr) return B_BAD_VALUE;
-    if (path.empty()) return B_NO_INIT;
-    std::string name = path == "/" ? "/" : leaf_name(path);
+    if (entryPath.empty()) return B_NO_INIT;
+    std::string name = entryPath == "/" ? "/" : leaf_name(entryPath);
     // Lengths are checked when the path is set, so the name always fits.
     std::memcpy(buffer, name.c_str(), name.size() + 1);
     return B_OK;
@@ -130,29 +130,29 @@ status_t BEntry::GetName(char* buffer) const {
 
 status_t BEntry::GetRef(entry_ref* ref) const {
     if (ref == nullptr) return B_BAD_VALUE;
-    if (path.empty()) return B_NO_INIT;
-    *ref = ref_for_normalized_path(path);
+    if (entryPath.empty()) return B_NO_INIT;
+    *ref = ref_for_normalized_path(entryPath);
     return B_OK;
 }
 
 status_t BEntry::GetParent(BEntry* entry) const {
     if (entry == nullptr) return B_BAD_VALUE;
     if (status != B_OK) return status;
-    if (path == "/") return B_ENTRY_NOT_FOUND;
-    return entry->SetTo(parent_path(path).c_str());
+    if (entryPath == "/") return B_ENTRY_NOT_FOUND;
+    return entry->SetTo(parent_path(entryPath).c_str());
 }
 
 status_t BEntry::GetParent(BDirectory* dir) const {
     if (dir == nullptr) return B_BAD_VALUE;
     if (status != B_OK) return status;
-    if (path == "/") return B_ENTRY_NOT_FOUND;
-    return dir->SetTo(parent_path(path).c_str());
+    if (entryPath == "/") return B_ENTRY_NOT_FOUND;
+    return dir->SetTo(parent_path(entryPath).c_str());
 }
 
 status_t BEntry::GetPath(std::string* result) const {
     if (result == nullptr) return B_BAD_VALUE;
-    if (path.empty()) return B_NO_INIT;
-    *result = path;
+    if (entryPath.empty()) return B_NO_INIT;
+    *result = entryPath;
     return B_OK;
 }
 
@@ -160,7 +160,7 @@ status_t BEntry::GetSize(off_t* size) const {
     if (size == nullptr) return B_BAD_VALUE;
     if (status != B_OK) return status;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return status_from_errno(errno);
+    if (lstat(entryPath.c_str(), &st) != 0) return status_from_errno(errno);
     *size = st.st_size;
     return B_OK;
 }
@@ -168,13 +168,13 @@ status_t BEntry::GetSize(off_t* size) const {
 status_t BEntry::Remove() {
     if (status != B_OK) return status;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return status_from_errno(errno);
-    int result = S_ISDIR(st.st_mode) ? rmdir(path.c_str()) : unlink(path.c_str());
+    if (lstat(entryPath.c_str(), &st) != 0) return status_from_errno(errno);
+    int result = S_ISDIR(st.st_mode) ? rmdir(entryPath.c_str()) : unlink(entryPath.c_str());
     if (result != 0) return status_from_errno(errno);
     return B_OK;
 }
 
-const char* BEntry::Path() const { return path.c_str(); }
+const char* BEntry::Path() const { return entryPath.c_str(); }
 
 status_t get_ref_for_path(const char* path, entry_ref* ref) {
     if (path == nullptr || path[0] == '\0' || ref == nullptr) return B_BAD_VALUE;

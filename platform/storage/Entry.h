@@ -37,7 +37,7 @@ public:
     const char* Path() const;
 
 private:
-    std::string path;  // absolute, normalised
+    std::string entryPath;  // absolute, normalised
     status_t status = B_NO_INIT;
 };
 

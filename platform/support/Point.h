@@ -9,7 +9,7 @@ public:
     double y = 0;
 
     constexpr BPoint() = default;
-    constexpr BPoint(double x, double y) : x(x), y(y) {}
+    constexpr BPoint(double nx, double ny) : x(nx), y(ny) {}
     void Set(double nx, double ny) {
         x = nx;
         y = ny;

@@ -16,13 +16,13 @@ Display* display;
 Window window;
 Atom clipboard, manager, saveTargets, utf8, incr, property;
 
-void reply(const XSelectionRequestEvent& request, Atom property) {
+void reply(const XSelectionRequestEvent& request, Atom answered) {
     XSelectionEvent event{};
     event.type = SelectionNotify;
     event.requestor = request.requestor;
     event.selection = request.selection;
     event.target = request.target;
-    event.property = property;
+    event.property = answered;
     event.time = request.time;
     XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&event));
     XFlush(display);

@@ -50,8 +50,8 @@ void log_line(const char* format, ...) {
 
 class LogView : public BView {
 public:
-    LogView(BRect frame, const char* tag)
-        : BView(frame, "log", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS), tag(tag) {
+    LogView(BRect frame, const char* newTag)
+        : BView(frame, "log", B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS), tag(newTag) {
         SetViewColor(255, 255, 255);
     }
 
@@ -107,9 +107,9 @@ private:
 
 class LogWindow : public BWindow {
 public:
-    LogWindow(BRect frame, const char* title, const char* tag, uint32 flags)
-        : BWindow(frame, title, B_TITLED_WINDOW, flags), tag(tag) {
-        auto* view = new LogView(Bounds(), tag);
+    LogWindow(BRect frame, const char* title, const char* newTag, uint32 flags)
+        : BWindow(frame, title, B_TITLED_WINDOW, flags), tag(newTag) {
+        auto* view = new LogView(Bounds(), newTag);
         AddChild(view);
         view->MakeFocus();
         AddShortcut('q', 0, new BMessage(kQuit));

@@ -18,7 +18,7 @@ using platform::BackendEvent;
 
 class LogListener : public platform::BackendWindowListener {
 public:
-    explicit LogListener(const char* tag) : tag(tag) {}
+    explicit LogListener(const char* newTag) : tag(newTag) {}
 
     void HandleBackendEvent(const BackendEvent& event) override {
         switch (event.kind) {

@@ -98,9 +98,9 @@ public:
     // Titles of the application's document windows, front of its list first.
     std::vector<std::string> WindowListTitles() {
         std::vector<std::string> titles;
-        WithApp([&](HEApplication* app) {
-            for (int32 i = 0; i < app->CountDocumentWindows(); i++) {
-                HEWindow* w = app->DocumentWindowAt(i);
+        WithApp([&](HEApplication* application) {
+            for (int32 i = 0; i < application->CountDocumentWindows(); i++) {
+                HEWindow* w = application->DocumentWindowAt(i);
                 titles.push_back(Read(w, [&] { return std::string(w->Title()); }));
             }
         });

@@ -93,8 +93,8 @@ TEST(LabelsFit, StatusLineHoldsItsWidestTextAtEveryGrouping) {
             std::string hex(8, widest(font, "0123456789ABCDEF"));
             std::string line = "Selection: " + n + " (0x" + hex + ") bytes from " + hex + " to " + hex;
             // Drawn from x = 4, inside the box's two-pixel border.
-            float room = status->Bounds().Width() + 1 - 4 - 2;
-            return std::make_tuple(line, std::ceil(font.StringWidth(line.c_str())), room);
+            float space = status->Bounds().Width() + 1 - 4 - 2;
+            return std::make_tuple(line, std::ceil(font.StringWidth(line.c_str())), space);
         });
         EXPECT_LE(width, room) << grouping << ": \"" << text << "\"";
     }

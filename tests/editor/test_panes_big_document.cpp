@@ -29,10 +29,10 @@ std::string Label(int64 line) {
 // on exactly the rows and columns they belong to.
 class OffsetColumn {
 public:
-    explicit OffsetColumn(OneDocument& doc) : doc(doc) {
-        origin = doc.InWindow("offsetpane", BPoint(0, 0));  // while the top is shown
-        doc.Read([&] {
-            DataPane* pane = doc.Pane();
+    explicit OffsetColumn(OneDocument& newDoc) : doc(newDoc) {
+        origin = newDoc.InWindow("offsetpane", BPoint(0, 0));  // while the top is shown
+        newDoc.Read([&] {
+            DataPane* pane = newDoc.Pane();
             lh = pane->metrics->lineHeight;
             cw = pane->charWidth;
             visible = pane->Bounds().IntegerHeight() + 1;

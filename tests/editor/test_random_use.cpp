@@ -35,7 +35,7 @@ constexpr int kScreenCheckInterval = 20;
 
 class RandomUse {
 public:
-    RandomUse(uint32 seed, std::string initial) : doc(initial), model(initial), rng(seed), seed(seed) {
+    RandomUse(uint32 newSeed, std::string initial) : doc(initial), model(initial), rng(newSeed), seed(newSeed) {
         doc.driver().SetClipboardText("00");
         model.clipboard = "00";
     }

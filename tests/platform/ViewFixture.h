@@ -14,8 +14,8 @@
 
 class FixtureApp : public BApplication {
 public:
-    explicit FixtureApp(std::function<BWindow*()> make)
-        : BApplication("application/x-vnd.tarnwicket-platform-test"), make(std::move(make)) {}
+    explicit FixtureApp(std::function<BWindow*()> newMake)
+        : BApplication("application/x-vnd.tarnwicket-platform-test"), make(std::move(newMake)) {}
 
     void ReadyToRun() override {
         if (make) make()->Show();

@@ -17,8 +17,8 @@ std::atomic<bool> firstAgrees{true};
 
 class TestWindow : public BWindow {
 public:
-    TestWindow(const char* title, bool first)
-        : BWindow(BRect(20, 20, 219, 119), title, B_TITLED_WINDOW, 0), first(first) {}
+    TestWindow(const char* title, bool newFirst)
+        : BWindow(BRect(20, 20, 219, 119), title, B_TITLED_WINDOW, 0), first(newFirst) {}
     ~TestWindow() override { windowsDestroyed++; }
     bool QuitRequested() override {
         windowsAsked++;
@@ -32,7 +32,8 @@ private:
 // Opens two shown windows and one that is never shown.
 class TwoWindowApp : public BApplication {
 public:
-    explicit TwoWindowApp(bool askWindows) : BApplication("application/x-vnd.test-windows"), askWindows(askWindows) {}
+    explicit TwoWindowApp(bool newAskWindows)
+        : BApplication("application/x-vnd.test-windows"), askWindows(newAskWindows) {}
     void ReadyToRun() override {
         (new TestWindow("first", true))->Show();
         (new TestWindow("second", false))->Show();

@@ -271,8 +271,8 @@ TEST(Alert, AnEmptyTitleShowsTheApplicationsNameOnTheDisplay) {
 // An application that asks on its own thread.
 class AskingApp : public BApplication {
 public:
-    explicit AskingApp(std::atomic<int32>* answer)
-        : BApplication("application/x-vnd.tarnwicket-alert-test"), answer(answer) {}
+    explicit AskingApp(std::atomic<int32>* newAnswer)
+        : BApplication("application/x-vnd.tarnwicket-alert-test"), answer(newAnswer) {}
     void MessageReceived(BMessage* m) override {
         if (m->what == 'ask ')
             *answer = run_alert(m);

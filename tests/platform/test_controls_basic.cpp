@@ -43,8 +43,8 @@ TEST(Bitmap, SetBitsTakesCompactAndFourBytePixels) {
 
 class BitmapView : public BView {
 public:
-    BitmapView(BRect frame, const BBitmap* bitmap)
-        : BView(frame, "picture", B_FOLLOW_NONE, B_WILL_DRAW), bitmap(bitmap) {}
+    BitmapView(BRect frame, const BBitmap* newBitmap)
+        : BView(frame, "picture", B_FOLLOW_NONE, B_WILL_DRAW), bitmap(newBitmap) {}
     void Draw(BRect) override { DrawBitmap(bitmap, BPoint(0, 0)); }
 
 private:

@@ -74,7 +74,7 @@ std::string Code(uint32 what) {
 
 class RecordingHandler : public BHandler {
 public:
-    RecordingHandler(const char* name, Log* log) : BHandler(name), log(log) {}
+    RecordingHandler(const char* name, Log* newLog) : BHandler(name), log(newLog) {}
     void MessageReceived(BMessage* m) override { log->Add(std::string(Name()) + ":" + Code(m->what)); }
 
 private:
@@ -83,7 +83,8 @@ private:
 
 class TestLooper : public BLooper {
 public:
-    explicit TestLooper(Log* log, Event* destroyed = nullptr) : BLooper("looper"), log(log), destroyed(destroyed) {}
+    explicit TestLooper(Log* newLog, Event* newDestroyed = nullptr)
+        : BLooper("looper"), log(newLog), destroyed(newDestroyed) {}
     ~TestLooper() override {
         if (destroyed != nullptr) destroyed->Set();
     }
@@ -324,7 +325,7 @@ TEST(Looper, TimedWakeups) {
 TEST(Looper, QuitFromTheTimerHook) {
     class QuittingLooper : public BLooper {
     public:
-        explicit QuittingLooper(Event* destroyed) : destroyed(destroyed) {}
+        explicit QuittingLooper(Event* newDestroyed) : destroyed(newDestroyed) {}
         ~QuittingLooper() override { destroyed->Set(); }
         bigtime_t NextWakeup() override { return system_time() + 1000; }
         void WakeupReached() override { Quit(); }

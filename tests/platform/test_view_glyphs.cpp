@@ -24,8 +24,8 @@ constexpr float kRow = 20;  // rows are this far apart; each text fits in one
 // in fixed spacing.
 class GlyphView : public BView {
 public:
-    GlyphView(BRect frame, const char* text)
-        : BView(frame, "glyphs", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), text(text) {}
+    GlyphView(BRect frame, const char* newText)
+        : BView(frame, "glyphs", B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), text(newText) {}
 
     void Draw(BRect) override {
         std::vector<std::string> characters;

@@ -18,8 +18,8 @@ namespace {
 // Writes every hook call it gets as one line.
 class LogView : public BView {
 public:
-    LogView(BRect frame, const char* name, std::vector<std::string>* log, uint32 flags = 0)
-        : BView(frame, name, B_FOLLOW_NONE, flags), log(log) {}
+    LogView(BRect frame, const char* name, std::vector<std::string>* newLog, uint32 flags = 0)
+        : BView(frame, name, B_FOLLOW_NONE, flags), log(newLog) {}
 
     void KeyDown(const char* bytes, int32 numBytes) override { Note("key " + std::string(bytes, size_t(numBytes))); }
     void MouseDown(BPoint where) override { Note("down " + Point(where)); }
@@ -45,8 +45,8 @@ public:
 
 class LogWindow : public BWindow {
 public:
-    explicit LogWindow(std::vector<std::string>* log, const char* title = "input")
-        : BWindow(BRect(100, 100, 299, 199), title, B_TITLED_WINDOW, 0), log(log) {}
+    explicit LogWindow(std::vector<std::string>* newLog, const char* title = "input")
+        : BWindow(BRect(100, 100, 299, 199), title, B_TITLED_WINDOW, 0), log(newLog) {}
     void MenusBeginning() override { log->push_back("window: menus beginning"); }
     void MessageReceived(BMessage* message) override {
         switch (message->what) {

@@ -9,8 +9,9 @@ namespace platform {
 
 class HeadlessWindow : public BackendWindow {
 public:
-    HeadlessWindow(HeadlessBackend* backend, const BackendWindowOptions& options, BackendWindowListener* listener)
-        : backend(backend), listener(listener), options(options) {
+    HeadlessWindow(HeadlessBackend* newBackend, const BackendWindowOptions& newOptions,
+                   BackendWindowListener* newListener)
+        : backend(newBackend), listener(newListener), options(newOptions) {
         Clamp();
     }
     ~HeadlessWindow() override { Destroy(); }
@@ -103,7 +104,7 @@ public:
     }
 };
 
-HeadlessBackend::HeadlessBackend(int32 scaleFactor) : scaleFactor(std::max<int32>(1, scaleFactor)) {}
+HeadlessBackend::HeadlessBackend(int32 newScaleFactor) : scaleFactor(std::max<int32>(1, newScaleFactor)) {}
 HeadlessBackend::~HeadlessBackend() = default;
 
 status_t HeadlessBackend::Init(std::string*) {

@@ -101,10 +101,10 @@ status_t SdlBackend::Init(std::string* errorText) {
     const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
     if (!driverChosen) {
         const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const char* newWayland = std::getenv("WAYLAND_DISPLAY");
         std::string drivers;
         if (display && *display) drivers = "x11";
-        if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (newWayland && *newWayland) drivers += drivers.empty() ? "wayland" : ",wayland";
         if (drivers.empty()) return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }

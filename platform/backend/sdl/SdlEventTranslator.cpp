@@ -315,9 +315,9 @@ void SdlEventTranslator::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& eve
         out.bytes = shortcut_character(key, event.keysym.scancode);
         if (out.bytes.empty()) return;
         if (mod & KMOD_SHIFT) {
-            ChordKey chord = chord_key(out.bytes, backend.ShiftedCharacter(w, event.keysym.scancode), out.modifiers);
-            out.bytes = std::move(chord.bytes);
-            out.modifiers = chord.modifiers;
+            ChordKey shifted = chord_key(out.bytes, backend.ShiftedCharacter(w, event.keysym.scancode), out.modifiers);
+            out.bytes = std::move(shifted.bytes);
+            out.modifiers = shifted.modifiers;
         }
     } else {
         // Plain typing arrives as text; the GUI key and the left Alt alone

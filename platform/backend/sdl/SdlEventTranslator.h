@@ -16,7 +16,7 @@ struct NativeWindow;
 
 class SdlEventTranslator {
 public:
-    explicit SdlEventTranslator(SdlBackend& backend) : backend(backend) {}
+    explicit SdlEventTranslator(SdlBackend& newBackend) : backend(newBackend) {}
 
     void Dispatch(const SDL_Event& event);
 

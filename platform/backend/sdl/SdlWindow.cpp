@@ -7,8 +7,8 @@
 
 namespace platform::sdl {
 
-SdlWindow::SdlWindow(SdlBackend* backend, std::shared_ptr<NativeWindow> native)
-    : backend(backend), native(std::move(native)) {}
+SdlWindow::SdlWindow(SdlBackend* newBackend, std::shared_ptr<NativeWindow> newNative)
+    : backend(newBackend), native(std::move(newNative)) {}
 
 SdlWindow::~SdlWindow() { Destroy(); }
 

@@ -246,7 +246,7 @@ std::unique_ptr<WaylandClipboard> WaylandClipboard::Open(wl_display* display) {
     return std::unique_ptr<WaylandClipboard>(new WaylandClipboard(std::move(impl)));
 }
 
-WaylandClipboard::WaylandClipboard(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+WaylandClipboard::WaylandClipboard(std::unique_ptr<Impl> newImpl) : impl(std::move(newImpl)) {}
 
 WaylandClipboard::~WaylandClipboard() {
     {

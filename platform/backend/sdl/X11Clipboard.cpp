@@ -154,7 +154,7 @@ std::unique_ptr<X11Clipboard> X11Clipboard::Open() {
     return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(impl)));
 }
 
-X11Clipboard::X11Clipboard(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+X11Clipboard::X11Clipboard(std::unique_ptr<Impl> newImpl) : impl(std::move(newImpl)) {}
 
 X11Clipboard::~X11Clipboard() {
     {

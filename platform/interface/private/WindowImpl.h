@@ -43,7 +43,7 @@ struct Shortcut {
 }  // namespace platform
 
 struct WindowImpl {
-    explicit WindowImpl(BWindow* window) : window(window) {}
+    explicit WindowImpl(BWindow* newWindow) : window(newWindow) {}
     ~WindowImpl();
 
     BWindow* const window;
