@@ -181,9 +181,13 @@ int Document::Reserve(int64_t count) {
     return store->Reserve(count);
 }
 
-// The bytes a text can give are at most half its characters, rounded up.
+// The bytes a text can give are at most half its characters, rounded up,
+// but known only once decoded: the store is made to reach that many, or the
+// whole room when that is less (spaced text near the limit), and refuses by
+// the bytes decoded.
 int64_t Document::InsertHexString(int64_t pos, const char* text, size_t size) {
-    if (size / 2 + 1 > size_t(MaxLength()) || !MakeReach(int64_t(size / 2 + 1))) return 0;
+    if (size / 2 + 1 > size_t(MaxLength())) return 0;
+    if (!MakeReach(std::min(int64_t(size / 2 + 1), MaxLength() - Length()))) return 0;
     int64_t n = store->InsertHex(pos, text, size);
     TellInserted(pos, n);
     return n;
@@ -191,7 +195,7 @@ int64_t Document::InsertHexString(int64_t pos, const char* text, size_t size) {
 
 int64_t Document::InsertHexString(int64_t pos, const char* text) {
     size_t size = strlen(text);
-    if (!MakeReach(int64_t(size / 2 + 1))) return 0;
+    if (!MakeReach(std::min(int64_t(size / 2 + 1), MaxLength() - Length()))) return 0;
     int64_t n = store->InsertHex(pos, text);
     TellInserted(pos, n);
     return n;
@@ -220,16 +224,32 @@ int Document::Replace(std::unique_ptr<Store> replacement) {
 }
 
 int Document::FindBytes(int64_t start, const unsigned char* pattern, int32_t n, bool wrap, int64_t* foundStart,
-                        int64_t* foundEnd) const {
+                        int64_t* foundEnd, const SearchProgress& progress, int64_t step) const {
     // An empty pattern would match everywhere without advancing, so a replace
     // loop driven by it could never end: it is never found.
     int64_t length = Length();
     if (n <= 0 || n > length) return -1;
     if (start < 0) start = 0;
     int64_t last = length - n;  // highest position a match can start at
-    auto scan = [&](int64_t from, int64_t to) { return StoreScan::Find(*store, from, to, pattern, n); };
+    int64_t searched = 0;
+    bool stopped = false;
+    auto scan = [&](int64_t from, int64_t to) {
+        if (!progress) return StoreScan::Find(*store, from, to, pattern, n);
+        if (step < 1) step = 1;
+        for (int64_t piece = from; piece <= to; piece += step) {
+            int64_t end = to - piece < step ? to : piece + step - 1;
+            int64_t at = StoreScan::Find(*store, piece, end, pattern, n);
+            if (at >= 0) return at;
+            searched += end - piece + 1;
+            if (!progress(searched)) {
+                stopped = true;
+                return int64_t(-1);
+            }
+        }
+        return int64_t(-1);
+    };
     int64_t at = start <= last ? scan(start, last) : -1;
-    if (at < 0 && wrap && start > 0) at = scan(0, start - 1 < last ? start - 1 : last);
+    if (at < 0 && !stopped && wrap && start > 0) at = scan(0, start - 1 < last ? start - 1 : last);
     if (at < 0) return -1;
     *foundStart = at;
     *foundEnd = at + n;
@@ -258,15 +278,16 @@ int64_t Document::CountBytes(const unsigned char* pattern, int32_t n, int64_t li
     return count;
 }
 
-int Document::FindString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd) const {
+int Document::FindString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd,
+                         const SearchProgress& progress) const {
     size_t n = strlen(pattern);
     if (n == 0 || int64_t(n) > Length()) return -1;
     return FindBytes(start, reinterpret_cast<const unsigned char*>(pattern), static_cast<int32_t>(n), wrap, foundStart,
-                     foundEnd);
+                     foundEnd, progress);
 }
 
-int Document::FindHexString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart,
-                            int64_t* foundEnd) const {
+int Document::FindHexString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd,
+                            const SearchProgress& progress) const {
     size_t size = strlen(pattern);
     // Patterns typed in the find panel are short; long ones go to the heap.
     unsigned char local[256];
@@ -279,5 +300,5 @@ int Document::FindHexString(int64_t start, const char* pattern, bool wrap, int64
     }
     size_t n = HexText::Decode(bytes, pattern, size);
     if (n == 0 || int64_t(n) > Length()) return -1;
-    return FindBytes(start, bytes, int32_t(n), wrap, foundStart, foundEnd);
+    return FindBytes(start, bytes, int32_t(n), wrap, foundStart, foundEnd, progress);
 }

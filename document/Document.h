@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Store.h"
@@ -96,10 +97,19 @@ public:
     // `start`). An empty pattern is never found. On 0 the match is
     // [*foundStart, *foundEnd); on -1 neither is written. FindBytes reads
     // only the bytes from `start` on (before it too with `wrap`).
+    // With `progress`, the search goes `step` starting positions at a time
+    // (each piece reads n - 1 bytes past its last start, so no match is
+    // missed), in the same order, calling progress(positions searched so
+    // far) between pieces: a stop can come within a piece's time on any
+    // size. False from it ends the search with -1.
+    using SearchProgress = std::function<bool(int64_t searched)>;
+    static constexpr int64_t kFindStep = int64_t(16) << 20;
     int FindBytes(int64_t start, const unsigned char* pattern, int32_t n, bool wrap, int64_t* foundStart,
-                  int64_t* foundEnd) const;
-    int FindString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd) const;
-    int FindHexString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd) const;
+                  int64_t* foundEnd, const SearchProgress& progress = {}, int64_t step = kFindStep) const;
+    int FindString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd,
+                   const SearchProgress& progress = {}) const;
+    int FindHexString(int64_t start, const char* pattern, bool wrap, int64_t* foundStart, int64_t* foundEnd,
+                      const SearchProgress& progress = {}) const;
     // Non-overlapping occurrences from the start, counted up to `limit`.
     int64_t CountBytes(const unsigned char* pattern, int32_t n, int64_t limit) const;
 
@@ -125,6 +135,7 @@ public:
     }
     // Not owned; null for none.
     void SetObserver(Observer* o) { observer = o; }
+    Observer* GetObserver() const { return observer; }
 
     // Whether `bytes` more fit in the memory the machine has free: an
     // allocation the system grants on credit past it would end the process

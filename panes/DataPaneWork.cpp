@@ -43,13 +43,16 @@ void DataPane::FindAndSelect(int64 from, const char* pattern, bool stringMode, b
     auto outcome = std::make_shared<Outcome>();
     std::string text = pattern;
     const Document* data = document;
+    // Searched a piece at a time, so that Escape acts within a piece's time
+    // however large the document.
     longTask->Start(
-        "Finding", 0, true,
+        "Finding", span, true,
         [outcome, text, data, from, stringMode, wrap](TaskProgress& progress) {
             if (progress.ShouldStop()) return;
             Outcome& o = *outcome;
-            o.status = stringMode ? data->FindString(from, text.c_str(), wrap, &o.start, &o.end)
-                                  : data->FindHexString(from, text.c_str(), wrap, &o.start, &o.end);
+            auto searched = [&progress](int64 done) { return progress.Advance(done); };
+            o.status = stringMode ? data->FindString(from, text.c_str(), wrap, &o.start, &o.end, searched)
+                                  : data->FindHexString(from, text.c_str(), wrap, &o.start, &o.end, searched);
             o.stopped = progress.ShouldStop();
         },
         [this, outcome] {

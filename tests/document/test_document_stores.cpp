@@ -192,6 +192,51 @@ TEST_P(Stores, Search) {
     EXPECT_EQ(doc->CountBytes(reinterpret_cast<const unsigned char*>("aa"), 2, 10), 0);
 }
 
+// A search a piece at a time finds what one call finds, matches across the
+// pieces' edges and wrapped ones included, and stops when told to.
+TEST_P(Stores, PiecewiseSearchEqualsOneCall) {
+    // "abc" at 3 and 9, "ca" straddling 5|6, "xyz" only before 8.
+    auto doc = Make(B("..xabcab.xyzabc.."));
+    const char* patterns[] = {"abc", "ca", "xyz", "b", "..", "zz", "abcab.xyzabc"};
+    for (const char* p : patterns) {
+        auto pattern = reinterpret_cast<const unsigned char*>(p);
+        auto n = int32_t(strlen(p));
+        for (int64_t start = 0; start <= doc->Length() + 1; start++) {
+            for (bool wrap : {false, true}) {
+                int64_t s = -1, e = -1;
+                int whole = doc->FindBytes(start, pattern, n, wrap, &s, &e);
+                for (int64_t step : {1, 2, 3, 4, 5, 7, 100}) {
+                    SCOPED_TRACE(testing::Message() << p << " from " << start << " wrap " << wrap << " step " << step);
+                    int64_t s2 = -1, e2 = -1, last = 0;
+                    int piecewise = doc->FindBytes(
+                        start, pattern, n, wrap, &s2, &e2,
+                        [&](int64_t searched) {
+                            EXPECT_GT(searched, last);
+                            last = searched;
+                            return true;
+                        },
+                        step);
+                    ASSERT_EQ(piecewise, whole);
+                    if (whole == 0) {
+                        ASSERT_EQ(s2, s);
+                        ASSERT_EQ(e2, e);
+                    }
+                }
+            }
+        }
+    }
+    // Told to stop after the first piece: not found, nothing written, even
+    // though a later piece (or the wrapped part) holds a match.
+    int calls = 0;
+    int64_t s = -7, e = -7;
+    EXPECT_EQ(
+        doc->FindBytes(
+            4, reinterpret_cast<const unsigned char*>("abc"), 3, true, &s, &e, [&](int64_t) { return ++calls < 1; }, 2),
+        -1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(s, -7);
+}
+
 // The bytes and the checkpoint as the rules describe them.
 struct Model {
     Bytes doc, snapshot;
