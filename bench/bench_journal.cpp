@@ -64,6 +64,17 @@ int64 SettledJournalBytes(const std::string& folder, const std::string& path) {
     return now;
 }
 
+// The window's journal, through the document it observes.
+Journal* JournalOf(BenchDocument& d) { return dynamic_cast<Journal*>(d.pane->document->GetObserver()); }
+
+// Typing at human speed: each digit is its own group, written and flushed
+// before the next key comes.
+void FlushJournal(BenchDocument& d) {
+    d.Run([&] {
+        if (Journal* j = JournalOf(d)) j->Flush();
+    });
+}
+
 void TypedPairs(std::vector<Figure>* figures, platform::TestDriver& driver, const std::string& dir) {
     std::string onPath = dir + "/on.bin", offPath = dir + "/off.bin";
     WriteDocument(onPath, kSmall * 256);
@@ -95,8 +106,27 @@ void TypedPairs(std::vector<Figure>* figures, platform::TestDriver& driver, cons
         }
     }
     double a = Typical(onSamples), b = Typical(offSamples);
-    figures->emplace_back(1 << 20, "journal: a typed hex pair, on vs off", Ms(a), Ms(b) + " off", a / b, "<= 1.05 x",
-                          a / b <= 1.05);
+    figures->emplace_back(1 << 20, "journal: a typed hex pair, fast, on vs off", Ms(a), Ms(b) + " off", a / b,
+                          "<= 1.05 x", a / b <= 1.05);
+
+    // At human speed: each digit timed alone, its group flushed before the
+    // next key, as when keys come slower than the group delay.
+    onSamples.clear();
+    offSamples.clear();
+    for (int i = 0; i < 501; i++) {
+        for (BenchDocument* d : {&on, &off}) {
+            double s = 0;
+            for (const char* digit : {"4", "1"}) {
+                s += d->Time([&] { d->Key(digit); });
+                FlushJournal(*d);
+            }
+            (d == &on ? onSamples : offSamples).push_back(s);
+        }
+    }
+    a = Typical(onSamples);
+    b = Typical(offSamples);
+    figures->emplace_back(1 << 20, "journal: a typed hex pair, a group a digit, on vs off", Ms(a), Ms(b) + " off",
+                          a / b, "<= 1.05 x", a / b <= 1.05);
 
     // 100 MB pasted at the end, twice each, Undo between.
     std::string text;
@@ -143,25 +173,41 @@ void TypedPairs(std::vector<Figure>* figures, platform::TestDriver& driver, cons
 
 void JournalSize(std::vector<Figure>* figures, platform::TestDriver& driver, const std::string& dir,
                  const std::string& folder) {
-    std::string path = dir + "/typed.bin";
-    WriteDocument(path, kSmall);
-    BWindow* window = nullptr;
-    Open(driver, path, &window);
-    BenchDocument doc(driver, window);
     const int pairs = 10000;
-    doc.Run([&] {
-        for (int i = 0; i < pairs; i++) {
-            doc.Key("A");
-            doc.Key("5");
-        }
-    });
-    char canonical[PATH_MAX];
-    std::string real = realpath(path.c_str(), canonical) != nullptr ? canonical : path;
-    int64 bytes = SettledJournalBytes(folder, real);
     double goal = 65536 + 8.0 * pairs;
-    figures->emplace_back(kSmall, "journal: size after 10,000 typed pairs", std::to_string(bytes) + " B",
-                          std::to_string(int64(goal)) + " B (64 KiB + 8 B a pair)", double(bytes) / goal, "<= 1 x",
-                          double(bytes) <= goal);
+    // As fast as the window takes keys (pairs merge into few records), then
+    // at human speed (a group a digit, what a person typing meets); a file
+    // of its own for each.
+    for (bool human : {false, true}) {
+        std::string path = dir + (human ? "/typed-slowly.bin" : "/typed.bin");
+        WriteDocument(path, kSmall);
+        BWindow* window = nullptr;
+        Open(driver, path, &window);
+        BenchDocument doc(driver, window);
+        if (human) {
+            for (int i = 0; i < pairs; i++) {
+                for (const char* digit : {"A", "5"}) {
+                    doc.Run([&] { doc.Key(digit); });
+                    FlushJournal(doc);
+                }
+            }
+        } else {
+            doc.Run([&] {
+                for (int i = 0; i < pairs; i++) {
+                    doc.Key("A");
+                    doc.Key("5");
+                }
+            });
+        }
+        char canonical[PATH_MAX];
+        std::string real = realpath(path.c_str(), canonical) != nullptr ? canonical : path;
+        int64 bytes = SettledJournalBytes(folder, real);
+        figures->emplace_back(
+            kSmall,
+            human ? "journal: size after 10,000 pairs, a group a digit" : "journal: size after 10,000 pairs typed fast",
+            std::to_string(bytes) + " B", std::to_string(int64(goal)) + " B (64 KiB + 8 B a pair)",
+            double(bytes) / goal, "<= 1 x", double(bytes) <= goal);
+    }
 }
 
 // A journal of typing, deletions, checkpoints and Undo spread over the

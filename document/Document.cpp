@@ -181,9 +181,13 @@ int Document::Reserve(int64_t count) {
     return store->Reserve(count);
 }
 
-// The bytes a text can give are at most half its characters, rounded up.
+// The bytes a text can give are at most half its characters, rounded up,
+// but known only once decoded: the store is made to reach that many, or the
+// whole room when that is less (spaced text near the limit), and refuses by
+// the bytes decoded.
 int64_t Document::InsertHexString(int64_t pos, const char* text, size_t size) {
-    if (size / 2 + 1 > size_t(MaxLength()) || !MakeReach(int64_t(size / 2 + 1))) return 0;
+    if (size / 2 + 1 > size_t(MaxLength())) return 0;
+    if (!MakeReach(std::min(int64_t(size / 2 + 1), MaxLength() - Length()))) return 0;
     int64_t n = store->InsertHex(pos, text, size);
     TellInserted(pos, n);
     return n;
@@ -191,7 +195,7 @@ int64_t Document::InsertHexString(int64_t pos, const char* text, size_t size) {
 
 int64_t Document::InsertHexString(int64_t pos, const char* text) {
     size_t size = strlen(text);
-    if (!MakeReach(int64_t(size / 2 + 1))) return 0;
+    if (!MakeReach(std::min(int64_t(size / 2 + 1), MaxLength() - Length()))) return 0;
     int64_t n = store->InsertHex(pos, text);
     TellInserted(pos, n);
     return n;

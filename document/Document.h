@@ -135,6 +135,7 @@ public:
     }
     // Not owned; null for none.
     void SetObserver(Observer* o) { observer = o; }
+    Observer* GetObserver() const { return observer; }
 
     // Whether `bytes` more fit in the memory the machine has free: an
     // allocation the system grants on credit past it would end the process

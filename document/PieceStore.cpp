@@ -381,12 +381,13 @@ int64_t PieceStore::InsertHex(int64_t pos, const char* text, size_t size) {
     int64_t length = Length();
     if (pos < 0 || pos > length || size == 0) return 0;
     // Decoded straight into the added bytes: a pasted text needs no second
-    // buffer.
+    // buffer. The limit holds for the bytes decoded, not for the most the
+    // text could give: spaced text that exactly fills the room is taken.
     int64_t most = int64_t(size / 2 + 1);
-    if (most > kMaxLength - length || !MakeRoom(most)) return 0;
+    if (!MakeRoom(most)) return 0;
     Block& block = blocks.back();
     int64_t count = int64_t(HexText::Decode(block.bytes.get() + block.used, text, size));
-    if (count == 0) return 0;
+    if (count == 0 || count > kMaxLength - length) return 0;
     try {
         InsertPiece(pos, Add(nullptr, count));
     } catch (const std::bad_alloc&) {

@@ -83,15 +83,16 @@ void Journal::Record(Encode encode) {
     if (pending.empty() || pending.back().size() > kFrameTarget) pending.emplace_back();
     encode(&pending.back());
     queued++;
+    bool wakeWriter = wasIdle && !writerLooking;
     lock.unlock();
-    if (wasIdle) wake.notify_one();
+    if (wakeWriter) wake.notify_one();
 }
 
 void Journal::EncodeTail() {
     if (!tailHeld) return;
     if (pending.empty() || pending.back().size() > kFrameTarget) pending.emplace_back();
-    JournalFormat::AppendInsert(&pending.back(), tailPosition, reinterpret_cast<const unsigned char*>(tailBytes.data()),
-                                int64_t(tailBytes.size()));
+    JournalFormat::AppendInsert(&pending.back(), &mark, tailPosition,
+                                reinterpret_cast<const unsigned char*>(tailBytes.data()), int64_t(tailBytes.size()));
     tailHeld = false;
     tailBytes.clear();
 }
@@ -118,23 +119,27 @@ bool Journal::MergeIntoTail(int64_t position, const unsigned char* bytes, int64_
     tailPosition = position;
     tailBytes.assign(reinterpret_cast<const char*>(bytes), size_t(count));
     queued++;
+    bool wakeWriter = wasIdle && !writerLooking;
     lock.unlock();
-    if (wasIdle) wake.notify_one();
+    if (wakeWriter) wake.notify_one();
     return true;
 }
 
 void Journal::Insert(int64_t position, const unsigned char* bytes, int64_t count) {
     if (MergeIntoTail(position, bytes, count, false)) return;
-    Record([&](std::string* out) { JournalFormat::AppendInsert(out, position, bytes, count); });
+    Record([&](std::string* out) { JournalFormat::AppendInsert(out, &mark, position, bytes, count); });
 }
 
 void Journal::Delete(int64_t position, int64_t count) {
-    Record([&](std::string* out) { JournalFormat::AppendDelete(out, position, count); });
+    Record([&](std::string* out) {
+        JournalFormat::AppendDelete(out, position, count);
+        mark.Clear();
+    });
 }
 
 void Journal::Overwrite(int64_t position, unsigned char byte) {
     if (MergeIntoTail(position, &byte, 1, true)) return;
-    Record([&](std::string* out) { JournalFormat::AppendOverwrite(out, position, byte); });
+    Record([&](std::string* out) { JournalFormat::AppendOverwrite(out, &mark, position, byte); });
 }
 
 void Journal::Checkpoint() {
@@ -142,16 +147,25 @@ void Journal::Checkpoint() {
 }
 
 void Journal::Rewind() {
-    Record([&](std::string* out) { JournalFormat::AppendRewind(out); });
+    Record([&](std::string* out) {
+        JournalFormat::AppendRewind(out);
+        mark.Clear();
+    });
 }
 
 void Journal::ReplaceAll(const unsigned char* pattern, int64_t n, const unsigned char* replacement, int64_t m,
                          int64_t occurrences) {
-    Record([&](std::string* out) { JournalFormat::AppendReplaceAll(out, pattern, n, replacement, m, occurrences); });
+    Record([&](std::string* out) {
+        JournalFormat::AppendReplaceAll(out, pattern, n, replacement, m, occurrences);
+        mark.Clear();
+    });
 }
 
 void Journal::Revert(const FileStamp& stamp) {
-    Record([&](std::string* out) { JournalFormat::AppendRevert(out, stamp); });
+    Record([&](std::string* out) {
+        JournalFormat::AppendRevert(out, stamp);
+        mark.Clear();
+    });
 }
 
 void Journal::Flush() {
@@ -172,6 +186,7 @@ void Journal::Restart(const FileStamp& start) {
         pending.clear();
         tailHeld = false;
         tailBytes.clear();
+        mark.Clear();
         synced = queued;
         base = start;
         old.swap(path);
@@ -194,6 +209,7 @@ bool Journal::Continue(int file, const std::string& filePath, int64_t goodSize, 
     // The writer is idle (nothing was recorded), so its fd may be set here.
     fd = file;
     fdGeneration = generation;
+    mark.Clear();
     path = filePath;
     base = start;
     return true;
@@ -265,8 +281,19 @@ void Journal::Fail(const std::string& reason) {
 
 void Journal::Run() {
     std::unique_lock<std::mutex> lock(mutex);
+    auto work = [&] { return stopping || !pending.empty() || tailHeld || fdGeneration != generation; };
+    auto lastWritten = std::chrono::steady_clock::now();
     for (;;) {
-        wake.wait(lock, [&] { return stopping || !pending.empty() || tailHeld || fdGeneration != generation; });
+        if (writerLooking) {
+            // Changes came lately: look for more each group delay, so that
+            // a key typed at human speed does not wake this thread itself.
+            if (!wake.wait_for(lock, kGroupDelay, work)) {
+                if (std::chrono::steady_clock::now() - lastWritten > kLookFor) writerLooking = false;
+                continue;
+            }
+        } else {
+            wake.wait(lock, work);
+        }
         if (fdGeneration != generation) {
             // Restarted: the old file was removed; its descriptor goes.
             if (fd >= 0) close(fd);
@@ -299,9 +326,9 @@ void Journal::Run() {
         }
         for (const std::string& body : group) {
             if (!ok || body.empty()) continue;
-            unsigned char frame[JournalFormat::kFrameOverhead];
-            JournalFormat::FrameHeader(body, frame);
-            ok = WriteAll(fd, std::string(reinterpret_cast<const char*>(frame), sizeof frame), &reason) &&
+            unsigned char frame[JournalFormat::kMaxFrameOverhead];
+            size_t n = JournalFormat::FrameHeader(body, frame);
+            ok = WriteAll(fd, std::string(reinterpret_cast<const char*>(frame), n), &reason) &&
                  WriteAll(fd, body, &reason);
         }
         ok = ok && Sync(fd, &reason);
@@ -322,6 +349,8 @@ void Journal::Run() {
         }
         synced = upTo;
         if (synced >= queued) flushWanted = false;
+        writerLooking = true;
+        lastWritten = std::chrono::steady_clock::now();
         done.notify_all();
     }
 }

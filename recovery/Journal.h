@@ -22,10 +22,12 @@
 
 #include "Document.h"
 #include "FileStamp.h"
+#include "JournalFormat.h"
 
 class Journal : public Document::Observer {
 public:
     static constexpr std::chrono::milliseconds kGroupDelay{200};
+    static constexpr std::chrono::seconds kLookFor{10};
     using FailureHandler = std::function<void(const std::string& reason)>;
 
     // Journals go into `folder` (made when the first is). `base`: the
@@ -97,12 +99,16 @@ private:
     bool tailHeld = false;             // an insertion not yet encoded
     int64_t tailPosition = 0;
     std::string tailBytes;
+    JournalFormat::Mark mark;  // where the records encoded so far leave the format's mark
     std::chrono::steady_clock::time_point firstPending;
     uint64_t queued = 0, synced = 0;  // records appended and flushed, counted
     uint64_t generation = 0;          // a new file for each; Restart and Remove move it on
     FileStamp base;
     std::string path;  // the current file, empty when none
     bool flushWanted = false;
+    // The writer wakes by itself each kGroupDelay for kLookFor after it last
+    // wrote, and a change then need not wake it.
+    bool writerLooking = false;
     bool stopping = false;
     bool failed = false;
 

@@ -111,28 +111,51 @@ private:
     const unsigned char* end;
 };
 
-// Reads the record at the fields' start; false when it is malformed.
-bool ParseRecord(Fields& f, Record* r) {
+// Reads the record at the fields' start, the short forms resolved against
+// `mark`; false when it is malformed.
+bool ParseRecord(Fields& f, Record* r, Mark* mark) {
     if (!f.Has(1)) return false;
     r->kind = Kind(f.U8());
     switch (r->kind) {
     case Kind::Header:
     case Kind::Revert:
+        mark->Clear();
         return f.Stamp(&r->stamp);
     case Kind::Insert:
         if (!f.Count(&r->position) || !f.Count(&r->size) || !f.Has(size_t(r->size))) return false;
+        if (r->size > INT64_MAX - r->position) return false;
         r->bytes = f.Take(size_t(r->size));
+        mark->Inserted(r->position, r->size);
+        return true;
+    case Kind::InsertByte:
+        if (mark->at < 0 || !f.Has(1)) return false;
+        r->kind = Kind::Insert;
+        r->position = mark->at;
+        r->size = 1;
+        r->bytes = f.Take(1);
+        mark->Inserted(r->position, 1);
         return true;
     case Kind::Delete:
+        mark->Clear();
         return f.Count(&r->position) && f.Count(&r->count);
     case Kind::Overwrite:
-        if (!f.Count(&r->position) || !f.Has(1)) return false;
+        if (!f.Count(&r->position) || !f.Has(1) || r->position == INT64_MAX) return false;
+        r->byte = f.U8();
+        mark->Overwritten(r->position);
+        return true;
+    case Kind::SetByte:
+        if (mark->at <= 0 || !f.Has(1)) return false;
+        r->kind = Kind::Overwrite;
+        r->position = mark->at - 1;
         r->byte = f.U8();
         return true;
     case Kind::Checkpoint:
+        return true;
     case Kind::Rewind:
+        mark->Clear();
         return true;
     case Kind::ReplaceAll:
+        mark->Clear();
         if (!f.Count(&r->count) || !f.Count(&r->patternSize) || !f.Has(size_t(r->patternSize))) return false;
         r->pattern = f.Take(size_t(r->patternSize));
         if (!f.Count(&r->size) || !f.Has(size_t(r->size))) return false;
@@ -142,15 +165,34 @@ bool ParseRecord(Fields& f, Record* r) {
     return false;
 }
 
-// The body of a whole frame at `at` whose checksum holds.
-bool FrameAt(const unsigned char* data, size_t size, size_t at, const unsigned char** body, uint32_t* length) {
-    if (size - at < kFrameOverhead) return false;
-    *length = Get32(data + at);
-    if (*length > kMaxBody || size - at - kFrameOverhead < *length) return false;
-    uint32_t crc = Crc32c::Extend(0, data + at, 4);
-    crc = Crc32c::Extend(crc, data + at + kFrameOverhead, *length);
-    if (crc != Get32(data + at + 4)) return false;
-    *body = data + at + kFrameOverhead;
+// The body length at `at`; false when it is not whole or too long.
+bool FrameLength(const unsigned char* data, size_t size, size_t at, uint32_t* length, size_t* lengthSize) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 5 && at + i < size; i++) {
+        v |= uint64_t(data[at + i] & 0x7F) << (7 * i);
+        if ((data[at + i] & 0x80) == 0) {
+            if (v > kMaxBody) return false;
+            *length = uint32_t(v);
+            *lengthSize = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The body of a whole frame at `at` whose checksum holds; `next`: where the
+// frame after it starts.
+bool FrameAt(const unsigned char* data, size_t size, size_t at, const unsigned char** body, uint32_t* length,
+             size_t* next) {
+    size_t lengthSize = 0;
+    if (!FrameLength(data, size, at, length, &lengthSize)) return false;
+    size_t overhead = lengthSize + 4;
+    if (size - at < overhead || size - at - overhead < *length) return false;
+    uint32_t crc = Crc32c::Extend(0, data + at, lengthSize);
+    crc = Crc32c::Extend(crc, data + at + overhead, *length);
+    if (crc != Get32(data + at + lengthSize)) return false;
+    *body = data + at + overhead;
+    *next = at + overhead + *length;
     return true;
 }
 
@@ -204,20 +246,52 @@ void AppendRevert(std::string* out, const FileStamp& stamp) {
     PutStamp(out, stamp);
 }
 
-void FrameHeader(const std::string& body, unsigned char out[kFrameOverhead]) {
-    uint32_t length = uint32_t(body.size());
-    for (int i = 0; i < 4; i++)
-        out[i] = uint8_t(length >> (8 * i));
-    uint32_t crc = Crc32c::Extend(0, out, 4);
+void AppendInsertByte(std::string* out, unsigned char byte) {
+    out->push_back(char(Kind::InsertByte));
+    out->push_back(char(byte));
+}
+
+void AppendSetByte(std::string* out, unsigned char byte) {
+    out->push_back(char(Kind::SetByte));
+    out->push_back(char(byte));
+}
+
+void AppendInsert(std::string* out, Mark* mark, int64_t position, const unsigned char* bytes, int64_t count) {
+    if (count == 1 && mark->at >= 0 && position == mark->at)
+        AppendInsertByte(out, bytes[0]);
+    else
+        AppendInsert(out, position, bytes, count);
+    mark->Inserted(position, count);
+}
+
+void AppendOverwrite(std::string* out, Mark* mark, int64_t position, unsigned char byte) {
+    if (mark->at > 0 && position == mark->at - 1) {
+        AppendSetByte(out, byte);
+        return;
+    }
+    AppendOverwrite(out, position, byte);
+    mark->Overwritten(position);
+}
+
+size_t FrameHeader(const std::string& body, unsigned char out[kMaxFrameOverhead]) {
+    uint64_t length = body.size();
+    size_t n = 0;
+    while (length >= 0x80) {
+        out[n++] = uint8_t(length | 0x80);
+        length >>= 7;
+    }
+    out[n++] = uint8_t(length);
+    uint32_t crc = Crc32c::Extend(0, out, n);
     crc = Crc32c::Extend(crc, body.data(), body.size());
     for (int i = 0; i < 4; i++)
-        out[4 + i] = uint8_t(crc >> (8 * i));
+        out[n + i] = uint8_t(crc >> (8 * i));
+    return n + 4;
 }
 
 std::string Frame(const std::string& body) {
-    unsigned char header[kFrameOverhead];
-    FrameHeader(body, header);
-    return std::string(reinterpret_cast<const char*>(header), kFrameOverhead) + body;
+    unsigned char header[kMaxFrameOverhead];
+    size_t n = FrameHeader(body, header);
+    return std::string(reinterpret_cast<const char*>(header), n) + body;
 }
 
 Contents Read(const unsigned char* data, size_t size) {
@@ -237,14 +311,16 @@ Contents Read(const unsigned char* data, size_t size) {
     }
     size_t at = kPreambleSize;
     bool first = true;
+    Mark mark;
     while (at < size) {
         const unsigned char* body = nullptr;
         uint32_t length = 0;
-        if (!FrameAt(data, size, at, &body, &length)) break;
+        size_t next = 0;
+        if (!FrameAt(data, size, at, &body, &length, &next)) break;
         Fields f(body, length);
         while (f.Left() > 0) {
             Record r;
-            if (!ParseRecord(f, &r) || (r.kind == Kind::Header) != first) {
+            if (!ParseRecord(f, &r, &mark) || (r.kind == Kind::Header) != first) {
                 c.status = ReadStatus::Damaged;
                 return c;
             }
@@ -254,7 +330,7 @@ Contents Read(const unsigned char* data, size_t size) {
                 c.records.push_back(r);
             first = false;
         }
-        at += kFrameOverhead + length;
+        at = next;
     }
     if (first) {
         // Stopped before its header was whole: it holds no change.
@@ -265,11 +341,11 @@ Contents Read(const unsigned char* data, size_t size) {
     if (at < size) {
         // A bad frame: torn when nothing good follows it. Frames are written
         // in order, so a stop can leave only the last one incomplete.
-        uint32_t length = size - at >= 4 ? Get32(data + at) : 0;
-        size_t after = at + kFrameOverhead + length;
+        uint32_t length = 0, nextLength = 0;
+        size_t lengthSize = 0, next = 0;
         const unsigned char* body = nullptr;
-        uint32_t next = 0;
-        if (length <= kMaxBody && after < size && FrameAt(data, size, after, &body, &next)) {
+        size_t after = FrameLength(data, size, at, &length, &lengthSize) ? at + lengthSize + 4 + length : size;
+        if (after < size && FrameAt(data, size, after, &body, &nextLength, &next)) {
             c.status = ReadStatus::Damaged;
             return c;
         }

@@ -86,6 +86,8 @@ bool JournalReplay::LengthAfter(const std::vector<Record>& records, int64_t base
             break;
         case Kind::Header:
         case Kind::Revert:
+        case Kind::InsertByte:  // read as Insert and Overwrite
+        case Kind::SetByte:
             return false;
         }
     }
@@ -135,6 +137,8 @@ JournalReplay::Result JournalReplay::Apply(const Record& r) {
         return ReplaceAll(r);
     case Kind::Header:
     case Kind::Revert:
+    case Kind::InsertByte:  // read as Insert and Overwrite
+    case Kind::SetByte:
         break;
     }
     return Result::Damaged;

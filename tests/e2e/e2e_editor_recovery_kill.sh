@@ -1,5 +1,6 @@
 # Unsaved changes survive the editor being killed: typing, paste, cut, Undo
-# and Replace All at random, SIGKILL (as root and as nobody), SIGSEGV, and an
+# and Replace All at random, SIGKILL (as root and as nobody), a fault inside
+# the editor (a null pointer written through on one of its threads), and an
 # untitled window; each restart recovers with Enter and shows exactly a state
 # the user saw, none older than a second before the kill. TW_KILL_MOMENTS
 # sets the kills per case (4 here; 200 for the long run).

@@ -8,11 +8,14 @@ none older than a second before the kill.
 recovery_kill.py BUILD TMP MODE, MODE one of
   root      SIGKILL, as the user running the test
   nobody    SIGKILL, the editor run as nobody
-  segv      SIGSEGV
+  segv      a fault inside the editor: a library loaded into it (LD_PRELOAD)
+            writes through a null pointer on a thread of its, on SIGUSR2
   untitled  SIGKILL, an untitled window
 TW_KILL_MOMENTS (default 4) kills per mode, TW_KILL_SEED the choices.
 """
+import ctypes
 import os
+import platform
 import random
 import re
 import signal
@@ -118,6 +121,8 @@ class Model:
 def start():
     env = dict(os.environ, HOME=home, XDG_STATE_HOME=os.path.join(home, "state"))
     env.pop("TARNWICKET_NO_RECOVERY", None)
+    if mode == "segv":
+        env["LD_PRELOAD"] = os.path.join(build, "e2e", "tw_fault_preload.so")
     prefix = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] if as_nobody else []
     log = open(os.path.join(tmp, "editor-%s.log" % mode), "ab")
     return subprocess.Popen(prefix + [os.path.join(build, "tarnwicket")] + ([] if untitled else [doc]), env=env,
@@ -195,6 +200,31 @@ def replace_all(model, wid):
 
 
 performed = {}
+faulted = {}
+
+
+def fault(pid):
+    """SIGUSR2 to one of the editor's threads, at random among those that
+    take it: the library loaded into it faults there."""
+    taking = []
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                status = f.read()
+            name = open("/proc/%d/task/%s/comm" % (pid, tid)).read().strip()
+        except OSError:
+            continue
+        blocked = int(re.search(r"SigBlk:\s*([0-9a-f]+)", status).group(1), 16)
+        if not blocked & (1 << (signal.SIGUSR2 - 1)):
+            taking.append((int(tid), "the main thread" if int(tid) == pid else "another thread (%s)" % name))
+    tid, name = rng.choice(sorted(taking))
+    number = {"x86_64": 234, "aarch64": 131}.get(platform.machine())
+    if number is not None and ctypes.CDLL(None, use_errno=True).syscall(number, pid, tid, int(signal.SIGUSR2)) != 0:
+        number = None  # the thread ended meanwhile
+    if number is None:
+        os.kill(pid, signal.SIGUSR2)
+        name = "any"
+    faulted[name] = faulted.get(name, 0) + 1
 
 
 def act(model, wid):
@@ -259,8 +289,13 @@ for moment in range(moments):
         act(model, wid)
     time.sleep(rng.uniform(0, 1.5))
     killed = time.time()
-    editor.send_signal(signal.SIGSEGV if mode == "segv" else signal.SIGKILL)
-    editor.wait()
+    if mode == "segv":
+        fault(editor.pid)
+        if editor.wait() != -signal.SIGSEGV:
+            fail("moment %d: the editor stopped with %d, not by its own fault" % (moment, editor.returncode))
+    else:
+        editor.send_signal(signal.SIGKILL)
+        editor.wait()
     allowed_from = 0
     for i, (t, _) in enumerate(model.seen):
         if t <= killed - FLUSHED:
@@ -314,3 +349,5 @@ editor.wait()
 for p in xclips:
     p.kill()
 print("%s: %d kills recovered after %s" % (mode, checked, ", ".join("%d %s" % (n, k) for k, n in sorted(performed.items()))))
+if faulted:
+    print("faults on " + ", ".join("%s (%d)" % (k, n) for k, n in sorted(faulted.items())))

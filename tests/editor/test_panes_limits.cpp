@@ -4,11 +4,15 @@
 // permission stay as they were, and the pane beeps once. The document at
 // the limit holds 2 GiB (4 with its snapshot).
 #include <Message.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
 
+#include "FileSource.h"
 #include "HEDataStore.h"
+#include "PieceStore.h"
 #include "PaneFixture.h"
 
 using namespace panetest;
@@ -226,4 +230,70 @@ TEST(PaneLimits, EditsAtAndPastTheBlockLimitAreDone) {
     EXPECT_EQ(rig.doc->ByteAt(length), 0x78);
     EXPECT_EQ(rig.doc->ByteAt(length + 1), 0x9A);
     EXPECT_EQ(Beeps(), beeps);
+}
+
+// The clipboard refuses, as it arrives, text longer than a paste could fit;
+// the longest text it must let through is the one Copy writes for exactly
+// the room left (the selection's bytes counted in), spaces and all. That
+// text is pasted whole, up to the document's limit; a byte more is refused
+// by the count of its digits. The documents lie that close to the limit
+// over a sparse file in memory, which holds nothing until written.
+TEST(PaneLimits, PastedHexTextThatExactlyFillsTheRoomIsTaken) {
+    TestClipboard clipboard;
+    struct Row {
+        int32 spacing;    // bytes per group in the copied text
+        int64 free;       // bytes under the limit at the start
+        int64 selection;  // bytes selected where the text goes
+    } rows[] = {
+        {1, 30000, 0},                                 // a space after every byte: three characters a byte
+        {2, 30000, 0}, {4, 30001, 0}, {1, 29990, 10},  // the selection gives its room
+        {1, 5, 0},                                     // short texts are always read
+    };
+    for (const Row& row : rows) {
+        for (int64 more : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "groups of " << row.spacing << ", " << row.free << " free, "
+                                            << row.selection << " selected, " << more << " byte over");
+            const int64 length = PieceStore::kMaxLength - row.free;
+            int fd = memfd_create("pane-limits", 0);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, off_t(length)), 0);
+            PaneRig rig(
+                std::make_unique<Document>(std::make_unique<PieceStore>(std::make_unique<FileSource>(fd, length))));
+            ASSERT_EQ(rig.doc->MaxLength(), PieceStore::kMaxLength);
+
+            // The text as Copy writes it from another document.
+            const int64 count = row.free + row.selection + more;
+            std::string bytes(size_t(count), '\0');
+            for (int64 i = 0; i < count; i++)
+                bytes[size_t(i)] = char(i * 7 + 1);
+            auto source = Document::InMemory(reinterpret_cast<const unsigned char*>(bytes.data()), count);
+            source->SetSpacing(row.spacing);
+            std::string text(size_t(source->HexStringSize(0, count)), '\0');
+            source->GetHexString(0, count, reinterpret_cast<unsigned char*>(text.data()));
+            if (row.spacing == 1) {
+                ASSERT_EQ(text.size(), size_t(3 * count));
+            }
+
+            DataPane* p = rig.pane.get();
+            const int64 at = 100;
+            p->state.caretIndex = p->state.anchorIndex = at;
+            if (row.selection > 0) p->Select(at, at + row.selection);
+            Seen before = Look(rig);
+            clipboard.SetText(text);
+            int32 beeps = Beeps();
+            BMessage paste(B_PASTE);
+            p->MessageReceived(&paste);
+            if (more == 0) {
+                EXPECT_EQ(Beeps(), beeps);
+                EXPECT_EQ(rig.doc->Length(), PieceStore::kMaxLength);
+                std::string pasted(size_t(count), '\0');
+                rig.doc->Read(at, count, reinterpret_cast<unsigned char*>(pasted.data()));
+                EXPECT_TRUE(pasted == bytes) << "the text pasted whole";
+                EXPECT_EQ(p->state.caretIndex, at + count);
+            } else {
+                EXPECT_EQ(Beeps(), beeps + 1);
+                EXPECT_EQ(Look(rig), before);
+            }
+        }
+    }
 }

@@ -261,10 +261,22 @@ TEST(Recovery, ADamagedJournalIsRefusedWhole) {
     std::string bytes = ScratchDir::ReadPath(journals[0]);
     // Past the preamble and the header's frame: the first change's frame,
     // with the second one after it.
-    auto length = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
-    size_t first = 8 + 8 + length(8);
-    ASSERT_LT(first + 8 + length(first), bytes.size());
-    bytes[first + 8] ^= 0x55;
+    // A frame: its body's length as a varint, a checksum, the body.
+    auto bodyAt = [&](size_t at) {
+        while (uint8_t(bytes[at]) & 0x80)
+            at++;
+        return at + 1 + 4;
+    };
+    auto length = [&](size_t at) {
+        size_t n = 0;
+        for (int shift = 0;; shift += 7, at++) {
+            n |= size_t(uint8_t(bytes[at]) & 0x7F) << shift;
+            if ((uint8_t(bytes[at]) & 0x80) == 0) return n;
+        }
+    };
+    size_t first = bodyAt(8) + length(8);
+    ASSERT_LT(bodyAt(first) + length(first), bytes.size());
+    bytes[bodyAt(first)] ^= 0x55;
     std::ofstream(journals[0], std::ios::binary | std::ios::trunc) << bytes;
     Editor editor({path});
     editor.driver.WaitForIdle();

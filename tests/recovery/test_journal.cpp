@@ -242,7 +242,7 @@ TEST(Journal, CutAnywhereReplaysToTheLastWholeRecord) {
                  scratch.Folder());
         for (int step = 0; step < 300; step++) {
             int32_t n = e.document.length;
-            switch (random() % 6) {
+            switch (random() % 7) {
             case 0:
                 e.Insert(int32_t(random() % uint32_t(n + 1)), std::string(1 + random() % 20, char(random())));
                 break;
@@ -264,6 +264,19 @@ TEST(Journal, CutAnywhereReplaysToTheLastWholeRecord) {
             case 5:
                 if (random() % 8 == 0) e.ReplaceAll(std::string(1, char(random() % 16 * 7)), "R!");
                 break;
+            case 6: {
+                // Pairs typed at human speed, a frame a digit: the short
+                // records that go on from the last one.
+                int32_t at = int32_t(random() % uint32_t(n + 1));
+                for (int k = 0; k < 3; k++, at++) {
+                    unsigned char b = uint8_t(random());
+                    e.Insert(at, std::string(1, char(b & 0xF0)));
+                    e.journal.Flush();
+                    e.Overwrite(at, b);
+                    e.journal.Flush();
+                }
+                break;
+            }
             }
             if (step % 3 == 0) e.journal.Flush();  // a frame every few changes
             states.push_back(Bytes(e.document));
@@ -340,7 +353,7 @@ TEST(Journal, DamageIsRefusedWhole) {
         {"a wrong checksum in the last frame", [&](std::string& f) { f[third] ^= 1; }, ReadStatus::Ok, 2},
         {"the last frame cut short", [&](std::string& f) { f.resize(third + 2); }, ReadStatus::Ok, 2},
         {"zeros after the last frame", [&](std::string& f) { f += std::string(4096, '\0'); }, ReadStatus::Ok, 3},
-        {"another version", [&](std::string& f) { f[4] = 2; }, ReadStatus::OtherVersion, 0},
+        {"the previous version", [&](std::string& f) { f[4] = 1; }, ReadStatus::OtherVersion, 0},
         {"not a journal", [&](std::string& f) { f[0] = 'X'; }, ReadStatus::NotAJournal, 0},
         {"only the start of the magic", [&](std::string& f) { f.resize(3); }, ReadStatus::Empty, 0},
     };
