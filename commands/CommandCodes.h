@@ -26,9 +26,16 @@ enum : uint32 {
     kCmdReplaceFind = 'cmdb',  // "find", "stringmode", "wrap", "replace"
     kCmdReplaceAll = 'cmda',   // "find", "stringmode", "replace"
     kCmdGoto = 'cmdg',         // "offset" int64 (int32 taken too)
-    kCmdTakeFocus = 'cmdk',    // a panel closed: its document takes the keyboard back
-    kLayoutChanged = 'rlay',   // from its data pane: the offsets need another width
-    kFileChanged = 'fchg',     // the file a document reads on demand was changed by someone else
+    kCmdTakeFocus = 'cmdk',
+    // A window's Find Next, Replace or Replace & Find went through the
+    // application and the Find panel: "who" HEWindow pointer, "route" int32.
+    // The panel's command for the window carries the "route" too; kRouteDone
+    // is the panel's answer sent after it (or instead, with nothing to do).
+    kRouteDone = 'rtdn',
+    kRouteTimeout = 'rtto',   // the window's own last resort: stop waiting    // a panel closed: its document takes the
+                              // keyboard back
+    kLayoutChanged = 'rlay',  // from its data pane: the offsets need another width
+    kFileChanged = 'fchg',    // the file a document reads on demand was changed by someone else
     kSave = 'save',
     kSaveAs = 'svas',
     kSaveThenQuit = 'svqt',  // "directory" entry_ref, "name" string

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <Application.h>
 #include <Button.h>
 #include <CheckBox.h>
 #include <TextControl.h>
@@ -30,13 +31,16 @@ void FindPanel::MessageReceived(BMessage* message) {
         break;
     case kPanelFind:
     case kPanelFindAlt:
-        SendFindMessage();
+        SendFindMessage(message);
+        AnswerRoute(message);
         break;
     case kPanelReplace:
-        SendReplaceMessage();
+        SendReplaceMessage(message);
+        AnswerRoute(message);
         break;
     case kPanelReplaceFind:
-        SendReplaceFindMessage();
+        SendReplaceFindMessage(message);
+        AnswerRoute(message);
         break;
     case kPanelReplaceAll:
         SendReplaceAllMessage();
@@ -117,7 +121,7 @@ const char* FindPanel::FieldText(const char* name) const {
     return control != nullptr ? control->Text() : "";
 }
 
-void FindPanel::SendFindMessage() {
+void FindPanel::SendFindMessage(const BMessage* request) {
     const char* find = FieldText("findtext");
     if (find[0] == 0) return;
     auto* wrap = dynamic_cast<BCheckBox*>(FindView("wrapcheck"));
@@ -125,24 +129,48 @@ void FindPanel::SendFindMessage() {
     command.AddString("find", find);
     command.AddBool("stringmode", stringMode);
     command.AddBool("wrap", wrap != nullptr && wrap->Value() != 0);
+    CopyRoute(request, &command);
     PostToTarget(&command);
 }
 
-void FindPanel::SendReplaceMessage() {
+void FindPanel::SendReplaceMessage(const BMessage* request) {
     BMessage command(kCmdReplace);
     command.AddString("replace", FieldText("replacetext"));
     command.AddBool("stringmode", stringMode);
+    CopyRoute(request, &command);
     PostToTarget(&command);
 }
 
-void FindPanel::SendReplaceFindMessage() {
+void FindPanel::SendReplaceFindMessage(const BMessage* request) {
     auto* wrap = dynamic_cast<BCheckBox*>(FindView("wrapcheck"));
     BMessage command(kCmdReplaceFind);
     command.AddString("find", FieldText("findtext"));
     command.AddBool("stringmode", stringMode);
     command.AddBool("wrap", wrap != nullptr && wrap->Value() != 0);
     command.AddString("replace", FieldText("replacetext"));
+    CopyRoute(request, &command);
     PostToTarget(&command);
+}
+
+// A window's own Find Next, Replace or Replace & Find names its route; the
+// command carries it, so the window knows its answer.
+void FindPanel::CopyRoute(const BMessage* request, BMessage* command) {
+    int32 route = 0;
+    if (request != nullptr && request->FindInt32("route", &route) == B_OK) command->AddInt32("route", route);
+}
+
+// After the command (or instead of it, with nothing to find): the asking
+// window stops waiting, whichever window the command went to. It comes
+// through the application, which alone can reach the asker safely; a command
+// for that window was posted first and so arrives first.
+void FindPanel::AnswerRoute(const BMessage* request) {
+    void* who = nullptr;
+    int32 route = 0;
+    if (request->FindPointer("who", &who) != B_OK || request->FindInt32("route", &route) != B_OK) return;
+    BMessage done(kRouteDone);
+    done.AddPointer("who", who);
+    done.AddInt32("route", route);
+    be_app_messenger.SendMessage(&done);
 }
 
 // Replace All never wraps, so its command has no "wrap" field.

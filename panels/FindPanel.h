@@ -16,10 +16,12 @@ public:
     void SetStringMode();
     void BackupStrings();
     void ActivateReplaceButtons(bool on);
-    void SendFindMessage();
-    void SendReplaceMessage();
-    void SendReplaceFindMessage();
+    void SendFindMessage(const BMessage* request = nullptr);
+    void SendReplaceMessage(const BMessage* request = nullptr);
+    void SendReplaceFindMessage(const BMessage* request = nullptr);
     void SendReplaceAllMessage();
+    static void CopyRoute(const BMessage* request, BMessage* command);
+    static void AnswerRoute(const BMessage* request);
 
     bool IsStringMode() const { return stringMode; }
 

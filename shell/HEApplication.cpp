@@ -110,13 +110,12 @@ void HEApplication::MessageReceived(BMessage* message) {
         ShowPanel(gotoPanel);
         break;
     case kFindNext:
-        findPanel->PostMessage(kPanelFind);
-        break;
     case kReplace:
-        findPanel->PostMessage(kPanelReplace);
-        break;
     case kReplaceFind:
-        findPanel->PostMessage(kPanelReplaceFind);
+        PassToFindPanel(message);
+        break;
+    case kRouteDone:
+        AnswerRoute(message);
         break;
     case kEnableReplace:
     case kDisableReplace:
@@ -191,6 +190,32 @@ void HEApplication::ForwardToFrontWindow(BMessage* message) {
         auto known = messengers.find(static_cast<HEWindow*>(windowList.ItemAt(i)));
         if (known != messengers.end() && known->second.SendMessage(message) == B_OK) return;
     }
+}
+
+// The request keeps its "who" and "route", which the panel answers; a panel
+// that cannot take it is answered for here, so the window need not wait. A
+// panel never shown has no thread yet, and nothing to find.
+void HEApplication::PassToFindPanel(BMessage* message) {
+    if (!findPanel->IsRunning()) {
+        AnswerRoute(message);
+        return;
+    }
+    BMessage request(*message);
+    request.what = message->what == kFindNext  ? kPanelFind
+                   : message->what == kReplace ? kPanelReplace
+                                               : kPanelReplaceFind;
+    if (findPanel->PostMessage(&request) != B_OK) AnswerRoute(message);
+}
+
+void HEApplication::AnswerRoute(BMessage* message) {
+    void* who = nullptr;
+    int32 route = 0;
+    if (message->FindPointer("who", &who) != B_OK || message->FindInt32("route", &route) != B_OK) return;
+    auto known = messengers.find(static_cast<HEWindow*>(who));
+    if (known == messengers.end()) return;  // closed meanwhile
+    BMessage done(kRouteDone);
+    done.AddInt32("route", route);
+    known->second.SendMessage(&done);
 }
 
 void HEApplication::WindowClosed(HEWindow* window) {

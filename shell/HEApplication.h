@@ -40,6 +40,8 @@ public:
     int32 NextUntitledNumber() const { return untitledCounter; }
 
 private:
+    void PassToFindPanel(BMessage* message);
+    void AnswerRoute(BMessage* message);
     void AddWindow(HEWindow* window);
     void ForwardToFrontWindow(BMessage* message);
     void OpenRef(const entry_ref& ref);

@@ -238,6 +238,11 @@ void HEWindow::SetupHandlers() {
     if (BMenuItem* quit = menuBar->FindItem("Quit")) quit->SetTarget(be_app);
     if (BMenu* edit = menuBar->SubmenuAt(1)) edit->SetTargetForItems(dataPane);
     if (BMenu* find = menuBar->SubmenuAt(2)) find->SetTargetForItems(be_app);
+    // These three come back from the Find panel; the window sends them on
+    // itself, so that its input waits for the answer.
+    for (uint32 code : {uint32(kFindNext), uint32(kReplace), uint32(kReplaceFind)}) {
+        if (BMenuItem* item = menuBar->FindItem(code)) item->SetTarget(this);
+    }
 
     struct {
         uint32 key;

@@ -104,6 +104,16 @@ public:
 
 private:
     void Build();
+    // Find Next, Replace and Replace & Find are answered by the Find panel on
+    // its thread: the window's input waits, in order, from the command until
+    // the panel's answer (its command, or kRouteDone), at most 2 s.
+    void SendThroughPanel(uint32 what);
+    // Whether message ends the wait (the wait is then over); true when it is
+    // only the answer and nothing more is to be done with it.
+    bool RouteAnswered(BMessage* message);
+    void EndRouteWait();
+    int32 routeSerial = 0;
+    int32 routeWaiting = 0;  // the route waited for, 0 when none
     void SetSpacing(int32 newSpacing);
     void ToggleUtf8Correction();
     // Whether a message to the window acts on the document (it then waits

@@ -1,5 +1,7 @@
 // Command dispatch of the document window: its menus, the panels' commands,
 // the mouse wheel, menu enabling and activation.
+#include <climits>
+
 #include <Application.h>
 #include <FilePanel.h>
 #include <MenuItem.h>
@@ -18,12 +20,22 @@ void HEWindow::MessageReceived(BMessage* message) {
         ChangeTextFont(StringFontIndex(message->what));
         return;
     }
+    if (RouteAnswered(message)) return;
     // What would change the document waits behind input held for long work.
     if (IsInputHeld() && ChangesDocument(message->what)) {
         HoldMessage(message);
         return;
     }
     switch (message->what) {
+    case kFindNext:
+    case kReplace:
+    case kReplaceFind:
+        // A second one while the first is on its way waits its turn.
+        if (IsInputHeld())
+            HoldMessage(message);
+        else
+            SendThroughPanel(message->what);
+        break;
     // A panel's command brings its document to the front first.
     case kCmdFind:
         Activate(true);
@@ -114,6 +126,40 @@ void HEWindow::MessageReceived(BMessage* message) {
         BWindow::MessageReceived(message);
         break;
     }
+}
+
+void HEWindow::SendThroughPanel(uint32 what) {
+    BMessage request(what);
+    request.AddPointer("who", this);
+    request.AddInt32("route", ++routeSerial);
+    if (routeSerial == INT32_MAX) routeSerial = 0;
+    // No application to pass it on: nothing will answer, nothing waits.
+    if (be_app_messenger.SendMessage(&request) != B_OK) return;
+    routeWaiting = routeSerial;
+    HoldInput(this);
+    // On the windows' timer clock; a panel that never answers (busy, or a
+    // lost message) does not keep the keys waiting longer.
+    StartTimer(this, kRouteTimeout, 2000000);
+}
+
+bool HEWindow::RouteAnswered(BMessage* message) {
+    if (message->what == kRouteTimeout) {
+        if (routeWaiting != 0) EndRouteWait();
+        return true;
+    }
+    int32 route = 0;
+    if (routeWaiting != 0 && message->FindInt32("route", &route) == B_OK && route == routeWaiting) {
+        // The held input goes back to the front of the queue, so the command
+        // in hand runs first, then what was typed after it.
+        EndRouteWait();
+    }
+    return message->what == kRouteDone;
+}
+
+void HEWindow::EndRouteWait() {
+    routeWaiting = 0;
+    StopTimer(this, kRouteTimeout);
+    ReleaseInput(this);
 }
 
 void HEWindow::SetSpacing(int32 newSpacing) {

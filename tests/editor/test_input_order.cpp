@@ -3,11 +3,17 @@
 // busy, or held by long work, ends as the same burst applied one at a time.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <InterfaceDefs.h>
+#include <WindowImpl.h>
 
+#include "FindPanel.h"
+#include "HEWindow.h"
 #include "PaneScenario.h"
 
 namespace {
@@ -166,3 +172,130 @@ TEST(InputOrder, HeldWindowKeepsItsOtherControlsLive) {
 }
 
 }  // namespace
+
+// Find Next and Replace & Find go through the application and the Find panel
+// and come back: what is typed after them acts on what they found, and the
+// window stops waiting whatever the panel makes of them.
+namespace {
+
+struct FindRoute : OneDocument {
+    FindPanel* panel = nullptr;
+
+    // "41" to find (at 65 and 321 in the counting bytes), "99" to put in.
+    FindRoute(const char* find = "41") : OneDocument(panetest::Counting(512)) {
+        driver().Activate(w);
+        editor.Command(w, 'F');
+        panel = dynamic_cast<FindPanel*>(driver().FindWindow("Find"));
+        editor.ClickView(panel, "findtext");
+        driver().Type(panel, find);
+        editor.ClickView(panel, "replacetext");
+        driver().Type(panel, "99");
+        driver().Activate(w);
+    }
+};
+
+Outcome Result(OneDocument& doc) { return Outcome{doc.Bytes(), doc.State(), doc.editor.Modified(doc.w)}; }
+
+void ExpectSame(const Outcome& got, const Outcome& expected, const std::string& what) {
+    EXPECT_EQ(got.bytes, expected.bytes) << what;
+    EXPECT_EQ(got.state.has, expected.state.has) << what;
+    EXPECT_EQ(got.state.start, expected.state.start) << what;
+    EXPECT_EQ(got.state.end, expected.state.end) << what;
+    EXPECT_EQ(got.state.caret, expected.state.caret) << what;
+}
+
+}  // namespace
+
+TEST(InputOrder, KeysAfterFindNextActOnWhatItFound) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } bursts[] = {
+        {"find, digits", {Cmd('g'), K('7'), K('e')}},
+        {"find, arrow, digit", {Cmd('g'), K(B_RIGHT_ARROW, B_SHIFT_KEY), K('5')}},
+        {"find, replace & find, digit, arrow", {Cmd('g'), Cmd('l'), K('1'), K(B_LEFT_ARROW)}},
+        {"find, replace, find, digits", {Cmd('g'), Cmd('='), Cmd('g'), K('0'), K('0')}},
+    };
+    for (const auto& burst : bursts) {
+        Outcome expected;
+        {
+            FindRoute doc;
+            Apply(doc, burst.steps, std::vector<BPoint>(burst.steps.size()));
+            expected = Result(doc);
+        }
+        ASSERT_NE(expected.bytes, panetest::Counting(512)) << burst.name;
+        FindRoute doc;
+        doc.driver().WhileBusy(doc.w, [&] { Apply(doc, burst.steps, std::vector<BPoint>(burst.steps.size())); });
+        ExpectSame(Result(doc), expected, burst.name);
+    }
+}
+
+// The window waits only for an answer that comes: nothing to find, or the
+// panel serving another window; the keys then run in turn.
+TEST(InputOrder, FindNextStopsWaitingWhenThePanelHasNothingForIt) {
+    const std::vector<Step> steps = {Cmd('g'), K('7'), K('e'), K(B_RIGHT_ARROW, B_SHIFT_KEY)};
+    const std::vector<BPoint> points(steps.size());
+    const struct {
+        const char* name;
+        const char* find;
+        bool elsewhere;
+    } cases[] = {
+        {"nothing to find", "", false},
+        {"the panel serves another window", "41", true},
+    };
+    for (const auto& c : cases) {
+        Outcome outcomes[2];
+        for (bool busy : {false, true}) {
+            FindRoute doc(c.find);
+            if (c.elsewhere) {
+                doc.editor.Command(doc.w, 'N');
+                HEWindow* other = doc.editor.Document("Untitled 1");
+                doc.driver().Activate(doc.w);
+                BMessenger otherOne(other, other);
+                doc.driver().WithLocked(doc.panel, [&] { doc.panel->SetTarget(otherOne); });
+            }
+            if (busy)
+                doc.driver().WhileBusy(doc.w, [&] { Apply(doc, steps, points); });
+            else
+                Apply(doc, steps, points);
+            outcomes[busy] = Result(doc);
+        }
+        EXPECT_EQ(outcomes[0].bytes[0], '\x7e') << c.name << ": the digits go in at the caret";
+        ExpectSame(outcomes[1], outcomes[0], c.name);
+    }
+}
+
+// A panel that does not answer (its thread busy) keeps the keys waiting 2 s
+// at most, without a beep; its late answer is then one command more, in turn.
+TEST(InputOrder, FindNextStopsWaitingAfterTwoSeconds) {
+    FindRoute doc;
+    const int32 beeps = platform::beep_count();
+    bool heldUntilTimeout = false, inAfterTimeout = false;
+    auto poll = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 100000 && !done(); i++)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return done();
+    };
+    auto locked = [&](const std::function<bool()>& f) {
+        bool result = false;
+        if (doc.w->Lock()) {
+            result = f();
+            doc.w->Unlock();
+        }
+        return result;
+    };
+    doc.driver().WhileBusy(doc.panel, [&] {
+        Apply(doc, {Cmd('g'), K('7'), K('e')}, {BPoint(), BPoint(), BPoint()});
+        // The window has sent its request and waits, the digits held.
+        poll([&] { return locked([&] { return doc.w->Impl()->NextTimer() != B_INFINITE_TIMEOUT; }); });
+        heldUntilTimeout = locked([&] { return doc.w->IsInputHeld(); });
+        doc.driver().AdvanceTime(2000000);
+        inAfterTimeout =
+            poll([&] { return locked([&] { return !doc.w->IsInputHeld() && doc.Pane()->state.caretIndex == 1; }); });
+    });
+    EXPECT_TRUE(heldUntilTimeout);
+    EXPECT_TRUE(inAfterTimeout) << "the digits go in once the window stops waiting";
+    EXPECT_EQ(doc.Bytes()[0], '\x7e');
+    EXPECT_EQ(platform::beep_count(), beeps);
+    EXPECT_EQ(doc.State().start, 66) << "the late find runs after the digits";
+}
