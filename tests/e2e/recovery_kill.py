@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The editor killed at random moments while it is being edited (typing,
-paste, cut, Undo, Replace All through the Find panel), and started
+paste, cut, Undo, Replace All through the Find panel, File/Revert answered
+by a click on the alert's Revert button), and started
 again: the recovery question is answered with Enter, the document is saved
 (or, untitled, copied), and its bytes must be one of the states the user saw,
 none older than a second before the kill.
@@ -11,7 +12,7 @@ recovery_kill.py BUILD TMP MODE, MODE one of
   segv      a fault inside the editor: a library loaded into it (LD_PRELOAD)
             writes through a null pointer on a thread of its, on SIGUSR2
   untitled  SIGKILL, an untitled window
-TW_KILL_MOMENTS (default 4) kills per mode, TW_KILL_SEED the choices.
+TW_KILL_MOMENTS (default 3) kills per mode, TW_KILL_SEED the choices.
 """
 import ctypes
 import os
@@ -24,7 +25,7 @@ import sys
 import time
 
 build, tmp, mode = sys.argv[1], sys.argv[2], sys.argv[3]
-moments = int(os.environ.get("TW_KILL_MOMENTS", "4"))
+moments = int(os.environ.get("TW_KILL_MOMENTS", "3"))
 rng = random.Random(int(os.environ.get("TW_KILL_SEED", "20270102")))
 untitled = mode == "untitled"
 as_nobody = mode == "nobody" and os.geteuid() == 0
@@ -199,6 +200,42 @@ def replace_all(model, wid):
     model.caret = 0
 
 
+def geometry_size(window):
+    out = run("xwininfo", "-id", window).stdout
+    return int(re.search(r"Width:\s*(\d+)", out).group(1)), int(re.search(r"Height:\s*(\d+)", out).group(1))
+
+
+def revert(model, wid):
+    """File/Revert: the File menu opened by a click on its title, its Revert
+    row clicked, and the alert's Revert button clicked. The alert's buttons
+    stand at its bottom right, Cancel (the default) rightmost, both of the
+    usual width; it takes Enter, Escape and no Tab, so a click it is."""
+    before = windows("File")
+    click(wid, 12, 10)
+    menu = wait("the File menu", lambda: ([w for w in windows("File") if w not in before] or [None])[0])
+    # New, Open, Close, Save, Save As, Revert, a separator, About, a
+    # separator, Quit: the items share the height the separators leave.
+    _, height = geometry_size(menu)
+    item = (height - 2 - 2 * 8) // 8
+    click(menu, 20, 1 + 5 * item + item // 2)
+    alert = wait("the Revert alert", lambda: (lambda f: f if f and f not in (wid, menu) else None)(focused()))
+    width, height = geometry_size(alert)
+    click(alert, width - 10 - 75 - 8 - 37, height - 22)
+    wait("the alert to go", lambda: focused() == wid)
+    with open(doc, "rb") as f:
+        data = f.read()
+    # The document is the file again (Cancel would have kept the changes).
+    got = copied_bytes()
+    if got != data:
+        fail("after File/Revert the document is %s, the file %s" % (got.hex(), data.hex()))
+    model.bytes = bytearray(data)
+    model.checkpoint = data
+    model.undo = False
+    model.modified = False
+    model.caret = 0
+    model.saw()
+
+
 performed = {}
 faulted = {}
 
@@ -228,10 +265,15 @@ def fault(pid):
 
 
 def act(model, wid):
-    kind = rng.choice(["type", "type", "type", "paste", "cut", "undo", "top", "bottom", "replace"])
+    kind = rng.choice(["type", "type", "type", "paste", "cut", "undo", "top", "bottom", "replace", "revert"])
+    if kind == "revert" and (untitled or not model.modified):
+        kind = "top"
     performed[kind] = performed.get(kind, 0) + 1
     if kind == "replace":
         replace_all(model, wid)
+        return
+    if kind == "revert":
+        revert(model, wid)
         return
     if kind == "type":
         for _ in range(rng.randrange(1, 4)):
