@@ -124,16 +124,7 @@ int Document::GetBytesString(int64_t pos, int64_t count, unsigned char* out) con
         p = heap.get();
     }
     if (store->Read(pos, wanted, p) != 0) memset(p, 0, size_t(wanted));
-    for (int64_t i = 0; i < count; i++) {
-        unsigned char b = p[i];
-        *out++ = b < 0x20 ? '.' : b;
-        int32_t follow = (b >= 0xC0 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2 : 0;
-        if (follow > 0 && i + follow < available) {
-            for (int32_t k = 1; k <= follow; k++)
-                *out++ = p[i + k];
-            i += follow;
-        }
-    }
+    out = HexText::CharacterForm(out, p, count, available);
     *out = '\0';
     return 0;
 }

@@ -270,16 +270,7 @@ int32_t HEData::GetBytesString(int32_t pos, int32_t count, unsigned char* out) c
     // Following bytes of a sequence may lie after the range but never after
     // the document: a lead byte cut off by the end is written alone.
     int32_t available = length - pos;
-    for (int32_t i = 0; i < count; i++) {
-        unsigned char b = p[i];
-        *out++ = b < 0x20 ? '.' : b;
-        int32_t follow = (b >= 0xC0 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2 : 0;
-        if (follow > 0 && i + follow < available) {
-            for (int32_t k = 1; k <= follow; k++)
-                *out++ = p[i + k];
-            i += follow;
-        }
-    }
+    out = HexText::CharacterForm(out, p, count, available);
     *out = '\0';
     return 0;
 }

@@ -139,4 +139,18 @@ int64_t CountByte(const unsigned char* p, int64_t n, unsigned char b) {
     return count;
 }
 
+unsigned char* CharacterForm(unsigned char* out, const unsigned char* p, int64_t count, int64_t available) {
+    for (int64_t i = 0; i < count; i++) {
+        unsigned char b = p[i];
+        *out++ = b < 0x20 ? '.' : b;
+        int32_t follow = (b >= 0xC0 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2 : 0;
+        if (follow > 0 && i + follow < available) {
+            for (int32_t k = 1; k <= follow; k++)
+                *out++ = p[i + k];
+            i += follow;
+        }
+    }
+    return out;
+}
+
 }  // namespace HexText

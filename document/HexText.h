@@ -23,6 +23,12 @@ int64_t FormattedSize(int64_t pos, int64_t count, int32_t group);
 // number of bytes written.
 size_t Decode(unsigned char* out, const char* text, size_t size);
 
+// The character form of the text column for the `count` bytes at `p`, of
+// which `available` (at least `count`) may be read: bytes below 0x20 become
+// '.', a UTF-8 lead byte 0xC0-0xEF carries its one or two following bytes
+// with it when they are available. Returns the end of what was written; no NUL.
+unsigned char* CharacterForm(unsigned char* out, const unsigned char* p, int64_t count, int64_t available);
+
 // The bytes equal to b among the n at p.
 int64_t CountByte(const unsigned char* p, int64_t n, unsigned char b);
 
