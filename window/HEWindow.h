@@ -130,6 +130,7 @@ private:
     bool fileChangeTold = false;
     void WorkEnded();
     void ReadOnWorker();
+    void ReadFileOnWorker(const char* label, std::function<void(bool stopped, status_t status)> then);
     // On the worker: the document file read as a store, its progress and
     // Escape through `progress`.
     static status_t ReadDocument(const entry_ref& file, std::unique_ptr<Store>* store, FileIdentity* identity,

@@ -327,42 +327,16 @@ void HEWindow::RevertFromFile() {
         new BAlert("RevertConfirmation", text.c_str(), "Revert", "Cancel", nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
     if (ask->Go() != 0) return;
 
-    // Read and checked like opening, on the worker, into a store of its own;
-    // on failure, or stopped with Escape, the document stays as it is.
-    struct Outcome {
-        bool stopped = true;
-        status_t status = B_OK;
-        std::unique_ptr<Store> store;
-        FileIdentity read;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    entry_ref file(directoryRef.Path(), fileName);
-    auto read = [outcome, file](TaskProgress& progress) {
-        if (progress.ShouldStop()) return;
-        outcome->status = ReadDocument(file, &outcome->store, &outcome->read, &progress);
-        outcome->stopped = progress.ShouldStop();
-    };
-    auto finish = [this, outcome] {
-        if (outcome->stopped) return;
-        status_t status = outcome->status;
-        if (status == B_OK && document->Replace(std::move(outcome->store)) != 0) status = B_NO_MEMORY;
+    // Read and checked like opening, on the worker; on failure, or stopped
+    // with Escape, the document stays as it is.
+    ReadFileOnWorker("Reverting", [this](bool stopped, status_t status) {
+        if (stopped) return;
         if (status != B_OK) {
             WarnReloadError(status);
             return;
         }
-        onDisk = outcome->read;
-        fileChangeTold = false;
-        dataPane->ReinitAfterRevert();
-        // A checkpoint on the reverted document: Undo cannot bring back a
-        // caret or selection beyond it.
-        dataPane->MakeBackup();
         RestartJournal();
-        textPane->Invalidate();
-        offsetPane->Invalidate();
-        statusPane->Invalidate();
-        dataPane->SetModified(false);
-    };
-    longTask->Start("Reverting", FileSize(file), true, read, finish);
+    });
 }
 
 bool HEWindow::QuitRequested() {

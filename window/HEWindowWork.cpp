@@ -66,10 +66,30 @@ int64 HEWindow::FileSize(const entry_ref& file) {
     return stat(file.Path().c_str(), &st) == 0 ? int64(st.st_size) : 0;
 }
 
-// The file is read into a store of its own beside the empty document the
-// window shows meanwhile; the finishing step puts it in the document's
-// place, as a revert does.
+// The file is read beside the empty document the window shows meanwhile;
+// a stop or a failure closes the window as if it had never opened.
 void HEWindow::ReadOnWorker() {
+    ReadFileOnWorker("Opening", [this](bool stopped, status_t status) {
+        if (stopped) {
+            CloseUnopened();
+            return;
+        }
+        if (status != B_OK) {
+            std::string text = "Couldn't open \"" + TitleFor(fileName) + "\".\n" +
+                               DocumentFile::ReadFailureReason(status);
+            (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+            CloseUnopened();
+            return;
+        }
+        StartJournal();
+    });
+}
+
+// The window's file read on the worker into a store of its own, as opening
+// reads it; on the window's thread the store takes the document's place, the
+// panes start afresh on it with a checkpoint, unmodified, and `then` hears
+// how it went. On a stop or a failure the document is as it was.
+void HEWindow::ReadFileOnWorker(const char* label, std::function<void(bool stopped, status_t status)> then) {
     struct Outcome {
         bool stopped = true;
         status_t status = B_OK;
@@ -78,36 +98,33 @@ void HEWindow::ReadOnWorker() {
     };
     auto outcome = std::make_shared<Outcome>();
     entry_ref file(directoryRef.Path(), fileName);
-    int64 size = FileSize(file);
     auto read = [outcome, file](TaskProgress& progress) {
         if (progress.ShouldStop()) return;
         outcome->status = ReadDocument(file, &outcome->store, &outcome->read, &progress);
         outcome->stopped = progress.ShouldStop();
     };
-    auto finish = [this, outcome] {
+    auto finish = [this, outcome, then = std::move(then)] {
         if (outcome->stopped) {
-            CloseUnopened();
+            then(true, B_OK);
             return;
         }
         status_t status = outcome->status;
         if (status == B_OK && document->Replace(std::move(outcome->store)) != 0) status = B_NO_MEMORY;
-        if (status != B_OK) {
-            std::string text = "Couldn't open \"" + TitleFor(fileName) + "\".\n" +
-                               DocumentFile::ReadFailureReason(status);
-            (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
-            CloseUnopened();
-            return;
+        if (status == B_OK) {
+            onDisk = outcome->read;
+            fileChangeTold = false;
+            dataPane->ReinitAfterRevert();
+            // A checkpoint on the new content: Undo cannot bring back a
+            // caret or selection beyond it.
+            dataPane->MakeBackup();
+            textPane->Invalidate();
+            offsetPane->Invalidate();
+            statusPane->Invalidate();
+            dataPane->SetModified(false);
         }
-        onDisk = outcome->read;
-        dataPane->ReinitAfterRevert();
-        dataPane->MakeBackup();
-        textPane->Invalidate();
-        offsetPane->Invalidate();
-        statusPane->Invalidate();
-        dataPane->SetModified(false);
-        StartJournal();
+        then(false, status);
     };
-    longTask->Start("Opening", size, true, read, finish);
+    longTask->Start(label, FileSize(file), true, read, finish);
 }
 
 // An opening given up or failed: the window goes, as if never opened.
