@@ -110,14 +110,15 @@ void Remove(Backup* backup) {
 
 status_t Rewrite(int fd, const SaveSource& source, off_t oldSize, const Backup& backup, int64 first, int64 end) {
     // Room for a longer document is reserved before any byte changes, and
-    // without changing the size, so that a full disk is found early; a
+    // without changing the size, so that a full disk is found early (over
+    // the part that is written, whose holes the write fills anyway); a
     // document with holes is checked against the free space instead, as
     // reserving would fill them.
     off_t length = off_t(source.Length());
     if (source.DataBytes() < source.Length()) {
         if (!FileIO::HasRoom(fd, source.DataBytes() - oldSize)) return B_DEVICE_FULL;
-    } else if (length > oldSize && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) != 0 && errno != EOPNOTSUPP &&
-               errno != ENOSYS && errno != EINVAL) {
+    } else if (length > oldSize && fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(first), length - off_t(first)) != 0 &&
+               errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
         return status_from_errno(errno);
     }
     const RangeBackup& range = backup.range;
