@@ -176,8 +176,8 @@ bool AllWhole(const std::vector<std::string>& backups) {
 }  // namespace
 
 std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups) {
-    return "A save of \"" + TitleFor(name) + "\" was interrupted. A copy of its previous content is kept in:" +
-           Listed(backups);
+    return "A save of \"" + TitleFor(name) +
+           "\" was interrupted. A copy of its previous content is kept in:" + Listed(backups);
 }
 
 std::string HEWindow::KeptPartText(const char* name, const std::vector<std::string>& backups) {

@@ -155,8 +155,7 @@ void Apply(Document* doc, int64 at, int64 removed, const std::string& inserted) 
 }
 
 const Edit kEdits[] = {
-    {"one byte overwritten near the end", [](int64 s) { return s - 100; }, 1, "\x5A",
-     [](int64) { return int64(1); }},
+    {"one byte overwritten near the end", [](int64 s) { return s - 100; }, 1, "\x5A", [](int64) { return int64(1); }},
     {"a byte inserted in the middle", [](int64 s) { return s / 2; }, 0, "\x7A", [](int64 s) { return s - s / 2; }},
     {"a byte deleted near the start", [](int64) { return int64(10); }, 1, "", [](int64 s) { return s - 10; }},
     {"grown at the end", [](int64 s) { return s; }, 0, "more bytes", [](int64) { return int64(0); }},
@@ -291,6 +290,78 @@ TEST(SaveRange, KilledSaveLeavesOldOrNewOnceRecovered) {
                     << (expected == New ? "new" : "old") << " content expected";
                 EXPECT_EQ(Stat(path).st_size, expected == New ? edited.size : size);
             }
+        }
+    }
+}
+
+// A disk with no room for the backup: the save is refused before anything
+// changes, and the alert says why and what to do; a backup folder on
+// another disk with room takes the backup instead; a change that needs
+// only a small backup is saved all the same.
+TEST(SaveRange, NoRoomForTheBackupRefusesTheSave) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    struct Row {
+        const char* what;
+        bool stateOnTheSameDisk;
+        bool nearTheEnd;  // else at the start: the backup is the whole file
+        bool saved;
+    } rows[] = {
+        {"the whole file, nowhere else to go", true, false, false},
+        {"the whole file, the backup folder elsewhere", false, false, true},
+        {"a byte near the end", true, true, true},
+    };
+    const std::string old = Pattern(size_t(5) << 20);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        std::string small = dir.Path("small");
+        std::filesystem::create_directory(small);
+        ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8m,mode=0777"), 0);
+        struct Unmount {
+            std::string at;
+            ~Unmount() { umount(at.c_str()); }
+        } unmount{small};
+        std::string path = small + "/doc.bin";
+        dir.Write("small/doc.bin", old);
+        ASSERT_EQ(link(path.c_str(), (small + "/other.bin").c_str()), 0);
+        std::string state = row.stateOnTheSameDisk ? small + "/state" : dir.Path("state");
+        struct StateFolder {
+            std::string before = std::getenv("XDG_STATE_HOME") != nullptr ? std::getenv("XDG_STATE_HOME") : "";
+            ~StateFolder() { setenv("XDG_STATE_HOME", before.c_str(), 1); }
+        } restore;
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        {
+            apptest::Editor editor({path});
+            HEWindow* w = editor.Document("doc.bin");
+            ASSERT_NE(w, nullptr);
+            std::string edited = old;
+            int64 at = row.nearTheEnd ? int64(old.size()) - 100 : 0;
+            editor.driver.WithLocked(w, [&] { apptest::Editor::Pane(w)->Goto(at); });
+            editor.driver.Key(w, B_LEFT_ARROW);  // the caret before the byte, nothing selected
+            editor.driver.Type(w, "41");
+            edited.insert(size_t(at), 1, 'A');
+            ASSERT_EQ(editor.Bytes(w), edited);
+            editor.Command(w, 'S');
+            if (row.saved) {
+                std::string alert = editor.driver.AlertText();
+                if (!alert.empty()) editor.driver.AnswerAlert("OK");
+                EXPECT_EQ(alert, "");
+                EXPECT_FALSE(editor.Modified(w));
+                EXPECT_TRUE(ScratchDir::ReadPath(path) == edited);
+            } else {
+                EXPECT_EQ(editor.driver.AlertText(), HEWindow::NoRoomText("doc.bin", {int64(old.size()), small}));
+                ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+                EXPECT_TRUE(editor.Modified(w));
+                EXPECT_TRUE(ScratchDir::ReadPath(path) == old) << "the file is unchanged";
+            }
+            EXPECT_EQ(SaveSideFiles::FindBackups(path), Names{});
+            Names names;
+            for (auto& item : std::filesystem::directory_iterator(small))
+                names.push_back(item.path().filename().string());
+            std::sort(names.begin(), names.end());
+            Names expected{"doc.bin", "other.bin"};
+            if (row.stateOnTheSameDisk && std::filesystem::exists(state)) expected.push_back("state");
+            EXPECT_EQ(names, expected) << "nothing left beside the file";
         }
     }
 }
