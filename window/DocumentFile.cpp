@@ -119,6 +119,9 @@ status_t WriteReplacing(const SaveTarget& target, const SaveSource& source, File
             fchmod(fd, 0666 & ~CurrentUmask());
     }
     if (status == B_OK && !*inPlace && fsync(fd) != 0) status = status_from_errno(errno);
+    // Last look before it takes the name: the file read from may have been
+    // written while this one was flushed.
+    if (status == B_OK && !*inPlace && source.SourceChanged()) status = B_IO_ERROR;
     if (status == B_OK && !*inPlace) status = Rename(temp, target.Path(), original != nullptr);
     if (status != B_OK || *inPlace) {
         close(fd);
