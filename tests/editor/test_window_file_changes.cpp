@@ -1,11 +1,15 @@
-// A file read on demand that another program writes or shortens while its
-// window is open: the user is told once, naming the file, what was typed
-// stays, and a save that would mix old and new content is refused.
+// A file read on demand that another program writes, shortens, replaces or
+// removes while its window is open: the user is told at once and once,
+// naming the file, what was typed stays, and a save that would mix old and
+// new content is refused. The window's own saves are not taken for such a
+// change, and the file stays watched after them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <DocumentOpen.h>
 #include <FileSource.h>
@@ -14,9 +18,11 @@
 #include "EditorDriver.h"
 #include "EditorTestSupport.h"
 #include "HEWindow.h"
+#include "WorkGate.h"
 
 using apptest::Editor;
 using apptest::ScratchDir;
+using apptest::WorkGate;
 
 namespace {
 
@@ -65,7 +71,9 @@ TEST(FileChanges, WrittenOrShortenedUnderAnOpenWindow) {
 
 namespace {
 
-// Until the window shows an alert (the watch's thread posts when it sees the
+constexpr int64 kSize = DocumentOpen::kLargestInMemory + 1;  // read on demand
+
+// Until the window shows an alert (the watch's thread posts when it sees a
 // change), waiting for idleness between looks, at most about `limitMs`.
 std::string AlertWithin(Editor& editor, int limitMs) {
     for (int waited = 0;; waited += 10) {
@@ -76,70 +84,213 @@ std::string AlertWithin(Editor& editor, int limitMs) {
     }
 }
 
-// Changed while another window is in front: told once, at once, without
-// coming to the front; a file only made read-only (its bytes the same) is not.
-TEST(FileChanges, ToldWhileTheWindowIsInactive) {
-    constexpr int64 kSize = DocumentOpen::kLargestInMemory + 1;
+// A sparse file read on demand, with `data` bytes of a pattern at its start
+// (a save copies them in pieces, reporting each).
+std::string MakeDisk(const ScratchDir& dir, int64 data = 0) {
+    std::string path = dir.Path("disk.img");
+    int fd = open(path.c_str(), O_CREAT | O_RDWR, 0644);
+    EXPECT_EQ(ftruncate(fd, off_t(kSize)), 0);
+    std::string pattern(size_t(data), '\0');
+    for (size_t i = 0; i < pattern.size(); i++)
+        pattern[i] = char(i * 7 + i / 251);
+    EXPECT_EQ(pwrite(fd, pattern.data(), pattern.size(), 0), ssize_t(pattern.size()));
+    close(fd);
+    return path;
+}
+
+// Where the file system gives the document a private clone, there is
+// nothing another program can change under it.
+bool ReadsAClone(Editor& editor, HEWindow* w) {
+    return editor.Read(w, [&] {
+        auto* pieces = dynamic_cast<const PieceStore*>(&Editor::Pane(w)->document->Bytes());
+        return pieces != nullptr && pieces->File() != nullptr && pieces->File()->IsPrivate();
+    });
+}
+
+void WriteAt(const std::string& path, int64 at, const char* bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    (void)!pwrite(fd, bytes, strlen(bytes), off_t(at));
+    close(fd);
+}
+
+// Another file, of the same size, renamed over the name.
+void Replace(const std::string& path) {
+    std::string next = path + ".new";
+    int fd = open(next.c_str(), O_CREAT | O_WRONLY, 0644);
+    (void)!ftruncate(fd, off_t(kSize));
+    (void)!pwrite(fd, "new", 3, 0);
+    close(fd);
+    (void)!rename(next.c_str(), path.c_str());
+}
+
+std::string Head(const std::string& path, size_t n) {
+    std::string bytes(n, '\0');
+    int fd = open(path.c_str(), O_RDONLY);
+    ssize_t got = pread(fd, bytes.data(), n, 0);
+    close(fd);
+    bytes.resize(got < 0 ? 0 : size_t(got));
+    return bytes;
+}
+
+std::string ChangedOnDiskQuestion() {
+    return "The file \"disk.img\" was changed on disk since it was opened.\nSave anyway?";
+}
+
+// The window in front and idle: told at once, without coming to the front
+// again; told once however often the file changes after. A changed content
+// refuses the save; a file renamed over the name, or its removal, leaves
+// the document whole, and the save asks before it writes over the new file.
+TEST(FileChanges, ToldAtOnceWhileTheWindowIsOpen) {
     struct Row {
         const char* what;
         void (*change)(const std::string& path);
         bool told;
+        bool refused;
     } rows[] = {
-        {"written",
-         [](const std::string& path) {
-             int fd = open(path.c_str(), O_WRONLY);
-             (void)!pwrite(fd, "other", 5, 100);
-             close(fd);
-         },
-         true},
-        {"shortened", [](const std::string& path) { (void)!truncate(path.c_str(), 1000); }, true},
-        {"replaced",
-         [](const std::string& path) {
-             std::string next = path + ".new";
-             int fd = open(next.c_str(), O_CREAT | O_WRONLY, 0644);
-             (void)!ftruncate(fd, off_t(kSize));
-             close(fd);
-             (void)!rename(next.c_str(), path.c_str());
-         },
-         true},
-        {"made read-only", [](const std::string& path) { (void)!chmod(path.c_str(), 0444); }, false},
+        {"written", [](const std::string& path) { WriteAt(path, 100, "other"); }, true, true},
+        {"shortened", [](const std::string& path) { (void)!truncate(path.c_str(), 1000); }, true, true},
+        {"replaced", Replace, true, false},
+        {"removed", [](const std::string& path) { (void)!unlink(path.c_str()); }, true, false},
+        {"made read-only", [](const std::string& path) { (void)!chmod(path.c_str(), 0444); }, false, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ScratchDir dir;
-        std::string path = dir.Path("disk.img");
-        int fd = open(path.c_str(), O_CREAT | O_RDWR, 0644);
-        ASSERT_EQ(ftruncate(fd, off_t(kSize)), 0);
-        close(fd);
-        Editor editor({path, dir.Write("other.bin", "x")});
+        std::string path = MakeDisk(dir);
+        Editor editor({path});
         HEWindow* w = editor.Document("disk.img");
         ASSERT_NE(w, nullptr);
-        // Where the file system gives the document a private clone, there is
-        // nothing another program can change under it.
-        if (editor.Read(w, [&] {
-                auto* pieces = dynamic_cast<const PieceStore*>(&Editor::Pane(w)->document->Bytes());
-                return pieces != nullptr && pieces->File() != nullptr && pieces->File()->IsPrivate();
-            }))
-            GTEST_SKIP() << "the file system clones the file";
-        editor.driver.Activate(editor.Document("other.bin"));
-        editor.driver.WaitForIdle();
-        ASSERT_NE(editor.driver.ActiveWindow(), w);
+        if (ReadsAClone(editor, w)) GTEST_SKIP() << "the file system clones the file";
+        ASSERT_EQ(editor.driver.ActiveWindow(), w);
+        editor.driver.Type(w, "4142");
         row.change(path);
         if (!row.told) {
             EXPECT_EQ(AlertWithin(editor, 300), "");
             continue;
         }
         EXPECT_EQ(AlertWithin(editor, 10000), HEWindow::FileChangedText("disk.img"));
-        EXPECT_NE(editor.driver.ActiveWindow(), w);
         ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
-        // Told once: neither more changes nor coming to the front tell again.
-        int again = open(path.c_str(), O_WRONLY);
-        (void)!pwrite(again, "more", 4, 200);
-        close(again);
+        // Once: neither more changes nor coming to the front tell again.
+        WriteAt(path, 200, "more");
         EXPECT_EQ(AlertWithin(editor, 300), "");
         editor.driver.Activate(w);
-        editor.driver.WaitForIdle();
         EXPECT_EQ(editor.driver.AlertText(), "");
+        EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->ByteAt(0); }), 0x41);
+        EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->ByteAt(1); }), 0x42);
+
+        std::string before = Head(path, 8);
+        editor.Command(w, 'S');
+        if (row.refused) {
+            EXPECT_EQ(editor.driver.AlertText(), HEWindow::MixedSaveText("disk.img"));
+            ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+            EXPECT_TRUE(editor.Modified(w));
+            EXPECT_EQ(Head(path, 8), before);
+            continue;
+        }
+        EXPECT_EQ(editor.driver.AlertText(), ChangedOnDiskQuestion());
+        ASSERT_TRUE(editor.driver.AnswerAlert("Save"));
+        EXPECT_EQ(editor.driver.AlertText(), "");
+        EXPECT_FALSE(editor.Modified(w));
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(int64(st.st_size), kSize + 2);  // typed in front
+        EXPECT_EQ(Head(path, 4), std::string("AB\0\0", 4));
+    }
+}
+
+// The window's own saves (a new file renamed over the old, a rewrite in
+// place for a file with a second name, a Save As) are no change by another
+// program; the file the document reads from stays watched after them: a
+// program that holds it open and writes to it is told of.
+TEST(FileChanges, OwnSavesAreNoChangeAndTheWatchGoesOn) {
+    enum class How { Save, InPlace, SaveAs };
+    for (How how : {How::Save, How::InPlace, How::SaveAs}) {
+        SCOPED_TRACE(how == How::Save ? "save" : how == How::InPlace ? "in place" : "save as");
+        ScratchDir dir;
+        std::string path = MakeDisk(dir, 64 << 10);
+        if (how == How::InPlace) {
+            ASSERT_EQ(link(path.c_str(), dir.Path("link.img").c_str()), 0);
+        }
+        int other = open(path.c_str(), O_WRONLY);
+        Editor editor({path});
+        HEWindow* w = editor.Document("disk.img");
+        ASSERT_NE(w, nullptr);
+        if (ReadsAClone(editor, w)) GTEST_SKIP() << "the file system clones the file";
+        editor.driver.Type(w, "41");
+        if (how == How::SaveAs) {
+            editor.Choose(w, "File/Save As\xE2\x80\xA6");
+            ASSERT_TRUE(editor.driver.AnswerSavePanel(dir.root, "copy.img"));
+        } else {
+            editor.Command(w, 'S');
+        }
+        EXPECT_EQ(AlertWithin(editor, 300), "");
+        EXPECT_FALSE(editor.Modified(w));
+
+        (void)!pwrite(other, "other", 5, 100);
+        close(other);
+        EXPECT_EQ(AlertWithin(editor, 10000), HEWindow::FileChangedText("disk.img"));
+        ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+        editor.driver.Type(w, "42");
+        editor.Command(w, 'S');
+        std::string name = how == How::SaveAs ? "copy.img" : "disk.img";
+        EXPECT_EQ(editor.driver.AlertText(), HEWindow::MixedSaveText(name.c_str()));
+        ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+        EXPECT_TRUE(editor.Modified(w));
+    }
+}
+
+// Another program changes the file while the window writes it out (held
+// after its first piece): written or shortened, the document's file no
+// longer holds what was being copied, and the save gives up with the old
+// file left as that program made it; a file renamed over the name is not
+// replaced unasked. What was typed stays either way.
+TEST(FileChanges, ChangedWhileTheWindowSaves) {
+    struct Row {
+        const char* what;
+        void (*change)(const std::string& path);
+        bool refused;
+    } rows[] = {
+        {"written", [](const std::string& path) { WriteAt(path, 100, "other"); }, true},
+        {"shortened", [](const std::string& path) { (void)!truncate(path.c_str(), 1000); }, true},
+        {"replaced", Replace, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScratchDir dir;
+        std::string path = MakeDisk(dir, 16 << 20);
+        Editor editor({path});
+        HEWindow* w = editor.Document("disk.img");
+        ASSERT_NE(w, nullptr);
+        if (ReadsAClone(editor, w)) GTEST_SKIP() << "the file system clones the file";
+        editor.driver.Type(w, "41");
+        {
+            WorkGate gate(1);
+            editor.Command(w, 'S');
+            ASSERT_TRUE(gate.Held());
+            row.change(path);
+            gate.Open();
+            editor.driver.WaitForIdle();
+        }
+        std::string after = Head(path, 3);
+        if (row.refused) {
+            // Told of the change, then why the save gave up.
+            EXPECT_EQ(editor.driver.AlertText(), HEWindow::FileChangedText("disk.img"));
+            ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+            EXPECT_EQ(editor.driver.AlertText(), HEWindow::MixedSaveText("disk.img"));
+            ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+            EXPECT_EQ(editor.driver.AlertText(), "");
+            EXPECT_NE(after, "A\x07\x0E");
+        } else {
+            EXPECT_EQ(editor.driver.AlertText(), ChangedOnDiskQuestion());
+            ASSERT_TRUE(editor.driver.AnswerAlert("Cancel"));
+            EXPECT_EQ(after, "new");
+            // Not saved, and the replacement is news to the user.
+            EXPECT_EQ(AlertWithin(editor, 10000), HEWindow::FileChangedText("disk.img"));
+            ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+        }
+        EXPECT_TRUE(editor.Modified(w));
+        EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->ByteAt(0); }), 0x41);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"disk.img"});
     }
 }
 
