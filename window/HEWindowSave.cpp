@@ -298,7 +298,7 @@ bool HEWindow::FileChangedUnder() {
     if (file == nullptr || !file->Changed()) return false;
     if (!fileChangeTold) {
         fileChangeTold = true;
-        Warn(FileChangedText(readFromName.c_str()));
+        Warn(FileChangedText(readFromName.empty() ? fileName : readFromName.c_str()));
     }
     return true;
 }
@@ -316,7 +316,7 @@ void HEWindow::LookAtFile() {
     FileIdentity now = FileIdentity::OfPath(FilePath());
     if (now.known && now.device == onDisk.device && now.inode == onDisk.inode) return;
     fileChangeTold = true;
-    Warn(FileChangedText(readFromName.c_str()));
+    Warn(FileChangedText(readFromName.empty() ? fileName : readFromName.c_str()));
 }
 
 void HEWindow::WatchFile() {
@@ -332,7 +332,7 @@ void HEWindow::WatchFile() {
     struct stat st;
     readsOwnFile = !untitled && onDisk.known && fstat(file->Descriptor(), &st) == 0 && st.st_dev == onDisk.device &&
                    st.st_ino == onDisk.inode;
-    if (readsOwnFile) readFromName = fileName;
+    if (readsOwnFile || readFromName.empty()) readFromName = fileName;
     fileWatch = std::make_unique<FileWatch>(file->Descriptor(), readsOwnFile ? FilePath() : std::string(),
                                             BMessenger(this), kFileChanged);
     // What changed while nothing watched (during a save) is told now.
