@@ -8,15 +8,20 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <DocumentOpen.h>
+#include <Looper.h>
+#include <LooperRegistry.h>
 #include <FileSource.h>
 #include <PieceStore.h>
 
 #include "EditorDriver.h"
 #include "EditorTestSupport.h"
+#include "FileWatch.h"
 #include "HEWindow.h"
 #include "WorkGate.h"
 
@@ -292,6 +297,74 @@ TEST(FileChanges, ChangedWhileTheWindowSaves) {
         EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->ByteAt(0); }), 0x41);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"disk.img"});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Stands in for a window: counts what the watch posts.
+class Counter : public BLooper {
+public:
+    Counter() : BLooper("counter") {}
+    void MessageReceived(BMessage*) override {
+        std::lock_guard<std::mutex> hold(lock);
+        count++;
+    }
+    int Count() {
+        std::lock_guard<std::mutex> hold(lock);
+        return count;
+    }
+
+private:
+    std::mutex lock;
+    int count = 0;
+};
+
+int OpenDescriptors() {
+    int n = 0;
+    for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        n++;
+    }
+    return n;
+}
+
+// Until `counter` has `n` messages and nothing is on its way (the watch
+// counts as busy while a change waits to be posted), at most about 10 s.
+int CountSettled(Counter* counter, int n) {
+    for (int waited = 0; waited < 10000; waited += 5) {
+        if (counter->Count() >= n && platform::LooperRegistry::AllIdle()) break;
+        usleep(5000);
+    }
+    return counter->Count();
+}
+
+// A long run of writes is one message, and none more until the window has
+// taken it; the watch leaves no thread or descriptor behind.
+TEST(FileChanges, ABurstOfWritesIsOneMessage) {
+    ScratchDir dir;
+    std::string path = dir.Write("watched.bin", std::string(4096, 'x'));
+    auto* counter = new Counter();
+    counter->Run();
+    int before = OpenDescriptors();
+    int fd = open(path.c_str(), O_RDONLY);
+    {
+        FileWatch watch(fd, path, BMessenger(counter, counter), 'fchg');
+        ASSERT_TRUE(watch.Watching());
+        int writer = open(path.c_str(), O_WRONLY);
+        for (int i = 0; i < 2000; i++)
+            (void)!pwrite(writer, "y", 1, i % 4096);
+        close(writer);
+        EXPECT_EQ(CountSettled(counter, 1), 1);
+        watch.Taken();
+        WriteAt(path, 0, "z");
+        EXPECT_EQ(CountSettled(counter, 2), 2);
+    }
+    close(fd);
+    EXPECT_EQ(OpenDescriptors(), before);
+    counter->Lock();
+    counter->Quit();
 }
 
 }  // namespace
