@@ -31,8 +31,9 @@ using apptest::WorkGate;
 
 namespace {
 
+constexpr int64 kSize = DocumentOpen::kLargestInMemory + 1;  // read on demand
+
 TEST(FileChanges, WrittenOrShortenedUnderAnOpenWindow) {
-    constexpr int64 kSize = DocumentOpen::kLargestInMemory + 1;  // read on demand
     struct Row {
         const char* what;
         void (*change)(int fd);
@@ -52,7 +53,8 @@ TEST(FileChanges, WrittenOrShortenedUnderAnOpenWindow) {
         editor.driver.Type(w, "4142");
         row.change(fd);
         close(fd);
-        // Told when the window comes to the front again.
+        // Told at once by the watch, and so at the latest when the window
+        // comes to the front again.
         editor.driver.Activate(editor.Document("other.bin"));
         editor.driver.Activate(w);
         EXPECT_EQ(editor.driver.AlertText(), HEWindow::FileChangedText("disk.img"));
@@ -71,12 +73,6 @@ TEST(FileChanges, WrittenOrShortenedUnderAnOpenWindow) {
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
 }
-
-}  // namespace
-
-namespace {
-
-constexpr int64 kSize = DocumentOpen::kLargestInMemory + 1;  // read on demand
 
 // Until the window shows an alert (the watch's thread posts when it sees a
 // change), waiting for idleness between looks, at most about `limitMs`.
@@ -298,10 +294,6 @@ TEST(FileChanges, ChangedWhileTheWindowSaves) {
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"disk.img"});
     }
 }
-
-}  // namespace
-
-namespace {
 
 // Stands in for a window: counts what the watch posts.
 class Counter : public BLooper {
