@@ -39,9 +39,9 @@ rows=(100 60 $((ww - 130)) 100)
 rowsArea() { echo $((wx + rows[0])) $((wy + rows[1])) "${rows[2]}" "${rows[3]}"; }
 # Once the caret has moved and drawn: what lies under the bar without menus.
 wl_region "$E2E_TMP/start.png" $(area)
-wl_wait_region CHANGED "$E2E_TMP/start.png" $(area) "the click in the rows did not move the caret" 2>/dev/null ||
-    true
+wl_wait_region CHANGED "$E2E_TMP/start.png" $(area) "the click in the rows did not move the caret"
 wl_region "$E2E_TMP/plain.png" $(area)
+cp "$E2E_TMP/plain.png" "$E2E_TMP/start16.png"
 wl_region "$E2E_TMP/rows16.png" $(rowsArea)
 
 # open_menu TITLE_X WHAT: clicks a title and waits for its menu; checks the
@@ -63,6 +63,19 @@ open_menu() {
 # closed WHAT: the menus are gone, the window is as before, the editor runs.
 closed() {
     wl_wait_region SAME "$E2E_TMP/plain.png" $(area) "$1 left a menu open"
+    e2e_running editor || e2e_fail "the editor ended ($1)"
+}
+
+# chosen WHAT: a choice that changes the rows closed the menus: the bar's
+# title lets go of its highlight and the part under the bar stops changing
+# (the window takes the width of the new rows);
+# that part is the new one without menus.
+bar=("$wx" "$wy" 200 18)
+wl_region "$E2E_TMP/bar.png" "${bar[@]}"
+chosen() {
+    wl_wait_region SAME "$E2E_TMP/bar.png" "${bar[@]}" "$1 left a title highlighted"
+    wl_region "$E2E_TMP/plain.png" $(area)
+    wl_wait_region SAME "$E2E_TMP/plain.png" $(area) "the window did not settle after $1"
     e2e_running editor || e2e_fail "the editor ended ($1)"
 }
 
@@ -101,7 +114,7 @@ rowHeight=$(((bh - 2) / 3))
 wl_point $((subLeft + 30)) $((subTop + 1 + rowHeight / 2))
 click $((subLeft + 30)) $((subTop + 1 + 2 * rowHeight + rowHeight / 2))
 wl_wait_region CHANGED "$E2E_TMP/rows16.png" $(rowsArea) "32 Bit chosen with the pointer changed nothing"
-closed "choosing 32 Bit"
+chosen "choosing 32 Bit"
 wl_region "$E2E_TMP/rows32.png" $(rowsArea)
 
 # With the keys inside the open menu: Down to Separator, Right into it (its
@@ -110,12 +123,14 @@ wl_region "$E2E_TMP/rows32.png" $(rowsArea)
 open_menu "$displayX" Display
 wl_key -k Down -k Right -k Return
 wl_wait_region CHANGED "$E2E_TMP/rows32.png" $(rowsArea) "8 Bit chosen with the keys changed nothing"
+chosen "choosing 8 Bit"
 wl_region "$E2E_TMP/rows8.png" $(rowsArea)
 [ "$(compare -metric AE "$E2E_TMP/rows8.png" "$E2E_TMP/rows16.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] ||
     e2e_fail "8 Bit looks like 16 Bit"
 open_menu "$displayX" Display
 wl_key -k Down -k Right -k Down -k Return
 wl_wait_region SAME "$E2E_TMP/rows16.png" $(rowsArea) "16 Bit chosen with the keys did not bring the rows back"
+cp "$E2E_TMP/start16.png" "$E2E_TMP/plain.png"
 closed "choosing 16 Bit"
 
 wl_key -M ctrl q -m ctrl

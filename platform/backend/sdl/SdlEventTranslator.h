@@ -43,7 +43,7 @@ private:
     void Deliver(NativeWindow& w, const BackendEvent& event);
     bool IsRefocusMove(const SDL_Event& event);  // to be called for every event, in order
     bool PointerElsewhere(const NativeWindow& w);
-    NativeWindow* KeyTarget(uint32 windowId);  // null for windows already destroyed
+    NativeWindow* KeyTarget(uint32 windowId);                   // null for windows already destroyed
     bool UndoZoom(NativeWindow& w, int32 width, int32 height);  // a size given while it may not be maximised
 
     SdlBackend& backend;          // owns this
