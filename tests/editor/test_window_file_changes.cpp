@@ -133,6 +133,12 @@ std::string Head(const std::string& path, size_t n) {
     return bytes;
 }
 
+struct stat Stat(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st;
+}
+
 std::string ChangedOnDiskQuestion() {
     return "The file \"disk.img\" was changed on disk since it was opened.\nSave anyway?";
 }
@@ -186,6 +192,20 @@ TEST(FileChanges, ToldAtOnceWhileTheWindowIsOpen) {
             ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
             EXPECT_TRUE(editor.Modified(w));
             EXPECT_EQ(Head(path, 8), before);
+            // Reverted, the document reads the file as it now is: read on
+            // demand, it is watched again and the next change is told anew;
+            // shortened to a size read whole, nothing can change it.
+            editor.Choose(w, "File/Revert\xE2\x80\xA6");
+            ASSERT_TRUE(editor.driver.AnswerAlert("Revert"));
+            editor.driver.WaitForIdle();
+            EXPECT_FALSE(editor.Modified(w));
+            WriteAt(path, 0, "again");
+            bool onDemand = int64(Stat(path).st_size) > DocumentOpen::kLargestInMemory;
+            EXPECT_EQ(AlertWithin(editor, onDemand ? 10000 : 300),
+                      onDemand ? HEWindow::FileChangedText("disk.img") : "");
+            if (onDemand) {
+                ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+            }
             continue;
         }
         EXPECT_EQ(editor.driver.AlertText(), ChangedOnDiskQuestion());
@@ -204,11 +224,14 @@ TEST(FileChanges, ToldAtOnceWhileTheWindowIsOpen) {
 // program; the file the document reads from stays watched after them: a
 // program that holds it open and writes to it is told of.
 TEST(FileChanges, OwnSavesAreNoChangeAndTheWatchGoesOn) {
-    enum class How { Save, InPlace, SaveAs };
-    for (How how : {How::Save, How::InPlace, How::SaveAs}) {
-        SCOPED_TRACE(how == How::Save ? "save" : how == How::InPlace ? "in place" : "save as");
+    enum class How { Save, InPlace, SaveAs, Stopped };
+    for (How how : {How::Save, How::InPlace, How::SaveAs, How::Stopped}) {
+        SCOPED_TRACE(how == How::Save      ? "save"
+                     : how == How::InPlace ? "in place"
+                     : how == How::SaveAs  ? "save as"
+                                           : "stopped with Escape");
         ScratchDir dir;
-        std::string path = MakeDisk(dir, 64 << 10);
+        std::string path = MakeDisk(dir, 16 << 20);
         if (how == How::InPlace) {
             ASSERT_EQ(link(path.c_str(), dir.Path("link.img").c_str()), 0);
         }
@@ -221,11 +244,18 @@ TEST(FileChanges, OwnSavesAreNoChangeAndTheWatchGoesOn) {
         if (how == How::SaveAs) {
             editor.Choose(w, "File/Save As\xE2\x80\xA6");
             ASSERT_TRUE(editor.driver.AnswerSavePanel(dir.root, "copy.img"));
+        } else if (how == How::Stopped) {
+            WorkGate gate(1);
+            editor.Command(w, 'S');
+            ASSERT_TRUE(gate.Held());
+            editor.driver.Key(w, B_ESCAPE);
+            gate.Open();
+            editor.driver.WaitForIdle();
         } else {
             editor.Command(w, 'S');
         }
         EXPECT_EQ(AlertWithin(editor, 300), "");
-        EXPECT_FALSE(editor.Modified(w));
+        EXPECT_EQ(editor.Modified(w), how == How::Stopped);
 
         (void)!pwrite(other, "other", 5, 100);
         close(other);
