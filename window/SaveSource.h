@@ -28,7 +28,7 @@ public:
     // Writes every byte into `fd` from its start (in place, the part it
     // says); the caller sets the size. B_DEVICE_FULL when the file system
     // takes no more, B_IO_ERROR when the document's file cannot give its
-    // bytes.
+    // bytes or changed meanwhile (SourceChanged).
     status_t WriteTo(int fd, const InPlace* inPlace = nullptr) const;
 
     // The part of the document [*first, *end) that differs from what the
@@ -47,6 +47,11 @@ public:
     // device and inode): a rewrite of that file in place must read them
     // from a copy.
     bool ReadsFrom(int fd) const;
+
+    // Whether the file the document reads on demand was changed by another
+    // program since it was opened: what was written from it may mix its old
+    // and new content, and must not take the file's place.
+    bool SourceChanged() const;
 
 private:
     const uint8* bytes = nullptr;
