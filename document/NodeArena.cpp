@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <sys/mman.h>
 
 // The chunk's header; its objects follow it.
 struct NodeArena::Chunk {
@@ -48,10 +50,33 @@ std::unique_ptr<NodeArena> NodeArena::Make(size_t objectSize, int64_t count) {
         arena->chunks.push_back(new (memory) Chunk);
     }
     if (!arena->chunks.empty()) arena->cursor = reinterpret_cast<unsigned char*>(arena->chunks[0]) + kHeader;
+    if (chunkCount >= kMapAheadChunks) {
+        try {
+            NodeArena* self = arena.get();
+            arena->mapper = std::thread([self] { self->MapAhead(); });
+        } catch (const std::system_error&) {
+            // No thread: the pass maps its pages itself.
+        }
+    }
     return arena;
 }
 
+void NodeArena::MapAhead() {
+#ifdef MADV_POPULATE_WRITE
+    // Never the chunk being filled: both would wait on the same pages.
+    for (size_t i = 1; i < chunks.size() && !stop.load(std::memory_order_relaxed); i++) {
+        size_t at = filling.load(std::memory_order_relaxed);
+        if (i <= at) i = at + 1;
+        if (i >= chunks.size()) break;
+        // Older kernels lack it: the pass then maps its pages itself.
+        if (madvise(chunks[i], kChunkBytes, MADV_POPULATE_WRITE) != 0) break;
+    }
+#endif
+}
+
 NodeArena::~NodeArena() {
+    stop.store(true, std::memory_order_relaxed);
+    if (mapper.joinable()) mapper.join();
     for (size_t i = 0; i < chunks.size(); i++) {
         int64_t made = i < current ? int64_t(perChunk) : i == current ? int64_t(handedOut) : 0;
         // Lets go of the arena's hold, counting the objects it handed out.
@@ -66,6 +91,7 @@ NodeArena::~NodeArena() {
 void* NodeArena::Next() {
     if (handedOut == perChunk) {
         current++;
+        filling.store(current, std::memory_order_relaxed);
         handedOut = 0;
         cursor = reinterpret_cast<unsigned char*>(chunks[current]) + kHeader;
     }

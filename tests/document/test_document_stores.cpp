@@ -398,11 +398,12 @@ TEST_P(Stores, ReplaceAllPassMatchesTheNaiveLoop) {
 }
 
 // Tens of thousands of matches in megabytes, across pieces that edits made
-// (one match spanning two of them): a result of pieces far more than one
-// chunk of nodes holds, then edited, rewound and let go.
+// (one match spanning two of them): a result of pieces in many chunks of
+// nodes, mapped ahead while the pass fills them, then edited, rewound and
+// let go.
 TEST_P(Stores, ReplaceAllOfManyMatchesAcrossPieces) {
     std::mt19937 rng(0x5eed);
-    Bytes bytes = RandomBytes(rng, 6 << 20, 200);
+    Bytes bytes = RandomBytes(rng, 12 << 20, 200);
     const Bytes find = {1, 2, 3};
     for (size_t at = 100; at + 3 < bytes.size(); at += 128 + rng() % 200)
         std::copy(find.begin(), find.end(), bytes.begin() + int64_t(at));
