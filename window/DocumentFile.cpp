@@ -119,6 +119,15 @@ status_t WriteReplacing(const SaveTarget& target, const SaveSource& source, File
             fchmod(fd, 0666 & ~CurrentUmask());
     }
     if (status == B_OK && !*inPlace && fsync(fd) != 0) status = status_from_errno(errno);
+    // Last looks before it takes the name: the file read from may have been
+    // written while this one was flushed, and another program may have put
+    // a file of its own under the name meanwhile, which is not replaced
+    // unasked (B_FILE_EXISTS: the caller asks, as for a file that appeared).
+    if (status == B_OK && !*inPlace && source.SourceChanged()) status = B_IO_ERROR;
+    if (status == B_OK && !*inPlace && original != nullptr) {
+        FileIdentity now = FileIdentity::OfPath(target.Path());
+        if (now.known && now != target.Identity()) status = B_FILE_EXISTS;
+    }
     if (status == B_OK && !*inPlace) status = Rename(temp, target.Path(), original != nullptr);
     if (status != B_OK || *inPlace) {
         close(fd);

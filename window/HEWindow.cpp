@@ -19,6 +19,7 @@
 #include "DataPane.h"
 #include "DocumentFile.h"
 #include "DocumentOpen.h"
+#include "FileWatch.h"
 #include "Document.h"
 #include "HEMenuBar.h"
 #include "Journal.h"
@@ -90,6 +91,7 @@ HEWindow::HEWindow(const entry_ref* ref, bool readOnWorker)
     untitled = false;
     StartJournal();
     Build();
+    WatchFile();
 }
 
 HEWindow::HEWindow(int32 number)
@@ -109,6 +111,7 @@ HEWindow::HEWindow(int32 number)
 // The fonts and the document go only here, once the window's loop has ended:
 // released any earlier, a last update pass could still draw with them.
 HEWindow::~HEWindow() {
+    fileWatch.reset();
     // The worker reads the document: it ends first.
     if (longTask != nullptr) {
         RemoveHandler(longTask.get());

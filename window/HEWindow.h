@@ -16,6 +16,8 @@
 #include "FileStamp.h"
 #include "Metrics.h"
 
+class FileSource;
+class FileWatch;
 class BFilePanel;
 class DataPane;
 class Document;
@@ -124,10 +126,24 @@ private:
     FileIdentity ExpectedOnDisk(const entry_ref* directory, const char* leaf) const;
     bool AskOverwrite(const char* leaf);
     void RebaseAfterInPlaceSave(const entry_ref& file);
-    // Whether the file the document reads on demand was changed under it
-    // (written or shortened by another program); the user is told once.
+    // The file the document reads on demand, unless it is a private clone:
+    // what another program can change under it. Null for other documents.
+    const FileSource* ReadsFrom() const;
+    // Whether the bytes the document reads from its file may have changed
+    // (written or shortened by another program): a save would mix old and
+    // new content. The user is told once.
     bool FileChangedUnder();
+    // A look at the file on a sign of change (the watch, activation, the
+    // end of a save): a change of its bytes, or the window's own file
+    // replaced or removed while the document reads from it, is told once.
+    void LookAtFile();
     bool fileChangeTold = false;
+    // Watches what the document now reads on demand, so that a change is
+    // told at once, and looks at it. Dropped for the length of the window's
+    // own save, whose writes are not another program's.
+    void WatchFile();
+    std::string readFromName;   // the file the document reads on demand, as first named
+    bool readsOwnFile = false;  // ... and it is the file the window's name leads to
     void WorkEnded();
     void ReadOnWorker();
     void ReadFileOnWorker(const char* label, std::function<void(bool stopped, status_t status)> then);
@@ -168,6 +184,7 @@ private:
     std::unique_ptr<LongTask> longTask;  // also one of the window's handlers
     bool saving = false;                 // the long work is a save
     AfterWork afterWork = AfterWork::Nothing;
-    std::unique_ptr<Journal> journal;  // null when recovery is turned off
+    std::unique_ptr<Journal> journal;      // null when recovery is turned off
+    std::unique_ptr<FileWatch> fileWatch;  // null unless reading on demand
     bool journalFailureShown = false;
 };

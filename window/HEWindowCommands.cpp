@@ -67,7 +67,7 @@ void HEWindow::MessageReceived(BMessage* message) {
         break;
     }
     case kFileChanged:
-        FileChangedUnder();
+        LookAtFile();
         break;
     case kLayoutChanged:
         PositionPanes();

@@ -15,6 +15,7 @@
 #include "DocumentFile.h"
 #include "DocumentOpen.h"
 #include "FileSource.h"
+#include "FileWatch.h"
 #include "PieceStore.h"
 #include "SaveSource.h"
 #include "Document.h"
@@ -229,13 +230,20 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
     auto finish = [this, outcome, folder, leaf, saved = std::move(saved)] {
         if (outcome->stopped) {
             afterWork = AfterWork::Nothing;
+            WatchFile();
             return;
         }
         status_t status = outcome->status;
         if (status != B_OK) {
             afterWork = AfterWork::Nothing;
+            WatchFile();
             if (status == B_CANCELED) return;
-            WarnUser(status, leaf.c_str());
+            // The file read from changed while it was written out: what was
+            // written would mix, so the save gave up.
+            if (FileChangedUnder())
+                Warn(MixedSaveText(leaf.c_str()));
+            else
+                WarnUser(status, leaf.c_str());
             // A save that could neither finish nor put the old bytes back
             // leaves the only sure copy of them.
             std::vector<std::string> backups = SaveSideFiles::FindBackups(entry_ref(folder.Path(), leaf).Path());
@@ -245,12 +253,23 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         onDisk = outcome->written;
         dataPane->SetModified(false);
         untitled = false;
+        // Nothing had changed under the document when it was written: a
+        // later change is news again.
+        fileChangeTold = false;
         if (journal) journal->Restart(StampOf(entry_ref(folder.Path(), leaf).Path()));
         if (!outcome->notKept.empty()) Warn(NotKeptText(leaf.c_str(), outcome->notKept));
         RebaseAfterInPlaceSave(entry_ref(folder.Path(), leaf));
         if (saved) saved();
+        WatchFile();
     };
-    if (longTask->Start("Saving", length, true, write, finish)) saving = true;
+    // The save's own writes, renames and removals are not another
+    // program's: the watch goes for its length and comes back, looking at
+    // the file once, after every outcome.
+    fileWatch.reset();
+    if (longTask->Start("Saving", length, true, write, finish))
+        saving = true;
+    else
+        WatchFile();
 }
 
 std::string HEWindow::FileChangedText(const char* name) {
@@ -268,14 +287,56 @@ std::string HEWindow::MixedSaveText(const char* name) {
         TitleFor(name).c_str());
 }
 
-bool HEWindow::FileChangedUnder() {
+const FileSource* HEWindow::ReadsFrom() const {
     auto* pieces = dynamic_cast<const PieceStore*>(&document->Bytes());
-    if (pieces == nullptr || pieces->File() == nullptr || !pieces->File()->Changed()) return false;
+    if (pieces == nullptr || pieces->File() == nullptr || pieces->File()->IsPrivate()) return nullptr;
+    return pieces->File();
+}
+
+bool HEWindow::FileChangedUnder() {
+    const FileSource* file = ReadsFrom();
+    if (file == nullptr || !file->Changed()) return false;
     if (!fileChangeTold) {
         fileChangeTold = true;
-        Warn(FileChangedText(fileName));
+        Warn(FileChangedText(readFromName.empty() ? fileName : readFromName.c_str()));
     }
     return true;
+}
+
+// A file renamed over the window's file, or its removal, leaves the
+// document whole (it reads the old file, which nothing changed), so saves
+// are not refused for it: the user is told, and a save over the new file
+// asks first (ExpectedOnDisk). Only a change of the bytes read refuses.
+void HEWindow::LookAtFile() {
+    if (fileWatch) fileWatch->Taken();
+    // Mid-save the name may lead to the new file already while onDisk is
+    // still the old one; the end of the save looks again.
+    if (saving || fileChangeTold) return;
+    if (FileChangedUnder() || !readsOwnFile) return;
+    FileIdentity now = FileIdentity::OfPath(FilePath());
+    if (now.known && now.device == onDisk.device && now.inode == onDisk.inode) return;
+    fileChangeTold = true;
+    Warn(FileChangedText(readFromName.empty() ? fileName : readFromName.c_str()));
+}
+
+void HEWindow::WatchFile() {
+    fileWatch.reset();
+    const FileSource* file = ReadsFrom();
+    if (file == nullptr) {
+        readsOwnFile = false;
+        return;
+    }
+    // The window's own file, as opened, reverted or rewritten in place;
+    // after a save that replaced it, or a Save As, the document reads on
+    // from a file no name of this window leads to.
+    struct stat st;
+    readsOwnFile = !untitled && onDisk.known && fstat(file->Descriptor(), &st) == 0 && st.st_dev == onDisk.device &&
+                   st.st_ino == onDisk.inode;
+    if (readsOwnFile || readFromName.empty()) readFromName = fileName;
+    fileWatch = std::make_unique<FileWatch>(file->Descriptor(), readsOwnFile ? FilePath() : std::string(),
+                                            BMessenger(this), kFileChanged);
+    // What changed while nothing watched (during a save) is told now.
+    PostMessage(kFileChanged);
 }
 
 // A document read on demand from the very file that was just rewritten in

@@ -121,6 +121,7 @@ void HEWindow::ReadFileOnWorker(const char* label, std::function<void(bool stopp
             offsetPane->Invalidate();
             statusPane->Invalidate();
             dataPane->SetModified(false);
+            WatchFile();
         }
         then(false, status);
     };

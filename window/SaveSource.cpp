@@ -114,6 +114,11 @@ bool SaveSource::ReadsFrom(int fd) const {
            a.st_ino == b.st_ino;
 }
 
+bool SaveSource::SourceChanged() const {
+    const PieceStore* pieces = PiecesOf(document);
+    return pieces != nullptr && pieces->File() != nullptr && pieces->File()->Changed();
+}
+
 int64 SaveSource::DataBytes() const {
     const PieceStore* pieces = PiecesOf(document);
     if (bytes != nullptr || pieces == nullptr || pieces->File() == nullptr) return length;
@@ -189,5 +194,8 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
         if (status != B_OK) return status;
         at += piece.length;
     }
+    // A rewrite of the file itself changes it; any other write has read
+    // runs of a file that must have stayed as it was.
+    if (!sameFile && SourceChanged()) return B_IO_ERROR;
     return flush();
 }

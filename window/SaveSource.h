@@ -23,7 +23,8 @@ public:
 
     // Writes every byte into `fd` from its start; the caller sets the
     // size. B_DEVICE_FULL when the file system takes no more, B_IO_ERROR
-    // when the document's file cannot give its bytes.
+    // when the document's file cannot give its bytes or changed meanwhile
+    // (SourceChanged).
     status_t WriteTo(int fd, const InPlace* inPlace = nullptr) const;
 
     // Bytes the write puts on disk, holes left out: what a new file needs
@@ -34,6 +35,11 @@ public:
     // device and inode): a rewrite of that file in place must read them
     // from a copy.
     bool ReadsFrom(int fd) const;
+
+    // Whether the file the document reads on demand was changed by another
+    // program since it was opened: what was written from it may mix its old
+    // and new content, and must not take the file's place.
+    bool SourceChanged() const;
 
 private:
     const uint8* bytes = nullptr;

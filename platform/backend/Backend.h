@@ -63,6 +63,8 @@ struct BackendWindowOptions {
     bool zoomable = true;
     // A dialog (an alert) kept above parent and modal to it; parent may be
     // null. The parent is a window of this backend that outlives the call.
+    // For a pop-up, the window it opens from (a menu's owner, or the menu
+    // of a submenu's item); its position is taken as relative to that one.
     bool dialog = false;
     class BackendWindow* parent = nullptr;
 };

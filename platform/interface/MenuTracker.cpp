@@ -102,7 +102,7 @@ BMenuItem* MenuTracker::TrackPopUp(BMenu* menu, BPoint screenWhere, BRect pressA
     const double x = std::max(0.0, std::min(screenWhere.x, tracker.screenWidth - w));
     const double y = std::max(0.0, std::min(screenWhere.y, tracker.screenHeight - h));
     const BRect frame(x, y, x + w - 1, y + h - 1);
-    auto* window = new MenuWindow(frame, menu, owner);
+    auto* window = new MenuWindow(frame, menu, owner, owner);
     window->Show();
     tracker.levels.push_back({menu, window, frame});
     if (!byMouse && menu->Highlighted() < 0) tracker.MoveInColumn(0, 1);
@@ -354,7 +354,7 @@ void MenuTracker::OpenSubmenu(size_t k, bool highlightFirst) {
     x = std::max(0.0, x);
     y = std::max(0.0, y);
     const BRect frame(x, y, x + w - 1, y + h - 1);
-    auto* window = new MenuWindow(frame, sub, owner);
+    auto* window = new MenuWindow(frame, sub, owner, level.window ? static_cast<BWindow*>(level.window) : owner);
     levels.push_back({sub, window, frame});
     if (highlightFirst) MoveInColumn(levels.size() - 1, 1);
     window->Show();

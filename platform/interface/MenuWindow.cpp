@@ -5,7 +5,7 @@
 
 #include "WindowImpl.h"
 
-MenuWindow::MenuWindow(BRect frame, BMenu* shown, BWindow* trackingWindow)
+MenuWindow::MenuWindow(BRect frame, BMenu* shown, BWindow* trackingWindow, BWindow* parent)
     : BWindow(frame, shown->Name(), B_POPUP_WINDOW,
               B_NOT_MOVABLE | B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE | B_AVOID_FOCUS),
       menu(shown),
@@ -14,6 +14,7 @@ MenuWindow::MenuWindow(BRect frame, BMenu* shown, BWindow* trackingWindow)
         std::lock_guard<std::mutex> g(Impl()->attributesMutex);
         Impl()->role = platform::WindowRole::Menu;
     }
+    Impl()->modalOwner = parent;
     AddChild(menu);
 }
 

@@ -18,37 +18,6 @@ printf 'AB' >"$sample"
 wl_start editor /usr/bin/env WAYLAND_DEBUG=client "$E2E_BUILD/tarnwicket" "$sample"
 wl_wait_window "sample.bin"
 
-# wl_state TITLE: "focused", "urgent" or "" for the window of that title.
-wl_state() {
-    wl_run swaymsg -t get_tree -r | python3 -c '
-import json, sys
-def walk(node):
-    if node.get("name") == sys.argv[1] and node.get("pid"):
-        print("focused" if node.get("focused") else "urgent" if node.get("urgent") else "")
-        sys.exit(0)
-    for child in node.get("nodes", []) + node.get("floating_nodes", []):
-        walk(child)
-walk(json.load(sys.stdin))' "$1"
-}
-
-# wl_wait_state TITLE STATE WHAT: waits until wl_state TITLE prints STATE.
-wl_wait_state() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    until [ "$(wl_state "$1")" = "$2" ]; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "$3"
-        sleep 0.05
-    done
-}
-
-# wl_wait_gone TITLE: waits until no window of that title is on the compositor.
-wl_wait_gone() {
-    local deadline=$((SECONDS + E2E_TIMEOUT))
-    while wl_run swaymsg -t get_tree -r | grep -q "\"name\": \"$1\""; do
-        [ $SECONDS -lt $deadline ] || e2e_fail "the window \"$1\" did not go away"
-        sleep 0.05
-    done
-}
-
 wl_key -M ctrl f -m ctrl
 wl_wait_window "Find"
 deadline=$((SECONDS + E2E_TIMEOUT))

@@ -171,3 +171,112 @@ wl_set_clipboard() {
         sleep 0.05
     done
 }
+
+# wl_state TITLE: "focused", "urgent" or "" for the window of that title.
+wl_state() {
+    wl_run swaymsg -t get_tree -r | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("name") == sys.argv[1] and node.get("pid"):
+        print("focused" if node.get("focused") else "urgent" if node.get("urgent") else "")
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' "$1"
+}
+
+# wl_wait_state TITLE STATE WHAT: waits until wl_state TITLE prints STATE.
+wl_wait_state() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until [ "$(wl_state "$1")" = "$2" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "$3"
+        sleep 0.05
+    done
+}
+
+# wl_wait_gone TITLE: waits until no window of that title is on the compositor.
+wl_wait_gone() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while wl_run swaymsg -t get_tree -r | grep -q "\"name\": \"$1\""; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "the window \"$1\" did not go away"
+        sleep 0.05
+    done
+}
+
+# wl_pointer: a pointer for the seat (a headless one has none), which the
+# compositor's seat commands move and click, and waits until the seat has it.
+wl_pointer() {
+    wl_start pointer "$E2E_BUILD/e2e/prog_seat_pointer"
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until wl_run swaymsg -t get_inputs -r | grep -q '"type": "pointer"'; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "the seat has no pointer"
+        sleep 0.05
+    done
+}
+
+# wl_point X Y: moves the pointer to a point of the output, in two steps:
+# a surface learns the pointer entered it by the first motion.
+wl_point() {
+    wl_run swaymsg -q seat - cursor set $(($1 - 1)) "$2"
+    wl_run swaymsg -q seat - cursor set "$1" "$2"
+}
+
+# wl_click X Y: points at a point of the output and clicks the first button.
+wl_click() {
+    wl_point "$1" "$2"
+    wl_run swaymsg -q seat - cursor press button1
+    wl_run swaymsg -q seat - cursor release button1
+}
+
+# wl_menu_titles X Y: sets WL_TITLES to where the text of each title of the
+# menu bar at (X, Y) on the output begins, from a screenshot: runs of dark
+# columns in the bar's text row, apart by the padding.
+wl_menu_titles() {
+    local deadline=$((SECONDS + E2E_TIMEOUT)) found
+    while :; do
+        wl_screenshot "$E2E_TMP/output.png"
+        found=$(editor_column_brightness "$E2E_TMP/output.png" "$1" $(($2 + 4)) 400 12 | awk -v x0="$1" '
+            { v[$1] = $2; if ($2 > bg) bg = $2; n = $1 + 1 }
+            END {
+                last = -100
+                for (x = 0; x < n; x++) {
+                    if (v[x] > bg - 24) continue
+                    if (x - last > 6) printf "%d ", x0 + x
+                    last = x
+                }
+            }')
+        read -r -a WL_TITLES <<<"$found"
+        [ "${#WL_TITLES[@]}" -ge 4 ] && return 0
+        [ $SECONDS -lt $deadline ] || e2e_fail "no menu bar with four titles at $1,$2"
+        sleep 0.1
+    done
+}
+
+# wl_region FILE X Y W H: that part of the output, now, as an image.
+wl_region() {
+    wl_screenshot "$E2E_TMP/region-full.png"
+    convert "$E2E_TMP/region-full.png" -crop "$4x$5+$2+$3" +repage "$1"
+}
+
+# wl_wait_region CHANGED|SAME REFERENCE X Y W H WHAT: waits until that part
+# of the output differs from (or again equals) the image REFERENCE, taken of
+# the same part; leaves the last look in $E2E_TMP/region.png.
+wl_wait_region() {
+    local want=$1 ref=$2 deadline=$((SECONDS + E2E_TIMEOUT)) differ
+    shift 2
+    while :; do
+        wl_region "$E2E_TMP/region.png" "$1" "$2" "$3" "$4"
+        differ=$(compare -metric AE "$ref" "$E2E_TMP/region.png" null: 2>&1 | cut -d' ' -f1)
+        if [ "$want" = CHANGED ] && [ "$differ" != 0 ]; then return 0; fi
+        if [ "$want" = SAME ] && [ "$differ" = 0 ]; then return 0; fi
+        [ $SECONDS -lt $deadline ] || e2e_fail "$5"
+        sleep 0.05
+    done
+}
+
+# wl_changed_box A B: prints "X Y W H", the box around the pixels where the
+# images A and B (of the same size) differ.
+wl_changed_box() {
+    convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info: |
+        sed 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/'
+}

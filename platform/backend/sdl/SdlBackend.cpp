@@ -22,6 +22,7 @@
 #include "SdlClipboard.h"
 #include "WaylandClipboard.h"
 #include "WaylandFramebuffers.h"
+#include "WaylandPopups.h"
 #include "WaylandSeat.h"
 #include "X11Clipboard.h"
 #include "X11ErrorHandler.h"
@@ -39,12 +40,17 @@ namespace {
 // How long after showing a window a move by the window manager is taken as
 // its placement (framing the window) and corrected to the asked position.
 constexpr uint32 kPlacementWindowMs = 3000;
+// How long the event loop waits while a Wayland pop-up is open: the
+// compositor's dismissal arrives on our own queue, which wakes no SDL wait.
+constexpr int kPopupWaitMs = 20;
 
 }  // namespace
 
 SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() {
+    // The pop-ups' roles go before SDL destroys their surfaces.
+    waylandPopups.reset();
     clipboard.reset();
     waylandSeat.reset();
     waylandFrames.reset();
@@ -159,6 +165,7 @@ status_t SdlBackend::Init(std::string* errorText) {
         clipboard = WaylandClipboard::Open(probe.display);
         waylandSeat = WaylandSeat::Open(probe.display);
         waylandFrames = WaylandFramebuffers::Open(probe.display);
+        if (waylandFrames) waylandPopups = WaylandPopups::Open(probe.display);
     }
     if (!clipboard) clipboard = std::make_unique<SdlClipboard>(*this);
     SDL_StartTextInput();
@@ -177,7 +184,7 @@ void SdlBackend::Run() {
     while (!stopRequested) {
         SDL_Event event;
         // The timeout is only a safety net; posted tasks wake the wait.
-        if (SDL_WaitEventTimeout(&event, 250)) {
+        if (SDL_WaitEventTimeout(&event, waylandPopups && waylandPopups->Any() ? kPopupWaitMs : 250)) {
             Dispatch(event);
             while (!stopRequested && SDL_PollEvent(&event))
                 Dispatch(event);
@@ -185,6 +192,8 @@ void SdlBackend::Run() {
         tasks.RunAll();
         if (waylandSeat) waylandSeat->Dispatch();
         if (waylandFrames) waylandFrames->Dispatch();
+        if (waylandPopups) DispatchPopups();
+        if (wayland) events.SettleFocus();
         modifierState = be_modifiers(uint16(SDL_GetModState()));
     }
     // Tasks posted before the end still run (their posters may be waiting);
@@ -239,7 +248,11 @@ std::unique_ptr<BackendWindow> SdlBackend::CreateWindow(const BackendWindowOptio
         w.y = options.y;
 
         uint32 flags = SDL_WINDOW_HIDDEN;
-        if (options.popup) {
+        if (options.popup && waylandPopups) {
+            // Never shown by SDL: its surface gets the pop-up role from us.
+            flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_BORDERLESS;
+            if (auto* parent = dynamic_cast<SdlWindow*>(options.parent)) w.ownerId = parent->Native().id;
+        } else if (options.popup) {
             flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_BORDERLESS;
         } else if (!w.fixedWidth || !w.fixedHeight) {
             flags |= SDL_WINDOW_RESIZABLE;
@@ -278,6 +291,10 @@ void SdlBackend::ShowNative(NativeWindow& w) {
     if (!w.window) return;
     w.shown = true;
     w.shownOrder = ++showCount;
+    if (OurPopup(w)) {
+        ShowPopup(w);
+        return;
+    }
     // A window manager frames the window where its client area was asked to
     // go; the first move after mapping is corrected (see SdlEventTranslator).
     if (!w.popup) w.placeDeadline = SDL_GetTicks() + kPlacementWindowMs;
@@ -298,6 +315,10 @@ void SdlBackend::HideNative(NativeWindow& w) {
     if (!w.window) return;
     // Unmapping reports a move to wherever the frame was; not the user's.
     w.shown = false;
+    if (OurPopup(w)) {
+        waylandPopups->Hide(wayland_surface(w.window));
+        return;
+    }
     SDL_HideWindow(w.window);
 }
 
@@ -357,6 +378,7 @@ void SdlBackend::DestroyNative(NativeWindow& w) {
     events.Forget(w.id);
     windows.erase(w.id);  // from now on its events are dropped
     release_scaled(w);
+    if (waylandPopups) waylandPopups->Hide(wayland_surface(w.window));
     if (waylandSeat) waylandSeat->Forget(wayland_surface(w.window));
     if (waylandFrames) waylandFrames->Forget(wayland_surface(w.window));
     if (!native_window_exists(w.window)) prepare_to_destroy_gone_window(w.window);
@@ -376,6 +398,12 @@ bool SdlBackend::PopupShown() const {
 }
 
 NativeWindow* SdlBackend::PopupUnderPointer() {
+    if (waylandPopups) {
+        // The compositor says which surface the pointer is on.
+        SDL_Window* focus = SDL_GetMouseFocus();
+        NativeWindow* w = focus ? Find(SDL_GetWindowID(focus)) : nullptr;
+        return w && w->popup && w->shown ? w : nullptr;
+    }
     SDL_Window* anyPopup = nullptr;  // names the display to ask
     for (auto& [id, w] : windows) {
         if (w->popup && w->shown && w->window) anyPopup = w->window;
@@ -403,6 +431,13 @@ void SdlBackend::ApplyCursor(int32 cursor) {
 
 void SdlBackend::PresentNative(NativeWindow& w, bool whole) {
     if (!w.window) return;
+    if (OurPopup(w) && !waylandPopups->Mapped(wayland_surface(w.window))) {
+        // Not yet configured (a buffer now would be refused) or not shown:
+        // showing it presents the whole frame.
+        std::lock_guard lock(w.frameLock);
+        w.presentQueued = false;
+        return;
+    }
     if (waylandFrames && PresentShared(w, whole)) return;
     if (wayland && scaleFactor > 1 && present_scaled(w)) return;
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
@@ -454,6 +489,62 @@ bool SdlBackend::PresentShared(NativeWindow& w, bool whole) {
     }
     return waylandFrames->Present(surface, w.pixels.data(), w.frameWidth, w.frameHeight, scaleFactor, left, top, right,
                                   bottom);
+}
+
+bool SdlBackend::OurPopup(const NativeWindow& w) const { return w.popup && waylandPopups; }
+
+NativeWindow* SdlBackend::RootOf(NativeWindow& w) {
+    NativeWindow* at = &w;
+    // Bounded: a chain of menus is a few deep, and a loop cannot be made.
+    for (int depth = 0; at && at->popup && depth < 64; depth++)
+        at = at->ownerId != 0 ? Find(at->ownerId) : nullptr;
+    return at && !at->popup ? at : nullptr;
+}
+
+NativeWindow* SdlBackend::FindBySurface(wl_surface* surface) {
+    for (auto& [id, w] : windows)
+        if (w->window && wayland_surface(w->window) == surface) return w.get();
+    return nullptr;
+}
+
+// Placed against the window it opens from (positions are in the same units,
+// so the difference holds wherever the compositor put that window), or,
+// where that one has no surface shown, the nearest shown window it opens
+// from; with no owner, the toplevel that has the keyboard.
+void SdlBackend::ShowPopup(NativeWindow& w) {
+    NativeWindow* parent = w.ownerId != 0 ? Find(w.ownerId) : nullptr;
+    while (parent && parent->popup && !waylandPopups->Mapped(wayland_surface(parent->window)))
+        parent = parent->ownerId != 0 ? Find(parent->ownerId) : nullptr;
+    if (!parent && w.ownerId == 0) {
+        SDL_Window* focus = SDL_GetKeyboardFocus();
+        NativeWindow* focused = focus ? Find(SDL_GetWindowID(focus)) : nullptr;
+        parent = focused ? RootOf(*focused) : nullptr;
+    }
+    if (!parent || !parent->window || !parent->shown) return;  // stays unmapped; its tracker still closes it
+    WaylandPopups::Placement where;
+    where.parent = wayland_surface(parent->window);
+    where.parentToplevel = parent->popup ? nullptr : wayland_xdg_surface(parent->window);
+    where.parentWidth = parent->width;
+    where.parentHeight = parent->height;
+    where.x = w.x - parent->x;
+    where.y = w.y - parent->y;
+    where.width = w.width;
+    where.height = w.height;
+    wl_seat* seat = waylandSeat ? waylandSeat->Seat() : nullptr;
+    const uint32_t serial = waylandSeat ? waylandSeat->InputSerial() : 0;
+    if (waylandPopups->Show(wayland_surface(w.window), where, seat, serial)) PresentNative(w, true);
+}
+
+// A pop-up the compositor dismissed (a click outside the program) closes
+// the menus as a click outside them does: nothing is chosen. Its toplevel is
+// told it lost the activation, which ends the menus' tracking; the next
+// settling of the focus gives it back while the toplevel has the keyboard.
+void SdlBackend::DispatchPopups() {
+    for (wl_surface* surface : waylandPopups->Dispatch()) {
+        NativeWindow* popup = FindBySurface(surface);
+        NativeWindow* root = popup ? RootOf(*popup) : nullptr;
+        if (root) events.Dismissed(*root);
+    }
 }
 
 NativeWindow* SdlBackend::Find(uint32 windowId) {

@@ -13,6 +13,8 @@
 
 #include <SDL.h>
 
+struct wl_surface;
+
 #include <Backend.h>
 
 #include "SdlEventTranslator.h"
@@ -24,6 +26,7 @@ struct NativeWindow;
 class SystemClipboard;
 class WaylandSeat;
 class WaylandFramebuffers;
+class WaylandPopups;
 
 class SdlBackend : public Backend {
 public:
@@ -81,11 +84,26 @@ public:
     // The shown pop-up the pointer is over now (the last shown where they
     // overlap); null for none. Asks the display only while a pop-up is shown.
     NativeWindow* PopupUnderPointer();
+    // The toplevel a pop-up opens from, through its parent menus; w itself
+    // when it is no pop-up; null when that window is gone.
+    NativeWindow* RootOf(NativeWindow& w);
+    bool OnWayland() const { return wayland; }
+    // A Wayland pop-up whose role is ours (WaylandPopups.h), not SDL's.
+    bool OurPopup(const NativeWindow& w) const;
+    template <typename F>
+    void ForEachWindow(F&& f) {
+        for (auto& [id, w] : windows)
+            f(*w);
+    }
 
 private:
     void Dispatch(const SDL_Event& event);
     void ApplyCursor(int32 cursor);
     bool PresentShared(NativeWindow& w, bool whole);  // Wayland, through our own buffers
+    // Wayland pop-ups, given their role by us (WaylandPopups.h).
+    void ShowPopup(NativeWindow& w);
+    NativeWindow* FindBySurface(wl_surface* surface);
+    void DispatchPopups();
 
     std::atomic<bool> initialised{false};  // set on the main thread, after mainThread
     std::thread::id mainThread;
@@ -103,6 +121,8 @@ private:
     std::unique_ptr<WaylandSeat> waylandSeat;
     // Null off Wayland (or without shared memory): SDL's window surface then.
     std::unique_ptr<WaylandFramebuffers> waylandFrames;
+    // Null off Wayland (or without our frames): SDL's own pop-ups then.
+    std::unique_ptr<WaylandPopups> waylandPopups;
 
     std::atomic<bool> stopRequested{false};
     std::atomic<uint32> modifierState{0};

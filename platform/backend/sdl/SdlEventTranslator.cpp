@@ -96,6 +96,43 @@ bool SdlEventTranslator::PointerElsewhere(const NativeWindow& w) {
     return popup ? popup != &w : w.popup;
 }
 
+void SdlEventTranslator::SettleFocus() {
+    if (!focusChanged) return;
+    focusChanged = false;
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    NativeWindow* focused = focus ? backend.Find(SDL_GetWindowID(focus)) : nullptr;
+    NativeWindow* active = focused ? backend.RootOf(*focused) : nullptr;
+    BackendEvent out{};
+    out.when = system_time();
+    backend.ForEachWindow([&](NativeWindow& w) {
+        if (!w.activeReported || &w == active) return;
+        w.activeReported = false;
+        out.kind = BackendEvent::Deactivated;
+        Deliver(w, out);
+    });
+    if (active && !active->activeReported) {
+        active->activeReported = true;
+        out.kind = BackendEvent::Activated;
+        Deliver(*active, out);
+    }
+}
+
+void SdlEventTranslator::Dismissed(NativeWindow& root) {
+    root.activeReported = false;
+    focusChanged = true;
+    BackendEvent out{};
+    out.when = system_time();
+    out.kind = BackendEvent::Deactivated;
+    Deliver(root, out);
+}
+
+// Keys that reach a pop-up (one holding the keyboard) are the menus'
+// tracker's: it runs in the window the menus open from.
+NativeWindow* SdlEventTranslator::KeyTarget(uint32 windowId) {
+    NativeWindow* w = backend.Find(windowId);
+    return w && w->popup ? backend.RootOf(*w) : w;
+}
+
 void SdlEventTranslator::Dispatch(const SDL_Event& event) {
     const bool refocusMove = IsRefocusMove(event);
     const float scale = backend.UnitScale();
@@ -107,10 +144,10 @@ void SdlEventTranslator::Dispatch(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (NativeWindow* w = backend.Find(event.key.windowID)) HandleKey(*w, event.key);
+        if (NativeWindow* w = KeyTarget(event.key.windowID)) HandleKey(*w, event.key);
         break;
     case SDL_TEXTINPUT:
-        if (NativeWindow* w = backend.Find(event.text.windowID)) HandleText(*w, event.text);
+        if (NativeWindow* w = KeyTarget(event.text.windowID)) HandleText(*w, event.text);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -179,7 +216,8 @@ void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEven
     case SDL_WINDOWEVENT_MOVED: {
         const int32 x = int32(event.data1 / scale);
         const int32 y = int32(event.data2 / scale);
-        if ((x == w.x && y == w.y) || !w.shown) break;
+        // SDL knows nothing of where our Wayland pop-ups are (it reports 0, 0).
+        if ((x == w.x && y == w.y) || !w.shown || backend.OurPopup(w)) break;
         if (!w.popup && w.placeDeadline != 0 && !SDL_TICKS_PASSED(SDL_GetTicks(), w.placeDeadline)) {
             // The window manager framing a new window: its frame went where
             // the client area should be. Asking again, now that the frame's
@@ -237,11 +275,12 @@ void SdlEventTranslator::HandleWindowEvent(NativeWindow& w, const SDL_WindowEven
         Deliver(w, out);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        out.kind = BackendEvent::Activated;
-        Deliver(w, out);
-        break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        out.kind = BackendEvent::Deactivated;
+        if (backend.OnWayland()) {
+            focusChanged = true;
+            break;
+        }
+        out.kind = event.event == SDL_WINDOWEVENT_FOCUS_GAINED ? BackendEvent::Activated : BackendEvent::Deactivated;
         Deliver(w, out);
         break;
     case SDL_WINDOWEVENT_CLOSE:

@@ -27,6 +27,15 @@ public:
         if (mouseWindow == windowId) mouseWindow = 0;
     }
 
+    // Wayland: a toplevel is active while the keyboard is on it or on a
+    // pop-up opened from it (a grabbing pop-up may take the keyboard, which
+    // must not read as the toplevel losing it). SDL's focus events only
+    // mark the focus as changed; this, called once the events read so far
+    // are handled, tells each toplevel what changed for it.
+    void SettleFocus();
+    // Wayland: the compositor dismissed a pop-up opened from root.
+    void Dismissed(NativeWindow& root);
+
 private:
     void HandleWindowEvent(NativeWindow& w, const SDL_WindowEvent& event);
     void HandleKey(NativeWindow& w, const SDL_KeyboardEvent& event);
@@ -34,11 +43,13 @@ private:
     void Deliver(NativeWindow& w, const BackendEvent& event);
     bool IsRefocusMove(const SDL_Event& event);  // to be called for every event, in order
     bool PointerElsewhere(const NativeWindow& w);
+    NativeWindow* KeyTarget(uint32 windowId);                   // null for windows already destroyed
     bool UndoZoom(NativeWindow& w, int32 width, int32 height);  // a size given while it may not be maximised
 
     SdlBackend& backend;          // owns this
     uint32 mouseWindow = 0;       // id of the window under the mouse
     bool textIsShortcut = false;  // the last key press was a chord: drop its text
+    bool focusChanged = false;    // Wayland: SettleFocus has work
     int32 lastScancode = 0;
 
     // How far the events seen last follow SDL's refocus after a release:

@@ -42,4 +42,16 @@ wl_surface* wayland_surface(SDL_Window* window) {
     return nullptr;
 }
 
+xdg_surface* wayland_xdg_surface(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WAYLAND)
+        return info.info.wl.xdg_surface;
+#else
+    (void)window;
+#endif
+    return nullptr;
+}
+
 }  // namespace platform::sdl

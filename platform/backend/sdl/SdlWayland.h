@@ -6,6 +6,7 @@
 
 struct wl_display;
 struct wl_surface;
+struct xdg_surface;
 struct SDL_Window;
 
 namespace platform::sdl {
@@ -20,5 +21,7 @@ WaylandProbe probe_wayland();
 
 // The window's Wayland surface; null off Wayland. Main thread.
 wl_surface* wayland_surface(SDL_Window* window);
+// The xdg_surface SDL gave a shown toplevel; null for others and off Wayland.
+xdg_surface* wayland_xdg_surface(SDL_Window* window);
 
 }  // namespace platform::sdl

@@ -33,7 +33,10 @@ struct NativeWindow {
     bool fixedHeight = false;
     bool zoomable = true;  // what the window manager may do to it
     bool minimizable = true;
-    uint32 parentId = 0;       // a dialog's parent window, by SDL id
+    uint32 parentId = 0;  // a dialog's parent window, by SDL id
+    uint32 ownerId = 0;   // a pop-up's: the window it opens from, by SDL id; 0 for none
+    // Wayland: an Activated went to the listener and no Deactivated since.
+    bool activeReported = false;
     uint32 placeDeadline = 0;  // SDL ticks until which a window-manager move is corrected
     // A window that may not be maximised gets back the size it had before:
     // SDL ticks until which other sizes the window manager gives it are undone.

@@ -19,6 +19,8 @@
 #include <Errors.h>
 #include <OS.h>
 
+#include "WaylandQueue.h"
+
 namespace platform::sdl {
 
 namespace {
@@ -46,9 +48,8 @@ bool is_text_type(const std::string& type) {
 
 struct WaylandClipboard::Impl {
     wl_display* display = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_display* wrapper = nullptr;  // the display as a proxy on our queue
-    wl_registry* registry = nullptr;
+    std::unique_ptr<WaylandQueue> events;  // the queue our thread dispatches
+    wl_event_queue* queue = nullptr;       // events's
     wl_seat* seat = nullptr;
     uint32_t seatVersion = 0;
     wl_keyboard* keyboard = nullptr;
@@ -93,7 +94,7 @@ struct WaylandClipboard::Impl {
     void DropOffer(Offer*& offer);
     void Destroy();
 
-    static const wl_registry_listener registryListener;
+    void Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     static const wl_seat_listener seatListener;
     static const wl_keyboard_listener keyboardListener;
     static const wl_data_device_listener deviceListener;
@@ -103,20 +104,16 @@ struct WaylandClipboard::Impl {
 
 // ---- Listeners (run on our thread, with the lock held) ----
 
-const wl_registry_listener WaylandClipboard::Impl::registryListener = {
-    [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-        auto* s = static_cast<Impl*>(data);
-        if (std::strcmp(interface, wl_seat_interface.name) == 0 && !s->seat) {
-            s->seatVersion = std::min<uint32_t>(version, 5);
-            s->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, s->seatVersion));
-            wl_seat_add_listener(s->seat, &seatListener, s);
-        } else if (std::strcmp(interface, wl_data_device_manager_interface.name) == 0 && !s->manager) {
-            s->manager = static_cast<wl_data_device_manager*>(
-                wl_registry_bind(registry, name, &wl_data_device_manager_interface, std::min<uint32_t>(version, 3)));
-        }
-    },
-    [](void*, wl_registry*, uint32_t) {},
-};
+void WaylandClipboard::Impl::Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat) {
+        seatVersion = std::min<uint32_t>(version, 5);
+        seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, seatVersion));
+        wl_seat_add_listener(seat, &seatListener, this);
+    } else if (std::strcmp(interface, wl_data_device_manager_interface.name) == 0 && !manager) {
+        manager = static_cast<wl_data_device_manager*>(
+            wl_registry_bind(registry, name, &wl_data_device_manager_interface, std::min<uint32_t>(version, 3)));
+    }
+}
 
 const wl_seat_listener WaylandClipboard::Impl::seatListener = {
     [](void* data, wl_seat* seat, uint32_t capabilities) {
@@ -226,11 +223,11 @@ std::unique_ptr<WaylandClipboard> WaylandClipboard::Open(wl_display* display) {
     Impl& s = *impl;
     s.display = display;
     if (pipe2(s.wake, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
-    s.queue = wl_display_create_queue(display);
-    s.wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s.wrapper), s.queue);
-    s.registry = wl_display_get_registry(s.wrapper);
-    wl_registry_add_listener(s.registry, &Impl::registryListener, &s);
+    s.events = std::make_unique<WaylandQueue>(
+        display, [&s](wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+            s.Global(registry, name, interface, version);
+        });
+    s.queue = s.events->Queue();
     // The globals, then the seat's capabilities (its keyboard).
     wl_display_roundtrip_queue(display, s.queue);
     if (!s.seat || !s.manager) {
@@ -269,11 +266,8 @@ void WaylandClipboard::Impl::Destroy() {
     if (keyboard) wl_keyboard_destroy(keyboard);
     if (seat) wl_seat_destroy(seat);
     if (manager) wl_data_device_manager_destroy(manager);
-    if (registry) wl_registry_destroy(registry);
-    if (wrapper) wl_proxy_wrapper_destroy(wrapper);
-    // Events still queued for our proxies go with the queue.
-    if (queue) wl_event_queue_destroy(queue);
-    wl_display_flush(display);
+    events.reset();
+    queue = nullptr;
     for (int fd : wake) {
         if (fd >= 0) close(fd);
     }

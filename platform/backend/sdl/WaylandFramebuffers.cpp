@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "WaylandQueue.h"
+
 namespace platform::sdl {
 
 namespace {
@@ -37,27 +39,13 @@ const wl_buffer_listener bufferListener = {
 }  // namespace
 
 struct WaylandFramebuffers::Impl {
-    wl_display* display = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_display* wrapper = nullptr;  // the display as a proxy on our queue
-    wl_registry* registry = nullptr;
+    std::unique_ptr<WaylandQueue> queue;
     wl_shm* shm = nullptr;
     std::map<wl_surface*, std::vector<std::unique_ptr<Buffer>>> buffers;
 
     std::unique_ptr<Buffer> Make(int32 width, int32 height);
     Buffer* FreeBuffer(wl_surface* surface, int32 width, int32 height);
     void Destroy();
-
-    static const wl_registry_listener registryListener;
-};
-
-const wl_registry_listener WaylandFramebuffers::Impl::registryListener = {
-    [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
-        auto* s = static_cast<Impl*>(data);
-        if (std::strcmp(interface, wl_shm_interface.name) == 0 && !s->shm)
-            s->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-    },
-    [](void*, wl_registry*, uint32_t) {},
 };
 
 std::unique_ptr<Buffer> WaylandFramebuffers::Impl::Make(int32 width, int32 height) {
@@ -96,7 +84,7 @@ Buffer* WaylandFramebuffers::Impl::FreeBuffer(wl_surface* surface, int32 width, 
             if (!b->busy) return b.get();
         if (list.size() < kMaxBuffers || round >= 3) break;
         // All in use: the compositor releases one as soon as it has the next.
-        if (wl_display_roundtrip_queue(display, queue) < 0) break;
+        if (queue->Roundtrip() < 0) break;
     }
     std::unique_ptr<Buffer> made = Make(width, height);
     if (!made) return nullptr;
@@ -108,13 +96,12 @@ std::unique_ptr<WaylandFramebuffers> WaylandFramebuffers::Open(wl_display* displ
     if (!display) return nullptr;
     auto impl = std::make_unique<Impl>();
     Impl& s = *impl;
-    s.display = display;
-    s.queue = wl_display_create_queue(display);
-    s.wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s.wrapper), s.queue);
-    s.registry = wl_display_get_registry(s.wrapper);
-    wl_registry_add_listener(s.registry, &Impl::registryListener, &s);
-    wl_display_roundtrip_queue(display, s.queue);
+    s.queue = std::make_unique<WaylandQueue>(
+        display, [&s](wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
+            if (std::strcmp(interface, wl_shm_interface.name) == 0 && !s.shm)
+                s.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        });
+    s.queue->Roundtrip();
     if (!s.shm) {
         s.Destroy();
         return nullptr;
@@ -129,13 +116,10 @@ WaylandFramebuffers::~WaylandFramebuffers() { impl->Destroy(); }
 void WaylandFramebuffers::Impl::Destroy() {
     buffers.clear();
     if (shm) wl_shm_destroy(shm);
-    if (registry) wl_registry_destroy(registry);
-    if (wrapper) wl_proxy_wrapper_destroy(wrapper);
-    if (queue) wl_event_queue_destroy(queue);
-    wl_display_flush(display);
+    queue.reset();
 }
 
-void WaylandFramebuffers::Dispatch() { wl_display_dispatch_queue_pending(impl->display, impl->queue); }
+void WaylandFramebuffers::Dispatch() { impl->queue->DispatchPending(); }
 
 void WaylandFramebuffers::Forget(wl_surface* surface) { impl->buffers.erase(surface); }
 
@@ -163,7 +147,7 @@ bool WaylandFramebuffers::Present(wl_surface* surface, const uint8* pixels, int3
     bottom = (std::clamp(bottom, 0, height) + scale - 1) / scale;
     if (right > left && bottom > top) wl_surface_damage(surface, left, top, right - left, bottom - top);
     wl_surface_commit(surface);
-    wl_display_flush(impl->display);
+    wl_display_flush(impl->queue->Display());
     return true;
 }
 

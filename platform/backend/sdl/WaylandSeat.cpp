@@ -9,15 +9,14 @@
 
 #include <XkbKeymap.h>
 
+#include "WaylandQueue.h"
+
 #include "xdg-activation-v1-client-protocol.h"
 
 namespace platform::sdl {
 
 struct WaylandSeat::Impl {
-    wl_display* display = nullptr;
-    wl_event_queue* queue = nullptr;
-    wl_display* wrapper = nullptr;  // the display as a proxy on our queue
-    wl_registry* registry = nullptr;
+    std::unique_ptr<WaylandQueue> queue;
     wl_seat* seat = nullptr;
     uint32_t seatVersion = 0;
     wl_keyboard* keyboard = nullptr;
@@ -29,31 +28,26 @@ struct WaylandSeat::Impl {
     std::string token;              // the compositor's answer to a token request
     bool tokenDone = false;
 
+    void Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     void ReleaseKeyboard();
     void ReleasePointer();
     void Destroy();
 
-    static const wl_registry_listener registryListener;
     static const wl_seat_listener seatListener;
     static const wl_keyboard_listener keyboardListener;
     static const wl_pointer_listener pointerListener;
     static const xdg_activation_token_v1_listener tokenListener;
 };
 
-const wl_registry_listener WaylandSeat::Impl::registryListener = {
-    [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-        auto* s = static_cast<Impl*>(data);
-        if (std::strcmp(interface, wl_seat_interface.name) == 0 && !s->seat) {
-            s->seatVersion = std::min<uint32_t>(version, 5);
-            s->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, s->seatVersion));
-            wl_seat_add_listener(s->seat, &seatListener, s);
-        } else if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 && !s->activation) {
-            s->activation =
-                static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
-        }
-    },
-    [](void*, wl_registry*, uint32_t) {},
-};
+void WaylandSeat::Impl::Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat) {
+        seatVersion = std::min<uint32_t>(version, 5);
+        seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, seatVersion));
+        wl_seat_add_listener(seat, &seatListener, this);
+    } else if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 && !activation) {
+        activation = static_cast<xdg_activation_v1*>(wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
+    }
+}
 
 // A seat may gain and lose its keyboard at any time (a keyboard plugged in,
 // a virtual one from another program).
@@ -157,15 +151,13 @@ std::unique_ptr<WaylandSeat> WaylandSeat::Open(wl_display* display) {
     if (!display) return nullptr;
     auto impl = std::make_unique<Impl>();
     Impl& s = *impl;
-    s.display = display;
-    s.queue = wl_display_create_queue(display);
-    s.wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s.wrapper), s.queue);
-    s.registry = wl_display_get_registry(s.wrapper);
-    wl_registry_add_listener(s.registry, &Impl::registryListener, &s);
+    s.queue = std::make_unique<WaylandQueue>(
+        display, [&s](wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+            s.Global(registry, name, interface, version);
+        });
     // The globals, then the seat's capabilities (its keyboard), then the keymap.
     for (int i = 0; i < 3; i++)
-        wl_display_roundtrip_queue(display, s.queue);
+        s.queue->Roundtrip();
     if (!s.seat) {
         s.Destroy();
         return nullptr;
@@ -187,18 +179,21 @@ void WaylandSeat::Impl::Destroy() {
         else
             wl_seat_destroy(seat);
     }
-    if (registry) wl_registry_destroy(registry);
-    if (wrapper) wl_proxy_wrapper_destroy(wrapper);
-    // Events still queued for our proxies go with the queue.
-    if (queue) wl_event_queue_destroy(queue);
-    wl_display_flush(display);
+    queue.reset();
 }
 
-void WaylandSeat::Dispatch() { wl_display_dispatch_queue_pending(impl->display, impl->queue); }
+void WaylandSeat::Dispatch() { impl->queue->DispatchPending(); }
 
 std::string WaylandSeat::ShiftedCharacter(int evdevCode) {
     Dispatch();
     return impl->keymap.ShiftedCharacter(evdevCode);
+}
+
+wl_seat* WaylandSeat::Seat() const { return impl->seat; }
+
+uint32_t WaylandSeat::InputSerial() {
+    Dispatch();
+    return impl->inputSerial;
 }
 
 void WaylandSeat::Forget(wl_surface* surface) {
@@ -220,12 +215,12 @@ bool WaylandSeat::Activate(wl_surface* surface) {
     // The answer comes with the reply to the commit; a compositor that
     // withholds it, or a failed connection, ends the wait.
     for (int round = 0; round < 3 && !s.tokenDone; round++) {
-        if (wl_display_roundtrip_queue(s.display, s.queue) < 0) break;
+        if (s.queue->Roundtrip() < 0) break;
     }
     xdg_activation_token_v1_destroy(request);
     if (!s.tokenDone) return false;
     xdg_activation_v1_activate(s.activation, s.token.c_str(), surface);
-    wl_display_flush(s.display);
+    wl_display_flush(s.queue->Display());
     return true;
 }
 

@@ -11,7 +11,10 @@
 #include <memory>
 #include <string>
 
+#include <cstdint>
+
 struct wl_display;
+struct wl_seat;
 struct wl_surface;
 
 namespace platform::sdl {
@@ -38,6 +41,11 @@ public:
     bool Activate(wl_surface* surface);
     // A surface about to be destroyed: it is no longer named as the focused one.
     void Forget(wl_surface* surface);
+
+    // The seat, and the serial of the user's newest key or button press (0
+    // for none yet), for a grab that answers that input. Main thread.
+    wl_seat* Seat() const;
+    uint32_t InputSerial();
 
     struct Impl;  // Wayland state; in the .cpp, which alone sees the Wayland headers
 

@@ -18,7 +18,10 @@ class MenuWindow : public BWindow {
 public:
     // frame: the client area in screen coordinates. The menu is added as the
     // window's only view; the tracker removes it again before quitting.
-    MenuWindow(BRect frame, BMenu* menu, BWindow* tracker);
+    // parent: what the menu opens from (the tracker, or the menu window of
+    // the item whose submenu this is); the display places the menu against
+    // it where screen coordinates mean nothing (Wayland).
+    MenuWindow(BRect frame, BMenu* menu, BWindow* tracker, BWindow* parent);
     ~MenuWindow() override;
 
     void DispatchMessage(BMessage* message, BHandler* handler) override;

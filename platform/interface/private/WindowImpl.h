@@ -133,7 +133,8 @@ struct WindowImpl {
     float minWidth = 0, maxWidth = 32768, minHeight = 0, maxHeight = 32768;
 
     // An alert's owner: the window it is shown over, kept above and made
-    // transient for when the native window is made. Set before the first Show.
+    // transient for when the native window is made; for a menu, the window
+    // it opens from. Set before the first Show.
     BWindow* modalOwner = nullptr;
 
     // Region of the surface that changed, folded into `changed`.

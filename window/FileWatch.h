@@ -1,0 +1,52 @@
+// A watch on the file a document reads on demand, on a small thread of the
+// watch's own: another program writing, shortening, touching, removing or
+// replacing it (a rename over its name) is seen at once, and `what` is
+// posted to the window, one message per burst of changes. The window then
+// looks at the file itself; the watch only says when to look. The window's
+// thread never waits on it, and destroying the watch ends its thread.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <Messenger.h>
+#include <SupportDefs.h>
+
+class FileWatch {
+public:
+    // Watches the file open as `fd` (which the caller keeps open for the
+    // watch's life) and, when `path` is not empty, the name `path` in its
+    // folder, so that another file taking that name is seen too. Nothing is
+    // posted when the file cannot be watched (no inotify, too many watches):
+    // the window's own looks, on activation and before a save, remain.
+    FileWatch(int fd, const std::string& path, const BMessenger& target, uint32 what);
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
+
+    bool Watching() const { return thread.joinable(); }
+    // The window has taken the last message: changes seen from now on post
+    // another. Until then none is posted, so the queue never holds more than one.
+    void Taken() { posted.store(false); }
+
+    // Quiet time after a change before it is posted, and the longest a
+    // change waits while more keep coming.
+    static constexpr int kQuietMs = 20;
+    static constexpr int kLongestMs = 200;
+
+private:
+    void Run();
+    // Whether the events in buffer[0, size) concern the file or its name.
+    bool Concerns(const char* buffer, ssize_t size) const;
+
+    int notify = -1;  // the inotify descriptor
+    int stop = -1;    // an eventfd: written once to end the thread
+    int fileWatch = -1;
+    int folderWatch = -1;
+    std::string leaf;  // the watched name in the folder
+    BMessenger target;
+    uint32 what;
+    std::atomic<bool> posted{false};
+    std::thread thread;
+};
