@@ -84,6 +84,9 @@ public:
     // and the refusal of a save that would mix old and new content.
     static std::string FileChangedText(const char* name);
     static std::string MixedSaveText(const char* name);
+    // The alert when another file took the window's file's name, or the
+    // file lost it: the document, still reading the old file, is whole.
+    static std::string FileMovedText(const char* name, bool removed);
 
     // The alert that names the copies of a file's previous content that an
     // interrupted or failed save left (SaveSideFiles::FindBackups): the

@@ -335,6 +335,14 @@ std::string HEWindow::FileChangedText(const char* name) {
         TitleFor(name).c_str());
 }
 
+// The document still reads the file as it was, so nothing it shows changed.
+std::string HEWindow::FileMovedText(const char* name, bool removed) {
+    return Format(
+        "The file \"%s\" was %s by another program while it is open here.\nThe document is whole as this "
+        "window shows it, with what you typed or pasted, and can be saved under that name again.",
+        TitleFor(name).c_str(), removed ? "removed" : "replaced by another file");
+}
+
 std::string HEWindow::MixedSaveText(const char* name) {
     return Format(
         "\"%s\" was not saved: the file the document is read from was changed by another program, and "
@@ -372,7 +380,7 @@ void HEWindow::LookAtFile() {
     FileIdentity now = FileIdentity::OfPath(FilePath());
     if (now.known && now.device == onDisk.device && now.inode == onDisk.inode) return;
     fileChangeTold = true;
-    Warn(FileChangedText(readFromName.empty() ? fileName : readFromName.c_str()));
+    Warn(FileMovedText(fileName, !now.known));
 }
 
 void HEWindow::WatchFile() {
