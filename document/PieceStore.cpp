@@ -9,6 +9,8 @@
 #include "FileSource.h"
 #include "HEData.h"
 #include "HexText.h"
+#include "NodeArena.h"
+#include "ResultPieces.h"
 #include "StoreScan.h"
 
 namespace {
@@ -22,11 +24,17 @@ constexpr int64_t kBlockSize = int64_t(1) << 20;
 // One piece and the subtree below it. Never changed once made: edits make
 // new nodes along one path and share the rest.
 struct PieceStore::Node {
+    // References to the node, and kInArena for a node made in a NodeArena
+    // rather than with new. A node has a handful of references at most (its
+    // parents in the document and in the checkpoint, and those of an edit
+    // under way), far below the flag.
     std::atomic<int32_t> refs{0};
     uint32_t priority;
     Piece piece;
     int64_t size;  // bytes in this subtree
     NodeRef left, right;
+
+    static constexpr int32_t kInArena = int32_t(1) << 30;
 
     Node(uint32_t p, const Piece& pc, NodeRef l, NodeRef r)
         : priority(p), piece(pc), size(pc.length), left(std::move(l)), right(std::move(r)) {
@@ -43,8 +51,22 @@ PieceStore::NodeRef::NodeRef(const NodeRef& other) : node(other.node) {
     if (node) node->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
+PieceStore::NodeRef PieceStore::NodeRef::Adopt(Node* counted) {
+    NodeRef ref;
+    ref.node = counted;
+    return ref;
+}
+
 PieceStore::NodeRef::~NodeRef() {
-    if (node && node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node;
+    if (!node) return;
+    int32_t before = node->refs.fetch_sub(1, std::memory_order_acq_rel);
+    if ((before & ~Node::kInArena) != 1) return;
+    if (before & Node::kInArena) {
+        node->~Node();
+        NodeArena::Release(node);
+    } else {
+        delete node;
+    }
 }
 
 // Memory the store owns: a block of added bytes, or one taken over.
@@ -69,14 +91,6 @@ NodeRef Make(uint32_t priority, const Piece& piece, NodeRef left, NodeRef right)
     return NodeRef(new Node(priority, piece, std::move(left), std::move(right)));
 }
 
-Piece Slice(const Piece& p, int64_t from, int64_t count) {
-    Piece s = p;
-    if (s.mem) s.mem += from;
-    if (s.offset >= 0) s.offset += from;
-    s.length = count;
-    return s;
-}
-
 // Splits t at byte `pos` into what lies before and after it, cutting the
 // piece that holds it in two.
 void Split(const NodeRef& t, int64_t pos, NodeRef* before, NodeRef* after) {
@@ -97,8 +111,8 @@ void Split(const NodeRef& t, int64_t pos, NodeRef* before, NodeRef* after) {
         *before = Make(t->priority, t->piece, t->left, std::move(rest));
     } else {
         int64_t k = pos - leftSize;
-        *before = Make(t->priority, Slice(t->piece, 0, k), t->left, NodeRef());
-        *after = Make(t->priority, Slice(t->piece, k, t->piece.length - k), NodeRef(), t->right);
+        *before = Make(t->priority, t->piece.Part(0, k), t->left, NodeRef());
+        *after = Make(t->priority, t->piece.Part(k, t->piece.length - k), NodeRef(), t->right);
     }
 }
 
@@ -165,6 +179,22 @@ NodeRef Build(const std::vector<Piece>& pieces, size_t lo, size_t hi, uint32_t p
     size_t mid = lo + (hi - lo) / 2;
     uint32_t below = priority > 0 ? priority - 1 : 0;
     return Make(priority, pieces[mid], Build(pieces, lo, mid, below), Build(pieces, mid + 1, hi, below));
+}
+
+// A balanced tree over the next `count` pieces, shaped as Build shapes it,
+// its nodes made in `arena` in one pass and counted once, from birth: no
+// allocation and no atomic operation per node.
+Node* BuildInArena(ResultPieces& pieces, int64_t count, uint32_t priority, NodeArena& arena) {
+    if (count <= 0) return nullptr;
+    int64_t leftCount = count / 2;
+    uint32_t below = priority > 0 ? priority - 1 : 0;
+    NodeRef left = NodeRef::Adopt(BuildInArena(pieces, leftCount, below, arena));
+    Piece piece{nullptr, 0, 0};
+    pieces.Next(&piece);
+    NodeRef right = NodeRef::Adopt(BuildInArena(pieces, count - leftCount - 1, below, arena));
+    Node* node = new (arena.Next()) Node(priority, piece, std::move(left), std::move(right));
+    node->refs.store(Node::kInArena | 1, std::memory_order_relaxed);
+    return node;
 }
 
 }  // namespace
@@ -427,174 +457,17 @@ int64_t PieceStore::PieceCount() const {
     return count;
 }
 
-int PieceStore::PrepareReplaceAll(const Replacement& r, int64_t limit, int64_t* count) {
-    if (ScanReplaceAll(r, limit, count, nullptr) != 0) return -1;
-    return MakeRoomForReplaceAll(r, limit, count);
+void PieceStore::ReserveBlock() { blocks.reserve(blocks.size() + 1); }
+
+void PieceStore::PutResultBlock(unsigned char* bytes, int64_t length) {
+    Block block;
+    block.bytes.reset(bytes);
+    blocks.push_back(std::move(block));  // room reserved by ReserveBlock
+    root = length > 0 ? Make(UINT32_MAX, Piece{bytes, -1, length}, NodeRef(), NodeRef()) : NodeRef();
 }
 
-// The occurrences are kept as positions, 8 bytes each: memory in proportion
-// to the matches, not the document. Reads the bytes only.
-int PieceStore::ScanReplaceAll(const Replacement& r, int64_t limit, int64_t* count,
-                               const std::function<bool(int64_t)>& progress) {
-    occurrences.clear();
-    *count = 0;
-    int64_t length = Length();
-    if (r.n <= 0 || r.n > length) return 0;
-    int64_t reported = 0;
-    bool stopped = false;
-    try {
-        StoreScan::FindAll(*this, r.find, r.n, limit, [&](int64_t at) {
-            occurrences.push_back(at);
-            if (progress && at - reported >= kScanReportStep) {
-                reported = at;
-                if (!progress(at)) {
-                    stopped = true;
-                    return false;
-                }
-            }
-            return true;
-        });
-    } catch (const std::bad_alloc&) {
-        occurrences.clear();
-        return -1;
-    }
-    if (stopped) {
-        occurrences.clear();
-        return -1;
-    }
-    if (progress && !progress(length)) return -1;
-    *count = int64_t(occurrences.size());
-    return 0;
+void PieceStore::PutResultPieces(ResultPieces& pieces, int64_t count, NodeArena& nodes) {
+    root = NodeRef::Adopt(BuildInArena(pieces, count, UINT32_MAX, nodes));
 }
 
-int PieceStore::MakeRoomForReplaceAll(const Replacement& r, int64_t, int64_t* count) {
-    free(flat);
-    flat = nullptr;
-    flatFilled = -1;
-    int64_t length = Length();
-    if (*count == 0) return 0;
-    if (*count != int64_t(occurrences.size())) return -1;
-    int64_t growth = int64_t(r.m) - r.n;
-    if (growth > 0 && *count * growth > kMaxLength - length) return -1;
-    try {
-        // The cheaper of pieces and one block of the result, and only when
-        // the machine has the memory free: an allocation the system grants
-        // on credit would end the process when touched.
-        int64_t result = length + (*count - 1) * growth;
-        int64_t pieceBytes = (PieceCount() + 2 * *count) * kPieceCost;
-        long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-        int64_t available = pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : INT64_MAX;
-        if (result < pieceBytes) {
-            if (result > available) return -1;
-            if (HEData::failAllocation && HEData::failAllocation(result)) return -1;
-            flat = static_cast<unsigned char*>(malloc(size_t(result > 0 ? result : 1)));
-            if (!flat) return -1;
-            blocks.reserve(blocks.size() + 1);
-        } else if (pieceBytes > available) {
-            return -1;
-        }
-        // The replacement's bytes once, shared by every piece that shows them.
-        if (r.m > 0) {
-            if (!MakeRoom(r.m)) return -1;
-            replacement = Add(r.with, r.m);
-            replacement.offset = -1;  // shared by many pieces: never changed in place
-        } else {
-            replacement = Piece{nullptr, -1, 0};
-        }
-    } catch (const std::bad_alloc&) {
-        free(flat);
-        flat = nullptr;
-        return -1;
-    }
-    return 0;
-}
-
-// One block: the bytes between the matches copied, the replacement written
-// in their place. Reads the pieces only; the block is not shown yet.
-int PieceStore::FillReplaceAll(const Replacement& r, int64_t count, const std::function<bool(int64_t)>& progress) {
-    if (flat == nullptr) return 0;
-    unsigned char* out = flat;
-    int64_t from = 0;
-    int64_t reported = 0;
-    for (int64_t i = 0; i + 1 < count; i++) {
-        int64_t at = occurrences[size_t(i)];
-        if (at > from) Read(from, at - from, out);
-        out += at - from;
-        if (r.m > 0) memcpy(out, r.with, size_t(r.m));
-        out += r.m;
-        from = at + r.n;
-        if (progress && from - reported >= kScanReportStep) {
-            reported = from;
-            if (!progress(from)) return -1;
-        }
-    }
-    int64_t rest = Length() - from;
-    Read(from, rest, out);
-    flatFilled = (out - flat) + rest;
-    return 0;
-}
-
-void PieceStore::CancelReplaceAll() {
-    free(flat);
-    flat = nullptr;
-    flatFilled = -1;
-    occurrences.clear();
-}
-
-void PieceStore::ReplaceAllButLast(const Replacement& r, int64_t count, const std::function<void(int64_t)>& each) {
-    // The new sequence of pieces, then a tree built over it at once: linear
-    // in the pieces and the matches.
-    if (flat != nullptr) {
-        if (flatFilled < 0) FillReplaceAll(r, count, nullptr);
-        int64_t result = flatFilled;
-        flatFilled = -1;
-        Block block;
-        block.bytes.reset(flat);
-        flat = nullptr;
-        blocks.push_back(std::move(block));  // room reserved by Prepare
-        root = result > 0 ? Make(UINT32_MAX, Piece{blocks.back().bytes.get(), -1, result}, NodeRef(), NodeRef())
-                          : NodeRef();
-        for (int64_t i = 0; i < count; i++)
-            each(occurrences[size_t(i)]);
-        occurrences.clear();
-        occurrences.shrink_to_fit();
-        return;
-    }
-    std::vector<Piece> pieces;
-    try {
-        pieces.reserve(size_t(PieceCount() + 2 * count + 1));
-        size_t next = 0;
-        int64_t skip = 0;  // bytes of the current occurrence still to leave out
-        auto visit = [&](const Piece& piece, int64_t start) {
-            int64_t at = 0;
-            while (at < piece.length) {
-                if (skip > 0) {
-                    int64_t n = piece.length - at < skip ? piece.length - at : skip;
-                    at += n;
-                    skip -= n;
-                    continue;
-                }
-                int64_t target = next + 1 < size_t(count) ? occurrences[next] : INT64_MAX;
-                int64_t run = target - (start + at);
-                if (run >= piece.length - at) {
-                    pieces.push_back(Slice(piece, at, piece.length - at));
-                    break;
-                }
-                if (run > 0) pieces.push_back(Slice(piece, at, run));
-                at += run;
-                if (replacement.length > 0) pieces.push_back(replacement);
-                skip = r.n;
-                next++;
-            }
-            return true;
-        };
-        Visit(root, 0, 0, Length(), visit);
-        root = Build(pieces, 0, pieces.size(), UINT32_MAX);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    for (int64_t i = 0; i < count && i < int64_t(occurrences.size()); i++)
-        each(occurrences[size_t(i)]);
-    occurrences.clear();
-    occurrences.shrink_to_fit();
-}
+size_t PieceStore::NodeSize() { return sizeof(Node); }

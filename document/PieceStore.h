@@ -9,6 +9,8 @@
 
 class FileSource;
 class HEData;
+class NodeArena;
+class ResultPieces;
 
 // The document as a sequence of pieces: runs of the original bytes and runs
 // of bytes added since (typed, pasted, replaced). An edit splits pieces and
@@ -74,6 +76,15 @@ public:
         const unsigned char* mem;
         int64_t offset;
         int64_t length;
+
+        // `count` bytes of the run from its byte `from` on.
+        Piece Part(int64_t from, int64_t count) const {
+            Piece part = *this;
+            if (part.mem) part.mem += from;
+            if (part.offset >= 0) part.offset += from;
+            part.length = count;
+            return part;
+        }
     };
     // The pieces in order; a save walks them.
     std::vector<Piece> Pieces() const;
@@ -90,6 +101,9 @@ public:
         NodeRef() = default;
         explicit NodeRef(Node* fresh);
         NodeRef(const NodeRef& other);
+        // Takes over a reference the node already counts (one made in a
+        // NodeArena, counted from its birth).
+        static NodeRef Adopt(Node* counted);
         NodeRef(NodeRef&& other) noexcept : node(other.node) { other.node = nullptr; }
         NodeRef& operator=(NodeRef other) noexcept {
             std::swap(node, other.node);
@@ -130,4 +144,18 @@ private:
     // result's bytes, the result is written into one block instead.
     unsigned char* flat = nullptr;  // owned until the pass hands it to blocks
     int64_t flatFilled = -1;        // the result's length once FillReplaceAll wrote it
+    // Otherwise the pieces before the pass, and the nodes of the result's
+    // `resultPieces` pieces, had before the pass so that it cannot fail.
+    std::vector<Piece> passPieces;
+    std::unique_ptr<NodeArena> arena;
+    int64_t resultPieces = 0;
+    // Takes passPieces, resultPieces and the arena for the pass; false when
+    // memory runs out.
+    bool PrepareResultPieces(int64_t count, int64_t n, int64_t m, int64_t available);
+    void DropReplaceAllRoom();
+    // The pass's ends that touch the tree and the blocks.
+    void ReserveBlock();
+    void PutResultBlock(unsigned char* bytes, int64_t length);  // taken over (malloc'd)
+    void PutResultPieces(ResultPieces& pieces, int64_t count, NodeArena& nodes);
+    static size_t NodeSize();
 };

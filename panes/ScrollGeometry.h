@@ -6,8 +6,12 @@
 // touching the views.
 #pragma once
 
+#include <cmath>
+
 #include <Rect.h>
 #include <SupportDefs.h>
+
+#include "Metrics.h"
 
 class ScrollGeometry {
 public:
@@ -24,16 +28,21 @@ public:
     double PageStep() const { return double(visible); }
 
     // Top row of the line holding byte `index`, and bottom row of the line
-    // holding the position `end` (a range [start, end) spans both).
-    int64 LineTop(int64 index) const;
-    int64 LineBottom(int64 end) const;
+    // holding the position `end` (a range [start, end) spans both). Inline,
+    // as the few below: Replace All follows the bar through every match.
+    int64 LineTop(int64 index) const { return index / kBytesPerLine * lineHeight; }
+    int64 LineBottom(int64 end) const { return (end / kBytesPerLine + 1) * lineHeight - 1; }
     // The whole rows a view scrolled to `value` shows.
-    void RowsInView(double value, int64* first, int64* last) const;
+    void RowsInView(double value, int64* first, int64* last) const {
+        // Rows are exact in double, so whole rows compare as the view's bounds do.
+        *first = int64(std::ceil(value));
+        *last = int64(std::floor(value + height));
+    }
     // Whether [start, end) is entirely in view at `value`.
     bool InView(double value, int64 start, int64 end) const;
     // The value that puts the line of `index` a third of the way down;
     // the caller (or the bar) clamps it into the range.
-    double ThirdDown(int64 index) const;
+    double ThirdDown(int64 index) const { return double(LineTop(index)) - double((visible - 1) / 3); }
 
 private:
     int64 lineHeight;

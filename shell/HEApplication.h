@@ -45,6 +45,9 @@ private:
     void AddWindow(HEWindow* window);
     void ForwardToFrontWindow(BMessage* message);
     void OpenRef(const entry_ref& ref);
+    // Asks whether to put back what interrupted saves of the file kept of
+    // its previous content, and does so; tells when that fails.
+    void OfferPutBack(const entry_ref& ref);
     void ShowPanel(BWindow* panel);
     void WindowBecameActive(HEWindow* window);
     void WindowClosed(HEWindow* window);

@@ -313,6 +313,37 @@ TEST_P(Stores, RandomUseFollowsAVector) {
     }
 }
 
+// Replace All done by hand: search, copy what lies before, the
+// replacement, search on after the occurrence. Their positions into
+// *positions.
+Bytes NaiveReplaceAll(const Bytes& bytes, const Bytes& find, const Bytes& with, std::vector<int64_t>* positions) {
+    Bytes naive;
+    auto from = bytes.begin();
+    for (auto at = std::search(bytes.begin(), bytes.end(), find.begin(), find.end()); at != bytes.end();
+         at = std::search(at + int64_t(find.size()), bytes.end(), find.begin(), find.end())) {
+        positions->push_back(at - bytes.begin());
+        naive.insert(naive.end(), from, at);
+        naive.insert(naive.end(), with.begin(), with.end());
+        from = at + int64_t(find.size());
+    }
+    naive.insert(naive.end(), from, bytes.end());
+    return naive;
+}
+
+// The pass, then the last occurrence replaced as the caller does it.
+void ReplaceAllAsThePaneDoes(Document& doc, const Bytes& find, const Bytes& with, std::vector<int64_t>* positions) {
+    Store::Replacement r{find.data(), int32_t(find.size()), with.data(), int32_t(with.size())};
+    int64_t count = -1;
+    ASSERT_EQ(doc.PrepareReplaceAll(r, INT64_MAX, &count), 0);
+    if (count == 0) return;
+    doc.ReplaceAllButLast(r, count, [&](int64_t p) { positions->push_back(p); });
+    ASSERT_EQ(int64_t(positions->size()), count);
+    int64_t last = positions->back() + (count - 1) * (int64_t(with.size()) - int64_t(find.size()));
+    doc.MakeBackup();
+    ASSERT_EQ(doc.Delete(last, int64_t(find.size())), 0);
+    ASSERT_EQ(doc.Insert(last, with.data(), int64_t(with.size())), 0);
+}
+
 // Replace All's pass against doing it by hand: the occurrences it reports,
 // and the bytes once the caller has replaced the last one too.
 TEST_P(Stores, ReplaceAllPassMatchesTheNaiveLoop) {
@@ -362,6 +393,50 @@ TEST_P(Stores, ReplaceAllPassMatchesTheNaiveLoop) {
         doc->MakeBackup();
         ASSERT_EQ(doc->Delete(last, int64_t(find.size())), 0);
         ASSERT_EQ(doc->Insert(last, with.data(), int64_t(with.size())), 0);
+        ASSERT_EQ(AllBytes(*doc), naive);
+    }
+}
+
+// Tens of thousands of matches in megabytes, across pieces that edits made
+// (one match spanning two of them): a result of pieces in many chunks of
+// nodes, mapped ahead while the pass fills them, then edited, rewound and
+// let go.
+TEST_P(Stores, ReplaceAllOfManyMatchesAcrossPieces) {
+    std::mt19937 rng(0x5eed);
+    Bytes bytes = RandomBytes(rng, 12 << 20, 200);
+    const Bytes find = {1, 2, 3};
+    for (size_t at = 100; at + 3 < bytes.size(); at += 128 + rng() % 200)
+        std::copy(find.begin(), find.end(), bytes.begin() + int64_t(at));
+    for (const Bytes& with : {Bytes{}, Bytes{9, 8, 7}, Bytes{9, 8, 7, 6, 5}}) {
+        SCOPED_TRACE(testing::Message() << "replacement of " << with.size());
+        auto doc = Make(bytes);
+        // Pieces cut by edits: a match made of bytes on both sides of an
+        // insertion, and one gone with a deletion.
+        Bytes edited = bytes;
+        const unsigned char one = 1;
+        edited.insert(edited.begin() + (3 << 20), one);
+        edited[(3 << 20) + 1] = 2;
+        edited[(3 << 20) + 2] = 3;
+        edited.erase(edited.begin() + (1 << 20), edited.begin() + (1 << 20) + 700);
+        doc->MakeBackup();
+        ASSERT_EQ(doc->Insert(3 << 20, &one, 1), 0);
+        ASSERT_EQ(doc->Overwrite((3 << 20) + 1, 2), 0);
+        ASSERT_EQ(doc->Overwrite((3 << 20) + 2, 3), 0);
+        ASSERT_EQ(doc->Delete(1 << 20, 700), 0);
+        ASSERT_EQ(AllBytes(*doc), edited);
+        doc->MakeBackup();
+
+        std::vector<int64_t> naivePositions, positions;
+        Bytes naive = NaiveReplaceAll(edited, find, with, &naivePositions);
+        ASSERT_GT(naivePositions.size(), 20000u);
+        ReplaceAllAsThePaneDoes(*doc, find, with, &positions);
+        ASSERT_EQ(positions, naivePositions);
+        ASSERT_EQ(AllBytes(*doc), naive);
+        // Edits on the result, and Rewind back to it.
+        doc->MakeBackup();
+        ASSERT_EQ(doc->Delete(5000, 3 << 20), 0);
+        ASSERT_EQ(doc->Insert(10, find.data(), 3), 0);
+        doc->Rewind();
         ASSERT_EQ(AllBytes(*doc), naive);
     }
 }
