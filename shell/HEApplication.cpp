@@ -1,5 +1,7 @@
 #include "HEApplication.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -76,7 +78,11 @@ void HEApplication::OfferPutBack(const entry_ref& ref) {
     auto* ask = new BAlert("", text.c_str(), "Leave As Is", "Put Back", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     if (ask->Go() != 1) return;
     status_t status = InPlaceSave::PutBack(ref.Path(), backups);
-    if (status == B_OK) return;
+    struct stat st;
+    if (status == B_OK) {
+        if (stat(ref.Path().c_str(), &st) == 0) putBack.insert({uint64(st.st_dev), uint64(st.st_ino)});
+        return;
+    }
     text = HEWindow::PutBackFailedText(leaf, status, SaveSideFiles::FindBackups(ref.Path()));
     (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }

@@ -72,6 +72,7 @@ private:
     std::map<HEWindow*, BMessenger> messengers;
     BMessenger aboutMessenger;
 
-    std::set<std::string> recoveryOffered;  // journal files asked about this run
-    bool recovered = false;                 // a window was opened with recovered changes
+    std::set<std::string> recoveryOffered;        // journal files asked about this run
+    std::set<std::pair<uint64, uint64>> putBack;  // device and inode of files put back as they were this run
+    bool recovered = false;                       // a window was opened with recovered changes
 };

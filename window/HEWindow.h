@@ -114,7 +114,9 @@ public:
     // or an untitled journal) or is copied whole into this window's own.
     // False when the changes do not fit the document or memory runs out:
     // then nothing changed. Called with the window locked.
-    bool Recover(OrphanJournal* orphan, bool onFile);
+    // `putBack`: the file's bytes were put back as they were after an
+    // interrupted save, so only its bytes need match the journal's start.
+    bool Recover(OrphanJournal* orphan, bool onFile, bool putBack = false);
     // The path of the file the window shows; empty while untitled.
     std::string FilePath() const;
 
