@@ -4,7 +4,7 @@
 # is chosen with the pointer and, inside an open menu, with the arrow keys;
 # Escape, a click elsewhere in the window and a click outside the program
 # close a menu with nothing chosen. The editor lives through all of it, with
-# and without the pointer over its window.
+# the pointer over no window and with no pointer on the seat at all.
 set -u
 . "$2/tests/e2e/lib.sh"
 . "$2/tests/e2e/wayland_lib.sh"
@@ -14,11 +14,33 @@ wl_init "$@"
 sample="$E2E_WL_DIR/sample.bin"
 head -c 4096 /dev/zero | tr '\0' '\125' >"$sample"
 [ "$(id -u)" = 0 ] && chown nobody: "$sample"
-wl_pointer
-wl_point 20 20  # on no window
 wl_start editor "$E2E_BUILD/tarnwicket" "$sample"
 wl_wait_window "sample.bin"
 read -r wx wy ww wh <<<"$WL_RECT"
+
+# A pop-up opened with the keys while the seat has no pointer at all: the
+# Find panel's Mode field (Shift+Tab from the text to it, then Space), Down
+# to String, Return. The field then reads String.
+wl_key -M ctrl f -m ctrl
+wl_wait_window "Find"
+wl_wait_state Find focused "the Find panel did not take the focus"
+read -r fx fy _ _ <<<"$WL_RECT"
+field=($((fx + 62)) $((fy + 11)) 130 9)
+below=($((fx + 62)) $((fy + 29)) 130 14)
+wl_wait_stable "$E2E_TMP/field.png" "${field[@]}"
+wl_region "$E2E_TMP/below.png" "${below[@]}"
+wl_key -M shift -k Tab -m shift -k space
+wl_wait_region CHANGED "$E2E_TMP/below.png" "${below[@]}" "the Mode menu did not open under its field"
+wl_key -k Down -k Return
+wl_wait_region SAME "$E2E_TMP/below.png" "${below[@]}" "the Mode menu stayed open"
+wl_wait_region CHANGED "$E2E_TMP/field.png" "${field[@]}" "String chosen with the keys left the field as it was"
+e2e_running editor || e2e_fail "the editor ended (the Mode menu)"
+wl_key -k Escape
+wl_wait_state sample.bin focused "closing the Find panel left the document without the focus"
+
+# The rest with a pointer, kept off the window but while it clicks.
+wl_pointer
+wl_point 20 20
 wl_menu_titles "$wx" "$wy"
 findX=${WL_TITLES[2]} displayX=${WL_TITLES[3]}
 barBottom=$((wy + 20))
@@ -125,26 +147,6 @@ wl_key -k Down -k Right -k Down -k Return
 wl_wait_region SAME "$E2E_TMP/rows16.png" $(rowsArea) "16 Bit chosen with the keys did not bring the rows back"
 cp "$E2E_TMP/start16.png" "$E2E_TMP/plain.png"
 closed "choosing 16 Bit"
-
-# A pop-up opened with the keys, the pointer over no window: the Find
-# panel's Mode field (Shift+Tab from the text to it, then Space), Down to
-# String, Return. The field then reads String.
-wl_key -M ctrl f -m ctrl
-wl_wait_window "Find"
-wl_wait_state Find focused "the Find panel did not take the focus"
-read -r fx fy _ _ <<<"$WL_RECT"
-field=($((fx + 62)) $((fy + 11)) 130 9)
-below=($((fx + 62)) $((fy + 29)) 130 14)
-wl_wait_stable "$E2E_TMP/field.png" "${field[@]}"
-wl_region "$E2E_TMP/below.png" "${below[@]}"
-wl_key -M shift -k Tab -m shift -k space
-wl_wait_region CHANGED "$E2E_TMP/below.png" "${below[@]}" "the Mode menu did not open under its field"
-wl_key -k Down -k Return
-wl_wait_region SAME "$E2E_TMP/below.png" "${below[@]}" "the Mode menu stayed open"
-wl_wait_region CHANGED "$E2E_TMP/field.png" "${field[@]}" "String chosen with the keys left the field as it was"
-e2e_running editor || e2e_fail "the editor ended (the Mode menu)"
-wl_key -k Escape
-wl_wait_state sample.bin focused "closing the Find panel left the document without the focus"
 
 wl_key -M ctrl q -m ctrl
 e2e_wait_exit editor
