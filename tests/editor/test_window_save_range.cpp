@@ -396,3 +396,35 @@ TEST(SaveRange, FailedSaveThatCannotPutBackKeepsThePart) {
     EXPECT_TRUE(dir.Read("doc.bin") == old) << "cut back to its old length";
     EXPECT_EQ(dir.Names(), (Names{"doc.bin", "other.bin"}));
 }
+
+// The part an interrupted save kept is put back only onto what that save
+// left: once a later save has written the whole document, it goes (put back
+// then, it would mix), while a whole copy of an older content stays.
+TEST(SaveRange, ALaterSaveDropsThePartsOfOlderContent) {
+    ScratchDir dir;
+    Sparse old = Fixture(int64(9) << 20);
+    std::string path = old.Write(dir.Path("doc.bin"));
+    ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+    std::string whole = dir.Path(".doc.bin.tarnwicket-backup-" +
+                                 [&] {
+                                     int fd = open(path.c_str(), O_RDONLY);
+                                     std::string identity = SaveSideFiles::IdentityOf(fd);
+                                     close(fd);
+                                     return identity;
+                                 }() +
+                                 "-" + std::to_string(DeadPid()) + "-WHOLE1");
+    dir.Write(Leaf(whole), "a copy of older content", 0600);
+    std::unique_ptr<Document> doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Apply(doc.get(), old.size - 100, 1, "\x5A");
+    std::string end = EndOfChild([&] {
+        faults::Arm({"fsync", 3, false, faults::Act::Kill});  // rewritten, not flushed
+        SaveDocument(dir, *doc);
+        return 0;
+    });
+    ASSERT_EQ(end, "killed");
+    ASSERT_EQ(SaveSideFiles::FindBackups(path).size(), 2u);
+
+    ASSERT_EQ(SaveDocument(dir, *doc), B_OK);
+    EXPECT_EQ(SaveSideFiles::FindBackups(path), Names{whole});
+}
