@@ -28,6 +28,22 @@ cp --sparse=always "$disk" "$expected"
 truncate -s $((size - 4)) "$expected"
 printf '\x7atail' >>"$expected"
 
+# type_and_save WHAT: in the window $wid, types 7a before the last four
+# bytes and saves; waits until the file shows it there (a cheap look at its
+# end, not a read of all of it).
+type_and_save() {
+    e2e_activate "$wid"
+    e2e_key ctrl+Down
+    e2e_key Left Left Left Left
+    e2e_key 7 a
+    e2e_key ctrl+s
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    until [ "$(xxd -s $((size - 4)) -l 5 -p "$disk")" = "$(printf '\x7atail' | xxd -p)" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "$1 never wrote the byte"
+        sleep 0.05
+    done
+}
+
 # The save's flush of the file waits until the test has killed the editor.
 hold="$E2E_TMP/hold"
 : >"$hold"
@@ -36,17 +52,7 @@ LD_PRELOAD="$preload" editor_start "$disk"
 unset TW_SLOW_WRITE_PREFIX TW_SLOW_FLUSH_HOLD
 E2E_TIMEOUT=60 e2e_wait_window "disk.img"
 wid=$E2E_WINDOW
-e2e_activate "$wid"
-e2e_key ctrl+Down
-e2e_key Left Left Left Left
-e2e_key 7 a
-e2e_key ctrl+s
-
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ "$(xxd -s $((size - 4)) -l 5 -p "$disk")" = "$(printf '\x7atail' | xxd -p)" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the save never rewrote the end of the file"
-    sleep 0.05
-done
+type_and_save "the save"
 backup=$(ls "$dir"/.disk.img.tarnwicket-backup-* 2>/dev/null | head -n 1)
 [ -n "$backup" ] || e2e_fail "no backup beside the file while it is rewritten"
 [ "$(head -c 36 "$backup")" = "Tarnwicket backup of part of a file" ] || e2e_fail "the backup is not of a range"
@@ -65,17 +71,7 @@ E2E_TIMEOUT=60 e2e_wait_window "disk.img"
 wid=$E2E_WINDOW
 [ -e "$backup" ] && e2e_fail "the backup stayed after it was put back"
 cmp "$disk" "$old" || e2e_fail "the file is not what it was before the save"
-e2e_activate "$wid"
-e2e_key ctrl+Down
-e2e_key Left Left Left Left
-e2e_key 7 a
-e2e_key ctrl+s
-# Reading all of it once: cheap looks at its end first.
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ "$(xxd -s $((size - 4)) -l 5 -p "$disk")" = "$(printf '\x7atail' | xxd -p)" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the second save never wrote the byte"
-    sleep 0.05
-done
+type_and_save "the second save"
 editor_wait_file "$disk" "$expected"
 [ "$(stat -c %i "$dir/other.img")" = "$(stat -c %i "$disk")" ] || e2e_fail "the file's other name is another file"
 editor_quit "$wid"
