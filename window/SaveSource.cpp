@@ -162,9 +162,16 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
     if (file != nullptr && file->Failed()) return B_IO_ERROR;
     bool sameFile = inPlace != nullptr && ReadsFrom(fd);
     int in = file == nullptr ? -1 : sameFile ? inPlace->original : file->Descriptor();
+    std::vector<PieceStore::Piece> list = pieces->Pieces();
+    int64 inMemory = 0;
+    for (const PieceStore::Piece& piece : list)
+        if (piece.mem != nullptr) inMemory += piece.length;
     // Bytes in memory are gathered into whole chunks, so that a document of
-    // many small pieces is written in few calls.
-    std::unique_ptr<uint8[]> staging(new (std::nothrow) uint8[FileIO::kChunk]);
+    // many small pieces is written in few calls; the buffer no larger than
+    // they are, so a save of a few typed bytes pays for no 4 MiB of fresh
+    // pages.
+    size_t size = inMemory < int64(FileIO::kChunk) ? size_t(inMemory > 0 ? inMemory : 1) : FileIO::kChunk;
+    std::unique_ptr<uint8[]> staging(new (std::nothrow) uint8[size]);
     if (!staging) return B_NO_MEMORY;
     int64 staged = 0, stagedAt = 0;
     auto flush = [&] {
@@ -174,16 +181,15 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
         return status;
     };
     int64 at = 0;
-    for (const PieceStore::Piece& piece : pieces->Pieces()) {
+    for (const PieceStore::Piece& piece : list) {
         status_t status = B_OK;
         if (piece.mem != nullptr) {
             for (int64 done = 0; done < piece.length && status == B_OK;) {
-                int64 n = piece.length - done < int64(FileIO::kChunk) - staged ? piece.length - done
-                                                                               : int64(FileIO::kChunk) - staged;
+                int64 n = piece.length - done < int64(size) - staged ? piece.length - done : int64(size) - staged;
                 memcpy(staging.get() + staged, piece.mem + done, size_t(n));
                 staged += n;
                 done += n;
-                if (staged == int64(FileIO::kChunk)) status = flush();
+                if (staged == int64(size)) status = flush();
             }
         } else {
             status = flush();
