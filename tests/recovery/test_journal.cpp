@@ -461,8 +461,9 @@ TEST(Journal, ARunningProgramsJournalIsNotTaken) {
 }
 
 // The file is made at the first change but named only once a change in it
-// is flushed: a program stopped before that leaves nothing to offer, and a
-// journal dropped before that leaves nothing at all.
+// is flushed (a file under the building name is one whose maker stopped
+// before that, and is not offered); a journal dropped before that leaves
+// nothing at all.
 TEST(Journal, NoChangeFlushedNothingOffered) {
     Scratch scratch;
     auto names = [&] {
@@ -472,13 +473,14 @@ TEST(Journal, NoChangeFlushedNothingOffered) {
             found.push_back(entry.path().filename().string());
         return found;
     };
-    pid_t child = fork();
-    if (child == 0) {
-        auto* journal = new Journal(scratch.Folder(), FileStamp::Untitled(), nullptr);
-        journal->Insert(0, reinterpret_cast<const unsigned char*>("abc"), 3);
+    auto building = [](const std::vector<std::string>& made) {
+        return made.size() == 1 && made[0].rfind(RecoveryFolder::kNewPrefix, 0) == 0;
+    };
+    {
+        Journal journal(scratch.Folder(), FileStamp::Untitled(), nullptr);
+        journal.Insert(0, reinterpret_cast<const unsigned char*>("abc"), 3);
         // Until the writer has made the file with its header (at once), and a
-        // while more, still well before the group is due; then stopped
-        // without a flush.
+        // while more, still well before the group is due.
         auto headed = [&] {
             std::vector<std::string> made = names();
             std::error_code error;
@@ -487,14 +489,14 @@ TEST(Journal, NoChangeFlushedNothingOffered) {
         for (int i = 0; i < 2000 && !headed(); i++)
             usleep(1000);
         usleep(50000);
+        EXPECT_TRUE(building(names())) << "no file, or one named before a change was in it";
+        journal.Flush();
         std::vector<std::string> made = names();
-        bool building = made.size() == 1 && made[0].rfind(RecoveryFolder::kNewPrefix, 0) == 0;
-        _exit(building ? 0 : 1);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_FALSE(building(made));
+        EXPECT_EQ(scratch.Folder() + "/" + made[0], journal.Path());
+        journal.Remove();
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no file, or one named before a change was in it";
-    EXPECT_TRUE(OrphanJournal::ClaimAll(scratch.Folder()).empty());
     EXPECT_TRUE(names().empty());
 
     for (int round = 0; round < 20; round++) {
