@@ -89,6 +89,11 @@ bool FileStamp::OfFile(const std::string& path, FileStamp* stamp) {
     return ok;
 }
 
+bool FileStamp::SameBytes(const FileStamp& o) const {
+    if (untitled || o.untitled) return untitled == o.untitled;
+    return device == o.device && inode == o.inode && size == o.size && samples == o.samples;
+}
+
 bool FileStamp::operator==(const FileStamp& o) const {
     if (untitled || o.untitled) return untitled == o.untitled;
     return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&

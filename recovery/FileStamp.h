@@ -34,6 +34,9 @@ struct FileStamp {
     // Same file, same content as far as the stamp can tell.
     bool operator==(const FileStamp& other) const;
     bool operator!=(const FileStamp& other) const { return !(*this == other); }
+    // Same file, same size and samples, whatever its times say: for a file
+    // whose bytes were put back as they were, which changes its times.
+    bool SameBytes(const FileStamp& other) const;
 
     // The checksum of the sampled blocks of a document of `length` bytes,
     // read through `read(offset, count, out)`; false when a read fails.

@@ -1,5 +1,7 @@
 #include "HEApplication.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "FindPanel.h"
 #include "GotoPanel.h"
 #include "HEWindow.h"
+#include "InPlaceSave.h"
 #include "SaveSideFiles.h"
 
 HEApplication::HEApplication() : BApplication("application/x-vnd.quenford-tarnwicket"), windowList(20) {
@@ -47,26 +50,40 @@ void HEApplication::RefsReceived(BMessage* message) {
 }
 
 // A file that cannot be read gets no window; an alert names it and says why.
-// A file that an interrupted save left a backup of opens, and an alert says
-// where that copy of its previous content is.
+// A file that an interrupted save left a backup of is first offered its
+// previous content back, before anything reads it.
 void HEApplication::OpenRef(const entry_ref& ref) {
     // The root folder's reference has no leaf name.
     std::string name = HEWindow::TitleFor(ref.name.empty() ? ref.Path().c_str() : ref.name.c_str());
+    OfferPutBack(ref);
     if (OfferRecovery(ref.Path())) return;
     // A large file is read on its window's worker, the window shown at once.
     auto* window = new HEWindow(&ref, true);
     status_t status = window->InitCheck();
     if (status == B_OK) {
         AddWindow(window);
-        std::vector<std::string> backups = SaveSideFiles::FindBackups(ref.Path());
-        if (backups.empty()) return;
-        std::string text = HEWindow::InterruptedSaveText(ref.name.c_str(), backups);
-        (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
         return;
     }
     window->Lock();
     window->Quit();  // never shown: simply deleted
     std::string text = "Couldn't open \"" + name + "\".\n" + DocumentFile::ReadFailureReason(status);
+    (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
+}
+
+void HEApplication::OfferPutBack(const entry_ref& ref) {
+    std::vector<std::string> backups = SaveSideFiles::FindBackups(ref.Path());
+    if (backups.empty()) return;
+    const char* leaf = ref.name.empty() ? ref.Path().c_str() : ref.name.c_str();
+    std::string text = HEWindow::PutBackText(leaf, backups);
+    auto* ask = new BAlert("", text.c_str(), "Leave As Is", "Put Back", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+    if (ask->Go() != 1) return;
+    status_t status = InPlaceSave::PutBack(ref.Path(), backups);
+    struct stat st;
+    if (status == B_OK) {
+        if (stat(ref.Path().c_str(), &st) == 0) putBack.insert({uint64(st.st_dev), uint64(st.st_ino)});
+        return;
+    }
+    text = HEWindow::PutBackFailedText(leaf, status, SaveSideFiles::FindBackups(ref.Path()));
     (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 

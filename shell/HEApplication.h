@@ -45,6 +45,9 @@ private:
     void AddWindow(HEWindow* window);
     void ForwardToFrontWindow(BMessage* message);
     void OpenRef(const entry_ref& ref);
+    // Asks whether to put back what interrupted saves of the file kept of
+    // its previous content, and does so; tells when that fails.
+    void OfferPutBack(const entry_ref& ref);
     void ShowPanel(BWindow* panel);
     void WindowBecameActive(HEWindow* window);
     void WindowClosed(HEWindow* window);
@@ -69,6 +72,7 @@ private:
     std::map<HEWindow*, BMessenger> messengers;
     BMessenger aboutMessenger;
 
-    std::set<std::string> recoveryOffered;  // journal files asked about this run
-    bool recovered = false;                 // a window was opened with recovered changes
+    std::set<std::string> recoveryOffered;        // journal files asked about this run
+    std::set<std::pair<uint64, uint64>> putBack;  // device and inode of files put back as they were this run
+    bool recovered = false;                       // a window was opened with recovered changes
 };

@@ -104,8 +104,14 @@ bool HEApplication::AskToRecover(OrphanJournal* orphan, const std::string& path)
     std::string made = "They were last made on " + When(orphan->LastChange()) + " and " + Effect(net) + ".";
     std::string kept = "Unsaved changes to \"" + name + "\" were kept when Tarnwicket stopped";
 
+    // At start, before the file is read: what an interrupted save of it
+    // left is offered back first, which the changes may then be made to.
+    entry_ref file;
+    if (!base.untitled && path.empty() && get_ref_for_path(base.path.c_str(), &file) == B_OK) OfferPutBack(file);
     FileStamp now;
-    bool unchanged = !base.untitled && FileStamp::OfFile(base.path, &now) && now == base;
+    bool wasPutBack = !base.untitled && putBack.count({base.device, base.inode}) != 0;
+    bool unchanged = !base.untitled && FileStamp::OfFile(base.path, &now) &&
+                     (wasPutBack ? now.SameBytes(base) : now == base);
     if (base.untitled || unchanged) {
         if (Ask(kept + ".\n" + made, "Discard", "Recover") != 1) {
             orphan->Discard();
@@ -129,7 +135,7 @@ bool HEApplication::AskToRecover(OrphanJournal* orphan, const std::string& path)
         }
         bool done = false;
         if (window != nullptr && window->Lock()) {
-            done = window->Recover(orphan, !base.untitled);
+            done = window->Recover(orphan, !base.untitled, wasPutBack);
             window->Unlock();
         }
         if (!done) {

@@ -231,7 +231,7 @@ namespace {
 
 // One save into a locked target, by either way.
 status_t WriteTo(const SaveTarget& target, const SaveSource& source, FileIdentity* written,
-                 std::vector<std::string>* notKept) {
+                 std::vector<std::string>* notKept, InPlaceSave::NoRoom* noRoom) {
     if (source.Length() < 0) return B_BAD_VALUE;
     bool exists = target.Exists();
     bool inPlace = exists && MustRewriteInPlace(target.Path(), target.Status());
@@ -240,7 +240,7 @@ status_t WriteTo(const SaveTarget& target, const SaveSource& source, FileIdentit
         if (!inPlace) return status;
     }
     if (!exists) return B_PERMISSION_DENIED;  // a new file in a folder we may not write
-    return InPlaceSave::Write(target, source, written, notKept);
+    return InPlaceSave::Write(target, source, written, notKept, noRoom);
 }
 
 }  // namespace
@@ -253,7 +253,8 @@ status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, 
 }
 
 status_t Save(const entry_ref& directory, const char* name, const SaveSource& source, const FileIdentity& expected,
-              const std::function<bool()>& mayOverwrite, FileIdentity* written, std::vector<std::string>* notKept) {
+              const std::function<bool()>& mayOverwrite, FileIdentity* written, std::vector<std::string>* notKept,
+              InPlaceSave::NoRoom* noRoom) {
     FileIdentity accepted = expected;
     bool appeared = false;  // a file took the name while a new one was written
     for (int round = 0; round < 100; round++) {
@@ -270,7 +271,7 @@ status_t Save(const entry_ref& directory, const char* name, const SaveSource& so
             appeared = false;
             continue;
         }
-        status = WriteTo(target, source, written, notKept);
+        status = WriteTo(target, source, written, notKept, noRoom);
         if (status != B_FILE_EXISTS) return status;
         appeared = true;
     }

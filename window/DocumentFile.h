@@ -13,6 +13,7 @@
 #include <SupportDefs.h>
 
 #include "FileIdentity.h"
+#include "InPlaceSave.h"
 #include "SaveSource.h"
 
 namespace DocumentFile {
@@ -49,7 +50,8 @@ bool IsValidName(const char* name);
 // flushed and renamed over it: the old file stays whole until the new one
 // is. Where a new file could not be all the old one was (other hard links, a
 // folder that refuses the rename, an owner, group or attribute we may not
-// give) the file is rewritten in place behind a complete backup (InPlaceSave).
+// give) the file is rewritten in place behind a backup of what changes
+// (InPlaceSave).
 // A file we may not write is refused (B_PERMISSION_DENIED), though a rename
 // could replace it. Any failure leaves the file as it was, no temporary and
 // no backup, and returns the error (B_BAD_VALUE for an invalid name).
@@ -64,10 +66,12 @@ bool IsValidName(const char* name);
 // file is overwritten. On B_OK *written (if given) is the identity of the
 // file as written, and *notKept (if given) what the file had and has no
 // more, in words for the user ("its file capabilities"): what a rewrite in
-// place makes the kernel drop and we may not give back.
+// place makes the kernel drop and we may not give back. A rewrite in place
+// with no room for its backup is refused with B_DEVICE_FULL before anything
+// changes, and *noRoom (if given) says how much room and where.
 status_t Save(const entry_ref& directory, const char* name, const SaveSource& source, const FileIdentity& expected,
               const std::function<bool()>& mayOverwrite, FileIdentity* written,
-              std::vector<std::string>* notKept = nullptr);
+              std::vector<std::string>* notKept = nullptr, InPlaceSave::NoRoom* noRoom = nullptr);
 // The same for `length` bytes at `bytes`.
 status_t Save(const entry_ref& directory, const char* name, const uint8* bytes, int32 length,
               const FileIdentity& expected, const std::function<bool()>& mayOverwrite, FileIdentity* written,

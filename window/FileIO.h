@@ -38,9 +38,21 @@ status_t ReadRest(int fd, size_t limit, std::vector<uint8>* rest);
 // `from` ends early.
 status_t Copy(int from, int to, off_t size);
 
+// Copies `size` bytes from `fromAt` of `from` to `toAt` of `to`, holes kept
+// as holes (punched where `to` held bytes); the size of `to` is left as the
+// writes make it.
+status_t CopyAt(int from, off_t fromAt, int to, off_t toAt, off_t size);
+
+// The bytes of data (holes left out) in [from, end) of `fd`; all of it
+// where the file system cannot tell.
+int64 DataIn(int fd, int64 from, int64 end);
+
 // Whether the file system of `fd` has `bytes` free for an ordinary user
 // (statvfs); true when it cannot tell.
 bool HasRoom(int fd, int64 bytes);
+// The bytes free for an ordinary user on the file system of `fd`; -1 when
+// it cannot tell.
+int64 FreeBytes(int fd);
 
 // Makes a rename or an unlink in the folder durable.
 status_t SyncDirectory(const std::string& directory);

@@ -14,6 +14,7 @@
 
 #include "FileIdentity.h"
 #include "FileStamp.h"
+#include "InPlaceSave.h"
 #include "Metrics.h"
 
 class FileSource;
@@ -83,6 +84,9 @@ public:
     // and the refusal of a save that would mix old and new content.
     static std::string FileChangedText(const char* name);
     static std::string MixedSaveText(const char* name);
+    // The alert when another file took the window's file's name, or the
+    // file lost it: the document, still reading the old file, is whole.
+    static std::string FileMovedText(const char* name, bool removed);
 
     // The alert that names the copies of a file's previous content that an
     // interrupted or failed save left (SaveSideFiles::FindBackups): the
@@ -92,6 +96,16 @@ public:
     // bytes that could not be given back ("its file capabilities").
     static std::string NotKeptText(const char* name, const std::vector<std::string>& notKept);
     static std::string InterruptedSaveText(const char* name, const std::vector<std::string>& backups);
+    // The same when a backup holds only the part of the old content that
+    // the save changed, which cannot stand in for the file.
+    static std::string KeptPartText(const char* name, const std::vector<std::string>& backups);
+    // Opening a file an interrupted save left backups of: the question
+    // whether to put its previous content back ("Leave As Is", "Put Back"),
+    // and what is said when that fails.
+    static std::string PutBackText(const char* name, const std::vector<std::string>& backups);
+    static std::string PutBackFailedText(const char* name, status_t status, const std::vector<std::string>& backups);
+    // The refusal of a rewrite in place with no room for its backup.
+    static std::string NoRoomText(const char* name, const InPlaceSave::NoRoom& noRoom);
 
     // Brings back the changes of a journal a stopped program left, on the
     // document this window has just read (`onFile`: the file the journal
@@ -100,7 +114,9 @@ public:
     // or an untitled journal) or is copied whole into this window's own.
     // False when the changes do not fit the document or memory runs out:
     // then nothing changed. Called with the window locked.
-    bool Recover(OrphanJournal* orphan, bool onFile);
+    // `putBack`: the file's bytes were put back as they were after an
+    // interrupted save, so only its bytes need match the journal's start.
+    bool Recover(OrphanJournal* orphan, bool onFile, bool putBack = false);
     // The path of the file the window shows; empty while untitled.
     std::string FilePath() const;
 

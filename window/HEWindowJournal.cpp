@@ -60,11 +60,11 @@ void HEWindow::JournalFailed(BMessage* message) {
     (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 
-bool HEWindow::Recover(OrphanJournal* orphan, bool onFile) {
+bool HEWindow::Recover(OrphanJournal* orphan, bool onFile, bool putBack) {
     const JournalFormat::Contents& contents = orphan->Contents();
     FileStamp base = orphan->Base();
     // The file as this window read it must be the one the changes were made to.
-    if (onFile && StampOf(FilePath()) != base) return false;
+    if (onFile && !(putBack ? StampOf(FilePath()).SameBytes(base) : StampOf(FilePath()) == base)) return false;
     JournalReplay::BaseReader readBase;
     if (onFile) {
         readBase = [this](int64 at, int64 count, unsigned char* out) { return document->Read(at, count, out) == 0; };
@@ -80,9 +80,10 @@ bool HEWindow::Recover(OrphanJournal* orphan, bool onFile) {
     if (!store || store->MaxLength() < length || document->Replace(std::move(store)) != 0) return false;
 
     // The journal goes on where it ended when it is this document's own;
-    // otherwise this window's journal starts with the whole content.
+    // otherwise (or when its start no longer matches the file's times) this
+    // window's journal starts with the whole content.
     bool continued = false;
-    if (journal && (onFile || base.untitled)) {
+    if (journal && ((onFile && !putBack) || base.untitled)) {
         int fd = orphan->TakeDescriptor();
         continued = journal->Continue(fd, orphan->Path(), int64(contents.goodSize), base);
         if (!continued) close(fd);

@@ -2,7 +2,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <new>
 
@@ -17,6 +19,7 @@
 #include "FileSource.h"
 #include "FileWatch.h"
 #include "PieceStore.h"
+#include "RangeBackup.h"
 #include "SaveSource.h"
 #include "Document.h"
 #include "HEWindow.h"
@@ -144,18 +147,64 @@ std::string HEWindow::TitleFor(const char* name) {
     return title;
 }
 
-std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups) {
-    std::string text = "A save of \"" + TitleFor(name) +
-                       "\" was interrupted. A copy of its previous content is kept in:";
-    // A few, so that the alert and its button stay on the screen however
-    // many there are.
-    size_t shown = backups.size() <= kBackupsListed + 1 ? backups.size() : kBackupsListed;
+namespace {
+
+// The backups' paths, one a line: a few, so that the alert and its buttons
+// stay on the screen however many there are.
+std::string Listed(const std::vector<std::string>& backups) {
+    std::string text;
+    size_t shown = backups.size() <= HEWindow::kBackupsListed + 1 ? backups.size() : HEWindow::kBackupsListed;
     for (size_t i = 0; i < shown; i++) {
         text += '\n';  // not "\n" + a temporary, which GCC 12 wrongly warns of (-Wrestrict)
-        text += TitleFor(backups[i].c_str());
+        text += HEWindow::TitleFor(backups[i].c_str());
     }
     if (shown < backups.size()) text += Format("\nand %zu more", backups.size() - shown);
     return text;
+}
+
+// Whether every backup is a plain copy of the whole file.
+bool AllWhole(const std::vector<std::string>& backups) {
+    for (const std::string& path : backups) {
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        RangeBackup range;
+        bool whole = fd >= 0 && RangeBackup::Read(fd, &range) == B_OK && range.Whole();
+        if (fd >= 0) close(fd);
+        if (!whole) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string HEWindow::InterruptedSaveText(const char* name, const std::vector<std::string>& backups) {
+    return "A save of \"" + TitleFor(name) +
+           "\" was interrupted. A copy of its previous content is kept in:" + Listed(backups);
+}
+
+std::string HEWindow::KeptPartText(const char* name, const std::vector<std::string>& backups) {
+    return "A save of \"" + TitleFor(name) +
+           "\" was interrupted. The part of its previous content that the save was rewriting is kept in:" +
+           Listed(backups) + "\nOpening the file again offers to put it back.";
+}
+
+std::string HEWindow::PutBackText(const char* name, const std::vector<std::string>& backups) {
+    return "A save of \"" + TitleFor(name) +
+           "\" was interrupted, so the file may hold a mix of its previous content and what was being "
+           "saved.\nIts previous content can be put back from what the save kept of it in:" +
+           Listed(backups);
+}
+
+std::string HEWindow::PutBackFailedText(const char* name, status_t status, const std::vector<std::string>& backups) {
+    return "The previous content of \"" + TitleFor(name) + "\" could not be put back (" + strerror_status(status) +
+           ").\nWhat the save kept of it stays in:" + Listed(backups);
+}
+
+std::string HEWindow::NoRoomText(const char* name, const InPlaceSave::NoRoom& noRoom) {
+    return Format(
+        "\"%s\" was not saved, and the file is unchanged: saving it in place first keeps a backup of the "
+        "%lld bytes the save rewrites, and there is not enough free space for it on the disk holding \"%s\".\n"
+        "Free some space on that disk, or use Save As to save the document on another disk.",
+        TitleFor(name).c_str(), (long long)noRoom.bytes, TitleFor(noRoom.folder.c_str()).c_str());
 }
 
 std::string HEWindow::NotKeptText(const char* name, const std::vector<std::string>& notKept) {
@@ -206,6 +255,7 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         status_t status = B_CANCELED;
         FileIdentity written;
         std::vector<std::string> notKept;
+        InPlaceSave::NoRoom noRoom;
     };
     auto outcome = std::make_shared<Outcome>();
     entry_ref folder = *directory;
@@ -225,7 +275,7 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         outcome->status = DocumentFile::Save(
             folder, leaf.c_str(), SaveSource(*doc), expected,
             [&] { return task->Ask([this, &leaf] { return AskOverwrite(leaf.c_str()); }); }, &outcome->written,
-            &outcome->notKept);
+            &outcome->notKept, &outcome->noRoom);
     };
     auto finish = [this, outcome, folder, leaf, saved = std::move(saved)] {
         if (outcome->stopped) {
@@ -238,6 +288,10 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
             afterWork = AfterWork::Nothing;
             WatchFile();
             if (status == B_CANCELED) return;
+            if (outcome->noRoom.bytes > 0) {
+                Warn(NoRoomText(leaf.c_str(), outcome->noRoom));
+                return;
+            }
             // The file read from changed while it was written out: what was
             // written would mix, so the save gave up.
             if (FileChangedUnder())
@@ -247,7 +301,9 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
             // A save that could neither finish nor put the old bytes back
             // leaves the only sure copy of them.
             std::vector<std::string> backups = SaveSideFiles::FindBackups(entry_ref(folder.Path(), leaf).Path());
-            if (!backups.empty()) Warn(InterruptedSaveText(leaf.c_str(), backups));
+            if (!backups.empty())
+                Warn(AllWhole(backups) ? InterruptedSaveText(leaf.c_str(), backups)
+                                       : KeptPartText(leaf.c_str(), backups));
             return;
         }
         onDisk = outcome->written;
@@ -280,6 +336,14 @@ std::string HEWindow::FileChangedText(const char* name) {
         "The file \"%s\" was changed by another program while it is open here.\nWhat you typed or pasted "
         "is kept, but the parts of the document read from the file may now show that program's bytes.",
         TitleFor(name).c_str());
+}
+
+// The document still reads the file as it was, so nothing it shows changed.
+std::string HEWindow::FileMovedText(const char* name, bool removed) {
+    return Format(
+        "The file \"%s\" was %s by another program while it is open here.\nThe document is whole as this "
+        "window shows it, with what you typed or pasted, and can be saved under that name again.",
+        TitleFor(name).c_str(), removed ? "removed" : "replaced by another file");
 }
 
 std::string HEWindow::MixedSaveText(const char* name) {
@@ -319,7 +383,7 @@ void HEWindow::LookAtFile() {
     FileIdentity now = FileIdentity::OfPath(FilePath());
     if (now.known && now.device == onDisk.device && now.inode == onDisk.inode) return;
     fileChangeTold = true;
-    Warn(FileChangedText(readFromName.empty() ? fileName : readFromName.c_str()));
+    Warn(FileMovedText(fileName, !now.known));
 }
 
 void HEWindow::WatchFile() {

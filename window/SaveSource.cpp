@@ -1,5 +1,6 @@
 #include "SaveSource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -124,33 +125,109 @@ int64 SaveSource::DataBytes() const {
     if (bytes != nullptr || pieces == nullptr || pieces->File() == nullptr) return length;
     int in = pieces->File()->Descriptor();
     int64 total = 0;
-    for (const PieceStore::Piece& piece : pieces->Pieces()) {
-        if (piece.mem != nullptr) {
-            total += piece.length;
-            continue;
-        }
-        int64 from = piece.offset, end = piece.offset + piece.length;
-        while (from < end) {
-            off_t data = lseek(in, off_t(from), SEEK_DATA);
-            if (data < 0 || data >= end) break;
-            off_t hole = lseek(in, data, SEEK_HOLE);
-            int64 stop = hole < 0 || hole > end ? end : int64(hole);
-            total += stop - int64(data);
-            from = stop;
-        }
-    }
+    for (const PieceStore::Piece& piece : pieces->Pieces())
+        total += piece.mem != nullptr ? piece.length : FileIO::DataIn(in, piece.offset, piece.offset + piece.length);
     return total;
 }
 
+status_t SaveSource::ChangedRange(int fd, int64 oldSize, int64* first, int64* end) const {
+    const PieceStore* pieces = PiecesOf(document);
+    if (pieces != nullptr && ReadsFrom(fd)) {
+        // Runs of the file at their own offset are the file's bytes: what
+        // lies between the first and the last other piece is what changes.
+        *first = -1;
+        *end = 0;
+        int64 at = 0;
+        for (const PieceStore::Piece& piece : pieces->Pieces()) {
+            if (piece.length > 0 && (piece.mem != nullptr || piece.offset != at)) {
+                if (*first < 0) *first = at;
+                *end = at + piece.length;
+            }
+            at += piece.length;
+        }
+        if (*first < 0) *first = *end = std::min(length, oldSize);
+        if (length != oldSize) *end = std::max(*end, length);
+        return B_OK;
+    }
+    // Otherwise compared with the file, from the start and, for the same
+    // length, from the end: a read of the file where it did not change,
+    // which costs less than writing it.
+    std::unique_ptr<uint8[]> mine(new (std::nothrow) uint8[FileIO::kChunk]);
+    std::unique_ptr<uint8[]> theirs(new (std::nothrow) uint8[FileIO::kChunk]);
+    if (!mine || !theirs) return B_NO_MEMORY;
+    auto compare = [&](int64 at, int64 n, int64* differs, bool last) -> status_t {
+        const uint8* own = bytes != nullptr ? bytes + at : mine.get();
+        if (bytes == nullptr && document->Read(at, n, mine.get()) != 0) return B_IO_ERROR;
+        for (int64 got = 0; got < n;) {
+            ssize_t r = pread(fd, theirs.get() + got, size_t(n - got), off_t(at + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return r < 0 ? status_from_errno(errno) : B_IO_ERROR;
+            got += r;
+        }
+        *differs = -1;
+        for (int64 i = 0; i < n; i++) {
+            int64 k = last ? n - 1 - i : i;
+            if (own[k] != theirs[k]) {
+                *differs = at + k;
+                break;
+            }
+        }
+        return B_OK;
+    };
+    int64 common = std::min(length, oldSize), differs = -1;
+    *first = common;
+    for (int64 at = 0; at < common && differs < 0; at += int64(FileIO::kChunk)) {
+        status_t status = compare(at, std::min(int64(FileIO::kChunk), common - at), &differs, false);
+        if (status != B_OK) return status;
+    }
+    if (differs >= 0) *first = differs;
+    *end = length;
+    if (length != oldSize) return B_OK;
+    *end = *first;
+    differs = -1;
+    for (int64 stop = length; stop > *first && differs < 0; stop -= int64(FileIO::kChunk)) {
+        int64 n = std::min(int64(FileIO::kChunk), stop - *first);
+        status_t status = compare(stop - n, n, &differs, true);
+        if (status != B_OK) return status;
+    }
+    if (differs >= 0) *end = differs + 1;
+    return B_OK;
+}
+
+namespace {
+
+// The old bytes [from, from + count) of the file being rewritten, copied to
+// `at`: those the backup holds from it, the rest (which the rewrite does
+// not touch) from the file itself.
+status_t CopyOld(int fd, const SaveSource::InPlace& inPlace, int64 from, int64 at, int64 count) {
+    while (count > 0) {
+        bool backedUp = from >= inPlace.from && from < inPlace.to;
+        int64 stop = backedUp ? inPlace.to : from < inPlace.from ? inPlace.from : from + count;
+        int64 n = std::min(count, stop - from);
+        status_t status = backedUp ? CopyFileRun(inPlace.original, inPlace.at + from - inPlace.from, fd, at, n, true)
+                                   : CopyFileRun(fd, from, fd, at, n, true);
+        if (status != B_OK) return status;
+        from += n;
+        at += n;
+        count -= n;
+    }
+    return B_OK;
+}
+
+}  // namespace
+
 status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
-    if (bytes != nullptr || length == 0) return FileIO::WriteAll(fd, bytes, size_t(length));
+    // In place only the changed part is written; the rest is there already.
+    int64 lo = inPlace != nullptr ? std::clamp(inPlace->writeFrom, int64(0), length) : 0;
+    int64 hi = inPlace != nullptr ? std::clamp(inPlace->writeTo, lo, length) : length;
+    if (bytes != nullptr || length == 0) return FileIO::WriteAll(fd, bytes + lo, size_t(hi - lo), off_t(lo));
     const PieceStore* pieces = PiecesOf(document);
     if (pieces == nullptr) {
         // Any other store: read and written a chunk at a time.
         std::unique_ptr<uint8[]> buffer(new (std::nothrow) uint8[FileIO::kChunk]);
         if (!buffer) return B_NO_MEMORY;
-        for (int64 at = 0; at < length;) {
-            int64 n = length - at < int64(FileIO::kChunk) ? length - at : int64(FileIO::kChunk);
+        for (int64 at = lo; at < hi;) {
+            int64 n = hi - at < int64(FileIO::kChunk) ? hi - at : int64(FileIO::kChunk);
             if (document->Read(at, n, buffer.get()) != 0) return B_IO_ERROR;
             status_t status = FileIO::WriteAll(fd, buffer.get(), size_t(n), off_t(at));
             if (status != B_OK) return status;
@@ -161,7 +238,7 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
     const FileSource* file = pieces->File();
     if (file != nullptr && file->Failed()) return B_IO_ERROR;
     bool sameFile = inPlace != nullptr && ReadsFrom(fd);
-    int in = file == nullptr ? -1 : sameFile ? inPlace->original : file->Descriptor();
+    int in = file == nullptr ? -1 : file->Descriptor();
     std::vector<PieceStore::Piece> list = pieces->Pieces();
     int64 inMemory = 0;
     for (const PieceStore::Piece& piece : list)
@@ -173,7 +250,7 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
     size_t size = inMemory < int64(FileIO::kChunk) ? size_t(inMemory > 0 ? inMemory : 1) : FileIO::kChunk;
     std::unique_ptr<uint8[]> staging(new (std::nothrow) uint8[size]);
     if (!staging) return B_NO_MEMORY;
-    int64 staged = 0, stagedAt = 0;
+    int64 staged = 0, stagedAt = lo;
     auto flush = [&] {
         status_t status = staged > 0 ? FileIO::WriteAll(fd, staging.get(), size_t(staged), off_t(stagedAt)) : B_OK;
         stagedAt += staged;
@@ -182,10 +259,14 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
     };
     int64 at = 0;
     for (const PieceStore::Piece& piece : list) {
+        // The part of the piece that is written.
+        int64 start = std::max(at, lo), stop = std::min(at + piece.length, hi), skip = start - at;
         status_t status = B_OK;
-        if (piece.mem != nullptr) {
-            for (int64 done = 0; done < piece.length && status == B_OK;) {
-                int64 n = piece.length - done < int64(size) - staged ? piece.length - done : int64(size) - staged;
+        if (start >= stop) {
+            // before or after what is written
+        } else if (piece.mem != nullptr) {
+            for (int64 done = skip; done < skip + stop - start && status == B_OK;) {
+                int64 n = std::min(skip + stop - start - done, int64(size) - staged);
                 memcpy(staging.get() + staged, piece.mem + done, size_t(n));
                 staged += n;
                 done += n;
@@ -193,12 +274,15 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
             }
         } else {
             status = flush();
-            if (status == B_OK && !(sameFile && piece.offset == at))  // else already in its place
-                status = CopyFileRun(in, piece.offset, fd, at, piece.length, inPlace != nullptr);
-            stagedAt = at + piece.length;
+            if (status == B_OK && sameFile && piece.offset != at)  // else already in its place
+                status = CopyOld(fd, *inPlace, piece.offset + skip, start, stop - start);
+            else if (status == B_OK && !sameFile)
+                status = CopyFileRun(in, piece.offset + skip, fd, start, stop - start, inPlace != nullptr);
+            stagedAt = stop;
         }
         if (status != B_OK) return status;
         at += piece.length;
+        if (at >= hi) break;
     }
     // A rewrite of the file itself changes it; any other write has read
     // runs of a file that must have stayed as it was.

@@ -14,18 +14,30 @@ public:
 
     int64 Length() const { return length; }
 
-    // Where a rewrite in place reads the runs of the document's own file:
-    // `original` holds the file's old content (a complete copy), and runs at
-    // their own offset are already in place and are not written.
+    // A rewrite in place: only [writeFrom, writeTo) of the document is
+    // written. Runs of the document's own file are read from `original`,
+    // which holds the file's old bytes [from, to) at offset `at`, and
+    // outside that range from the file itself, where the rewrite writes
+    // nothing; runs at their own offset are already in place.
     struct InPlace {
         int original = -1;
+        int64 from = 0, to = 0, at = 0;
+        int64 writeFrom = 0, writeTo = 0;
     };
 
-    // Writes every byte into `fd` from its start; the caller sets the
-    // size. B_DEVICE_FULL when the file system takes no more, B_IO_ERROR
-    // when the document's file cannot give its bytes or changed meanwhile
-    // (SourceChanged).
+    // Writes every byte into `fd` from its start (in place, the part it
+    // says); the caller sets the size. B_DEVICE_FULL when the file system
+    // takes no more, B_IO_ERROR when the document's file cannot give its
+    // bytes or changed meanwhile (SourceChanged).
     status_t WriteTo(int fd, const InPlace* inPlace = nullptr) const;
+
+    // The part of the document [*first, *end) that differs from what the
+    // file `fd` of `oldSize` bytes holds at the same offsets, for a rewrite
+    // in place: from the pieces for a document read from that very file,
+    // else by comparing the bytes (a read of the unchanged part). Past the
+    // file's end everything differs; an unchanged document gives an empty
+    // range.
+    status_t ChangedRange(int fd, int64 oldSize, int64* first, int64* end) const;
 
     // Bytes the write puts on disk, holes left out: what a new file needs
     // of free space.

@@ -31,9 +31,9 @@ wl_region "$E2E_TMP/plain.png" $((wx + 60)) $((wy + 18)) 200 120
 wl_click $((WL_TITLES[2] + 2)) $((wy + 10))
 wl_wait_region CHANGED "$E2E_TMP/plain.png" $((wx + 60)) $((wy + 18)) 200 120 "the Find menu did not open"
 row=($((WL_TITLES[2] + 10)) $((wy + 29)))
-wl_region "$E2E_TMP/row.png" $((row[0] - 14)) $((row[1] - 4)) 4 8
+wl_region "$E2E_TMP/row.png" $((row[0] - 14)) $((row[1] - 4)) 60 8
 wl_point "${row[@]}"
-wl_wait_region CHANGED "$E2E_TMP/row.png" $((row[0] - 14)) $((row[1] - 4)) 4 8 "Go To did not highlight"
+wl_wait_region CHANGED "$E2E_TMP/row.png" $((row[0] - 14)) $((row[1] - 4)) 60 8 "Go To did not highlight"
 wl_click "${row[@]}"
 wl_wait_window "Goto"
 wl_wait_state Goto focused "the Go To panel did not take the focus"

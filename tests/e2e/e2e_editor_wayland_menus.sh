@@ -4,7 +4,7 @@
 # is chosen with the pointer and, inside an open menu, with the arrow keys;
 # Escape, a click elsewhere in the window and a click outside the program
 # close a menu with nothing chosen. The editor lives through all of it, with
-# and without the pointer over its window.
+# the pointer over no window and with no pointer on the seat at all.
 set -u
 . "$2/tests/e2e/lib.sh"
 . "$2/tests/e2e/wayland_lib.sh"
@@ -14,11 +14,33 @@ wl_init "$@"
 sample="$E2E_WL_DIR/sample.bin"
 head -c 4096 /dev/zero | tr '\0' '\125' >"$sample"
 [ "$(id -u)" = 0 ] && chown nobody: "$sample"
-wl_pointer
-wl_point 20 20  # on no window
 wl_start editor "$E2E_BUILD/tarnwicket" "$sample"
 wl_wait_window "sample.bin"
 read -r wx wy ww wh <<<"$WL_RECT"
+
+# A pop-up opened with the keys while the seat has no pointer at all: the
+# Find panel's Mode field (Shift+Tab from the text to it, then Space), Down
+# to String, Return. The field then reads String.
+wl_key -M ctrl f -m ctrl
+wl_wait_window "Find"
+wl_wait_state Find focused "the Find panel did not take the focus"
+read -r fx fy _ _ <<<"$WL_RECT"
+field=($((fx + 62)) $((fy + 11)) 130 9)
+below=($((fx + 62)) $((fy + 29)) 130 14)
+wl_wait_stable "$E2E_TMP/field.png" "${field[@]}"
+wl_region "$E2E_TMP/below.png" "${below[@]}"
+wl_key -M shift -k Tab -m shift -k space
+wl_wait_region CHANGED "$E2E_TMP/below.png" "${below[@]}" "the Mode menu did not open under its field"
+wl_key -k Down -k Return
+wl_wait_region SAME "$E2E_TMP/below.png" "${below[@]}" "the Mode menu stayed open"
+wl_wait_region CHANGED "$E2E_TMP/field.png" "${field[@]}" "String chosen with the keys left the field as it was"
+e2e_running editor || e2e_fail "the editor ended (the Mode menu)"
+wl_key -k Escape
+wl_wait_state sample.bin focused "closing the Find panel left the document without the focus"
+
+# The rest with a pointer, kept off the window but while it clicks.
+wl_pointer
+wl_point 20 20
 wl_menu_titles "$wx" "$wy"
 findX=${WL_TITLES[2]} displayX=${WL_TITLES[3]}
 barBottom=$((wy + 20))
@@ -30,17 +52,13 @@ click() {
     wl_point 20 20
 }
 
-# The caret goes to the last row, out of the part under the bar that is
-# looked at: it blinks.
-click $((wx + 200)) $((wy + wh - 40))
 under=(60 18 $((ww - 60)) 180)
 area() { echo $((wx + under[0])) $((wy + under[1])) "${under[2]}" "${under[3]}"; }
 rows=(100 60 $((ww - 130)) 100)
 rowsArea() { echo $((wx + rows[0])) $((wy + rows[1])) "${rows[2]}" "${rows[3]}"; }
-# Once the caret has moved and drawn: what lies under the bar without menus.
-wl_region "$E2E_TMP/start.png" $(area)
-wl_wait_region CHANGED "$E2E_TMP/start.png" $(area) "the click in the rows did not move the caret"
-wl_region "$E2E_TMP/plain.png" $(area)
+# What lies under the bar without menus. (The caret blinks in it: looks at
+# the output let a few pixels differ, see wayland_lib.sh.)
+wl_wait_stable "$E2E_TMP/plain.png" $(area)
 cp "$E2E_TMP/plain.png" "$E2E_TMP/start16.png"
 wl_region "$E2E_TMP/rows16.png" $(rowsArea)
 
@@ -50,8 +68,7 @@ wl_region "$E2E_TMP/rows16.png" $(rowsArea)
 open_menu() {
     click $(($1 + 2)) $((wy + 10))
     wl_wait_region CHANGED "$E2E_TMP/plain.png" $(area) "no $2 menu opened"
-    sleep 0.2  # the menu's first frame: a box of the whole menu is wanted
-    wl_region "$E2E_TMP/open.png" $(area)
+    wl_wait_stable "$E2E_TMP/open.png" $(area)
     read -r bx by bw bh <<<"$(wl_changed_box "$E2E_TMP/plain.png" "$E2E_TMP/open.png")"
     menuLeft=$((wx + under[0] + bx)) menuTop=$((wy + under[1] + by)) menuRight=$((wx + under[0] + bx + bw))
     [ "$menuLeft" -ge $(($1 - 14)) ] && [ "$menuLeft" -le "$1" ] ||
@@ -74,8 +91,7 @@ bar=("$wx" "$wy" 200 18)
 wl_region "$E2E_TMP/bar.png" "${bar[@]}"
 chosen() {
     wl_wait_region SAME "$E2E_TMP/bar.png" "${bar[@]}" "$1 left a title highlighted"
-    wl_region "$E2E_TMP/plain.png" $(area)
-    wl_wait_region SAME "$E2E_TMP/plain.png" $(area) "the window did not settle after $1"
+    wl_wait_stable "$E2E_TMP/plain.png" $(area)
     e2e_running editor || e2e_fail "the editor ended ($1)"
 }
 
@@ -102,8 +118,7 @@ side=("$menuRight" $((menuTop - 4)) 200 120)
 wl_region "$E2E_TMP/side.png" "${side[@]}"
 wl_point $((displayX + 10)) $((menuTop + 8))
 wl_wait_region CHANGED "$E2E_TMP/side.png" "${side[@]}" "no submenu opened beside Separator"
-sleep 0.2
-wl_region "$E2E_TMP/sub.png" "${side[@]}"
+wl_wait_stable "$E2E_TMP/sub.png" "${side[@]}"
 read -r bx by bw bh <<<"$(wl_changed_box "$E2E_TMP/side.png" "$E2E_TMP/sub.png")"
 subLeft=$((side[0] + bx)) subTop=$((side[1] + by))
 [ "$subLeft" -le $((menuRight + 2)) ] ||
@@ -125,7 +140,7 @@ wl_key -k Down -k Right -k Return
 wl_wait_region CHANGED "$E2E_TMP/rows32.png" $(rowsArea) "8 Bit chosen with the keys changed nothing"
 chosen "choosing 8 Bit"
 wl_region "$E2E_TMP/rows8.png" $(rowsArea)
-[ "$(compare -metric AE "$E2E_TMP/rows8.png" "$E2E_TMP/rows16.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] ||
+[ "$(wl_differ "$E2E_TMP/rows8.png" "$E2E_TMP/rows16.png")" -gt "$WL_SAME_PIXELS" ] ||
     e2e_fail "8 Bit looks like 16 Bit"
 open_menu "$displayX" Display
 wl_key -k Down -k Right -k Down -k Return

@@ -258,6 +258,15 @@ wl_region() {
     convert "$E2E_TMP/region-full.png" -crop "$4x$5+$2+$3" +repage "$1"
 }
 
+# Pixels two looks at the same part of the output may differ by and still
+# count as the same: a blinking caret (a line of one or two pixels).
+WL_SAME_PIXELS=60
+
+# wl_differ A B: how many pixels the images A and B (of one size) differ in.
+wl_differ() {
+    compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
+
 # wl_wait_region CHANGED|SAME REFERENCE X Y W H WHAT: waits until that part
 # of the output differs from (or again equals) the image REFERENCE, taken of
 # the same part; leaves the last look in $E2E_TMP/region.png.
@@ -266,17 +275,34 @@ wl_wait_region() {
     shift 2
     while :; do
         wl_region "$E2E_TMP/region.png" "$1" "$2" "$3" "$4"
-        differ=$(compare -metric AE "$ref" "$E2E_TMP/region.png" null: 2>&1 | cut -d' ' -f1)
-        if [ "$want" = CHANGED ] && [ "$differ" != 0 ]; then return 0; fi
-        if [ "$want" = SAME ] && [ "$differ" = 0 ]; then return 0; fi
+        differ=$(wl_differ "$ref" "$E2E_TMP/region.png")
+        if [ "$want" = CHANGED ] && [ "$differ" -gt "$WL_SAME_PIXELS" ]; then return 0; fi
+        if [ "$want" = SAME ] && [ "$differ" -le "$WL_SAME_PIXELS" ]; then return 0; fi
         [ $SECONDS -lt $deadline ] || e2e_fail "$5"
         sleep 0.05
     done
 }
 
+# wl_wait_stable FILE X Y W H: waits until two looks in a row at that part
+# of the output agree (a frame is shown whole), and leaves it in FILE.
+wl_wait_stable() {
+    local file=$1 deadline=$((SECONDS + E2E_TIMEOUT))
+    shift
+    wl_region "$file" "$@"
+    while :; do
+        wl_region "$E2E_TMP/stable.png" "$@"
+        [ "$(wl_differ "$file" "$E2E_TMP/stable.png")" -le "$WL_SAME_PIXELS" ] && return 0
+        cp "$E2E_TMP/stable.png" "$file"
+        [ $SECONDS -lt $deadline ] || e2e_fail "the output at $* did not settle"
+        sleep 0.05
+    done
+}
+
 # wl_changed_box A B: prints "X Y W H", the box around the pixels where the
-# images A and B (of the same size) differ.
+# images A and B (of the same size) differ, leaving out lines too thin for
+# anything but a caret.
 wl_changed_box() {
-    convert "$1" "$2" -compose difference -composite -threshold 0 -format '%@' info: |
+    convert "$1" "$2" -compose difference -composite -colorspace gray -threshold 0 -morphology Open Square:2 \
+        -format '%@' info: |
         sed 's/^\([0-9]*\)x\([0-9]*\)+\([0-9]*\)+\([0-9]*\)$/\3 \4 \1 \2/'
 }

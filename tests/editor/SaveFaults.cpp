@@ -64,7 +64,7 @@ extern "C" int fsync(int fd) {
 
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     static auto real = faults::Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-    if (faults::Strikes("pwrite")) {
+    if (faults::Strikes("pwrite") || faults::Strikes("write")) {
         if (faults::plan.act == faults::Act::KillHalfway) {
             real(fd, buffer, count / 2, offset);
             raise(SIGKILL);
@@ -73,6 +73,20 @@ extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset
         return -1;
     }
     return real(fd, buffer, count, offset);
+}
+
+extern "C" ssize_t copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t count,
+                                   unsigned int flags) {
+    static auto real = faults::Real<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned int)>("copy_file_range");
+    if (faults::Strikes("write")) {
+        if (faults::plan.act == faults::Act::KillHalfway) {
+            real(in, inOffset, out, outOffset, count / 2, flags);
+            raise(SIGKILL);
+        }
+        errno = EIO;
+        return -1;
+    }
+    return real(in, inOffset, out, outOffset, count, flags);
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {

@@ -1,5 +1,6 @@
 // Faults injected into saves: this test program wraps the system calls a
-// save makes (fsync, pwrite, rename, unlink) and passes every call through
+// save makes (fsync, pwrite, copy_file_range, rename, unlink; "write" names
+// pwrite and copy_file_range together) and passes every call through
 // unless a test arms a plan, which makes one call (or every call from one
 // on) fail, kill the process, or first run a piece of the test. Also the
 // helpers the tests of saving share.
@@ -21,7 +22,7 @@ namespace faults {
 enum class Act {
     Fail,         // the call fails with EIO and does nothing
     Kill,         // the process is killed as the call begins
-    KillHalfway,  // (pwrite) half the bytes are written, then the process is killed
+    KillHalfway,  // (pwrite, write) half the bytes are written, then the process is killed
     Call,         // `during` runs, then the call goes through
 };
 

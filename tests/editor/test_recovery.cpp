@@ -12,6 +12,8 @@
 #include "EditorTestSupport.h"
 #include "JournalFormat.h"
 #include "JournalReplay.h"
+#include "SaveFaults.h"
+#include "SaveSideFiles.h"
 
 using apptest::Editor;
 using apptest::ScratchDir;
@@ -153,6 +155,47 @@ TEST(Recovery, ChangesToAFileComeBackAndSave) {
         editor.driver.Type(w, "F");
         editor.Command(w, 's');
         EXPECT_EQ(state.dir.Read("doc.bin"), apptest::Bytes({0xF0, 0xAB, 0x10, 0x20, 0x30, 0xE0}));
+        EXPECT_TRUE(state.Journals().empty());
+    }
+}
+
+// A save in place killed half way through its rewrite, the change it was
+// saving still in the journal: at the next start, with and without the file
+// named, the file's old content is put back first, the change comes back on
+// it, and saving then writes the document.
+TEST(Recovery, AnInterruptedSaveIsPutBackAndItsChangesComeBackOnIt) {
+    const std::string old = savetest::Pattern(size_t(3) << 20);
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "at start");
+        StateHome state;
+        std::string path = state.dir.Write("doc.bin", old);
+        // A second name: the save rewrites the file in place.
+        ASSERT_EQ(link(path.c_str(), state.dir.Path("other.bin").c_str()), 0);
+        EditThenStop(state, {path},
+                     {[](Editor& e) { e.driver.Type(e.Document("doc.bin"), "AB"); },
+                      [](Editor& e) {
+                          // Once the backup has its name, the rewrite's first write is cut half way.
+                          faults::during = [] { faults::Arm({"write", 1, false, faults::Act::KillHalfway}); };
+                          faults::Arm({"rename", 1, false, faults::Act::Call});
+                          e.Command(e.Document("doc.bin"), 's');
+                      }});
+        ASSERT_FALSE(state.dir.Read("doc.bin") == old) << "the save was not cut short in its rewrite";
+        std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
+        ASSERT_EQ(backups.size(), 1u);
+
+        Editor editor(named ? std::vector<std::string>{path} : std::vector<std::string>{});
+        EXPECT_EQ(AnswerOffer(editor, "Put Back"), HEWindow::PutBackText("doc.bin", backups));
+        std::string text = AnswerOffer(editor, "Recover");
+        EXPECT_EQ(text.rfind(kOffer + "doc.bin\" were kept when Tarnwicket stopped.\n", 0), 0u) << text;
+        HEWindow* w = editor.Document("doc.bin");
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(editor.Bytes(w) == "\xAB" + old);
+        EXPECT_TRUE(editor.Modified(w));
+        EXPECT_TRUE(state.dir.Read("doc.bin") == old) << "put back as it was";
+        EXPECT_EQ(SaveSideFiles::FindBackups(path), std::vector<std::string>{});
+        editor.Command(w, 's');
+        EXPECT_EQ(editor.driver.AlertText(), "");
+        EXPECT_TRUE(state.dir.Read("doc.bin") == "\xAB" + old);
         EXPECT_TRUE(state.Journals().empty());
     }
 }

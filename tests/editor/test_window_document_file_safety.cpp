@@ -155,7 +155,7 @@ TEST(DocumentFileSafety, BackupsAreReportedOnlyOnceTheSaveIsOver) {
 
 // A save rewriting a large file in place, killed at each of its steps: the
 // file is the old content, or the new; where it is anything else a whole
-// copy of the old content is left, and the next opening names it. The
+// copy of the old content is left, and the next opening puts it back. The
 // temporary a kill leaves goes with the next save into the folder.
 TEST(DocumentFileSafety, KilledInPlaceSaveLeavesOldOrNewOrABackup) {
     enum Outcome { Old, Mixed, New };
@@ -197,21 +197,21 @@ TEST(DocumentFileSafety, KilledInPlaceSaveLeavesOldOrNewOrABackup) {
         ASSERT_EQ(backups.size(), row.backup ? 1u : 0u);
         if (row.backup) {
             EXPECT_TRUE(ScratchDir::ReadPath(backups[0]) == old) << "the backup is whole";
+            // Opening the file offers to put the old content back.
             apptest::Editor editor({path});
-            EXPECT_EQ(
-                editor.driver.AlertText(),
-                "A save of \"doc.bin\" was interrupted. A copy of its previous content is kept in:\n" + backups[0]);
-            ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
-            EXPECT_NE(editor.Document("doc.bin"), nullptr) << "the file opens all the same";
+            EXPECT_EQ(editor.driver.AlertText(), HEWindow::PutBackText("doc.bin", backups));
+            ASSERT_TRUE(editor.driver.AnswerAlert("Put Back"));
+            EXPECT_EQ(editor.driver.AlertText(), "");
+            HEWindow* w = editor.Document("doc.bin");
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(editor.Bytes(w) == old) << "the window reads what was put back";
+            EXPECT_TRUE(dir.Read("doc.bin") == old);
+            EXPECT_EQ(SaveSideFiles::FindBackups(path), Names{});
         }
 
-        // The next save leaves the folder as the files and the backup.
+        // The next save leaves the folder as the files.
         ASSERT_EQ(Save(dir.root, "doc.bin", "next"), B_OK);
-        Names names{"doc.bin", "other.bin"};
-        for (const std::string& backup : backups)
-            names.push_back(Leaf(backup));
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(dir.Names(), names) << "no temporary left";
+        EXPECT_EQ(dir.Names(), (Names{"doc.bin", "other.bin"})) << "no temporary or backup left";
     }
 }
 

@@ -153,12 +153,16 @@ TEST(FileChanges, ToldAtOnceWhileTheWindowIsOpen) {
         void (*change)(const std::string& path);
         bool told;
         bool refused;
+        std::string alert;
     } rows[] = {
-        {"written", [](const std::string& path) { WriteAt(path, 100, "other"); }, true, true},
-        {"shortened", [](const std::string& path) { (void)!truncate(path.c_str(), 1000); }, true, true},
-        {"replaced", Replace, true, false},
-        {"removed", [](const std::string& path) { (void)!unlink(path.c_str()); }, true, false},
-        {"made read-only", [](const std::string& path) { (void)!chmod(path.c_str(), 0444); }, false, false},
+        {"written", [](const std::string& path) { WriteAt(path, 100, "other"); }, true, true,
+         HEWindow::FileChangedText("disk.img")},
+        {"shortened", [](const std::string& path) { (void)!truncate(path.c_str(), 1000); }, true, true,
+         HEWindow::FileChangedText("disk.img")},
+        {"replaced", Replace, true, false, HEWindow::FileMovedText("disk.img", false)},
+        {"removed", [](const std::string& path) { (void)!unlink(path.c_str()); }, true, false,
+         HEWindow::FileMovedText("disk.img", true)},
+        {"made read-only", [](const std::string& path) { (void)!chmod(path.c_str(), 0444); }, false, false, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -175,7 +179,7 @@ TEST(FileChanges, ToldAtOnceWhileTheWindowIsOpen) {
             EXPECT_EQ(AlertWithin(editor, 300), "");
             continue;
         }
-        EXPECT_EQ(AlertWithin(editor, 10000), HEWindow::FileChangedText("disk.img"));
+        EXPECT_EQ(AlertWithin(editor, 10000), row.alert);
         ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
         // Once: neither more changes nor coming to the front tell again.
         WriteAt(path, 200, "more");
@@ -316,7 +320,7 @@ TEST(FileChanges, ChangedWhileTheWindowSaves) {
             ASSERT_TRUE(editor.driver.AnswerAlert("Cancel"));
             EXPECT_EQ(after, "new");
             // Not saved, and the replacement is news to the user.
-            EXPECT_EQ(AlertWithin(editor, 10000), HEWindow::FileChangedText("disk.img"));
+            EXPECT_EQ(AlertWithin(editor, 10000), HEWindow::FileMovedText("disk.img", false));
             ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
         }
         EXPECT_TRUE(editor.Modified(w));

@@ -26,6 +26,13 @@ std::string InterruptedText(const std::string& name) {
     return "A save of \"" + name + "\" was interrupted. A copy of its previous content is kept in:";
 }
 
+// The question opening the file asks.
+std::string PutBackQuestion(const std::string& name) {
+    return "A save of \"" + name +
+           "\" was interrupted, so the file may hold a mix of its previous content and what was being saved.\n"
+           "Its previous content can be put back from what the save kept of it in:";
+}
+
 std::string Folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // Kills a save of `path` (which has a second name, so it is rewritten in
@@ -87,8 +94,8 @@ TEST(SaveBackups, TiedToTheirFileAndFoundThroughEveryName) {
     EXPECT_EQ(SaveSideFiles::FindBackups(far), backups);
     {
         Editor editor({far});
-        EXPECT_EQ(editor.driver.AlertText(), InterruptedText("far.bin") + "\n" + backups[0]);
-        ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+        EXPECT_EQ(editor.driver.AlertText(), PutBackQuestion("far.bin") + "\n" + backups[0]);
+        ASSERT_TRUE(editor.driver.AnswerAlert("Leave As Is"));
     }
     {
         Editor editor({other});
@@ -217,7 +224,7 @@ TEST(SaveBackups, AlertNamesAFewAndCountsTheRest) {
     ASSERT_EQ(SaveSideFiles::FindBackups(path), names);
 
     Editor editor({path});
-    std::string text = InterruptedText("doc.bin");
+    std::string text = PutBackQuestion("doc.bin");
     for (size_t i = 0; i < HEWindow::kBackupsListed; i++)
         text += "\n" + names[i];
     text += "\nand " + std::to_string(names.size() - HEWindow::kBackupsListed) + " more";
@@ -227,7 +234,7 @@ TEST(SaveBackups, AlertNamesAFewAndCountsTheRest) {
             EXPECT_LT(info.frame.Height(), 600) << "as tall as the screen";
         }
     }
-    ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+    ASSERT_TRUE(editor.driver.AnswerAlert("Leave As Is"));
 
     // One more than the few is named rather than counted.
     Names six(names.begin(), names.begin() + HEWindow::kBackupsListed + 1);

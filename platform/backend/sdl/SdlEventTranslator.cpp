@@ -134,6 +134,12 @@ NativeWindow* SdlEventTranslator::KeyTarget(uint32 windowId) {
 }
 
 void SdlEventTranslator::Dispatch(const SDL_Event& event) {
+    // Input that follows a change of focus goes to a window that already
+    // knows it is active. The focus moves between our surfaces in pairs of
+    // focus events with nothing else between them but the releases of keys
+    // held, so settling before a press never sees half a move.
+    if (focusChanged && (event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT || event.type == SDL_MOUSEBUTTONDOWN))
+        SettleFocus();
     const bool refocusMove = IsRefocusMove(event);
     const float scale = backend.UnitScale();
     BackendEvent out{};

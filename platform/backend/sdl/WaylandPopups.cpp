@@ -157,17 +157,19 @@ bool WaylandPopups::Show(wl_surface* surface, const Placement& where, wl_seat* s
 
 void WaylandPopups::Hide(wl_surface* surface) {
     Impl& s = *impl;
-    auto it = s.popups.find(surface);
-    if (it == s.popups.end()) return;
-    // Those opened on it first.
+    // Those opened on it first (also when it is a toplevel going away).
     std::vector<wl_surface*> children;
     for (const auto& [child, p] : s.popups)
         if (p->parent == surface) children.push_back(child);
     for (wl_surface* child : children)
         Hide(child);
-    s.Unmap(*it->second);
-    s.popups.erase(it);
-    wl_display_flush(s.queue->Display());
+    auto it = s.popups.find(surface);
+    const bool ours = it != s.popups.end();
+    if (ours) {
+        s.Unmap(*it->second);
+        s.popups.erase(it);
+    }
+    if (ours || !children.empty()) wl_display_flush(s.queue->Display());
 }
 
 bool WaylandPopups::Mapped(wl_surface* surface) const {

@@ -46,7 +46,8 @@ public:
     // then stays unmapped. Main thread.
     bool Show(wl_surface* surface, const Placement& where, wl_seat* seat, uint32_t serial);
     // Takes the role away (unmapping it), and first from the pop-ups opened
-    // on it, deepest first, as the protocol wants. Main thread.
+    // on it, deepest first, as the protocol wants; for a toplevel's surface,
+    // from those opened on it. Main thread.
     void Hide(wl_surface* surface);
     // surface is one of our pop-ups, configured: frames may be attached.
     bool Mapped(wl_surface* surface) const;
