@@ -428,3 +428,27 @@ TEST(SaveRange, ALaterSaveDropsThePartsOfOlderContent) {
     ASSERT_EQ(SaveDocument(dir, *doc), B_OK);
     EXPECT_EQ(SaveSideFiles::FindBackups(path), Names{whole});
 }
+
+// A backup whose header names another file is not put back: the alert says
+// so and the backup stays; the file opens as it is.
+TEST(SaveRange, ABackupOfAnotherFileIsNotPutBack) {
+    ScratchDir dir;
+    std::string path = dir.Write("doc.bin", Pattern(100000));
+    int fd = open(path.c_str(), O_RDONLY);
+    std::string backup = dir.Path(".doc.bin.tarnwicket-backup-" + SaveSideFiles::IdentityOf(fd) + "-" +
+                                  std::to_string(DeadPid()) + "-OTHER1");
+    int out = open(backup.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(RangeBackup::Of("1-2-3", 100000, 10, 5).Write(fd, out), B_OK);
+    close(out);
+    close(fd);
+    std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
+    ASSERT_EQ(backups, Names{backup});
+
+    apptest::Editor editor({path});
+    ASSERT_TRUE(editor.driver.AnswerAlert("Put Back"));
+    EXPECT_EQ(editor.driver.AlertText(), HEWindow::PutBackFailedText("doc.bin", B_BAD_DATA, backups));
+    ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+    EXPECT_NE(editor.Document("doc.bin"), nullptr);
+    EXPECT_TRUE(dir.Read("doc.bin") == Pattern(100000));
+    EXPECT_EQ(SaveSideFiles::FindBackups(path), backups);
+}
