@@ -12,8 +12,6 @@ constexpr size_t kChunkPieces = 512;  // a chunk splits in two past twice this
 
 }  // namespace
 
-namespace {}  // namespace
-
 JournalReplay::JournalReplay(const unsigned char* base, int64_t baseLength)
     : JournalReplay(base == nullptr ? BaseReader() : BaseReader([base](int64_t pos, int64_t count, unsigned char* out) {
                         memcpy(out, base + pos, size_t(count));
@@ -293,6 +291,42 @@ bool JournalReplay::CopyTo(unsigned char* out) const {
         }
     }
     return true;
+}
+
+void JournalReplay::ForEachRun(const std::function<bool(const Run&)>& each) const {
+    for (const Chunk& chunk : chunks) {
+        for (const Piece& p : chunk.pieces) {
+            Run run{-1, nullptr, p.length};
+            if (p.source == 0)
+                run.baseOffset = p.offset;
+            else
+                run.bytes = (p.source == 1 ? added.data() : sources[p.source].bytes) + p.offset;
+            if (!each(run)) return;
+        }
+    }
+}
+
+bool JournalReplay::EditsFrom(int64_t baseLength, std::vector<Edit>* edits) const {
+    edits->clear();
+    int64_t at = 0, baseAt = 0;  // the result made so far, and how far into the base it reaches
+    bool fits = true;
+    ForEachRun([&](const Run& run) {
+        if (run.baseOffset < 0) {
+            edits->push_back(Edit{at, 0, run.bytes, run.length});
+        } else {
+            if (run.baseOffset < baseAt || run.length > baseLength - run.baseOffset) {
+                fits = false;
+                return false;
+            }
+            // The bytes of the base between the last run of it and this one went.
+            if (run.baseOffset > baseAt) edits->push_back(Edit{at, run.baseOffset - baseAt, nullptr, 0});
+            baseAt = run.baseOffset + run.length;
+        }
+        at += run.length;
+        return true;
+    });
+    if (fits && baseAt < baseLength) edits->push_back(Edit{at, baseLength - baseAt, nullptr, 0});
+    return fits;
 }
 
 // As the store does it: the first `count` - 1 of the occurrences from the

@@ -5,7 +5,8 @@
 // never the document's size. Undo follows the document's own rules: a
 // checkpoint is where Undo returns, and the changes since it are kept as
 // their inverses. Replace All is the one change that reads the whole
-// document. Then the result is copied out once.
+// document. Then the result is copied out once, or walked as runs to be
+// built on the document as it is read (a file read on demand).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,34 @@ public:
     bool NeedsBase() const;
     // Writes the Length() bytes of the result; false when the base could not be read.
     bool CopyTo(unsigned char* out) const;
+
+    // One run of the result: `length` bytes of the base from `baseOffset`
+    // on, or (baseOffset -1) `length` bytes at `bytes`, valid as long as
+    // this replay.
+    struct Run {
+        int64_t baseOffset;
+        const unsigned char* bytes;
+        int64_t length;
+    };
+    // Calls `each` for the runs of the result in order, until it returns
+    // false; costs the pieces, never a byte of the base. Runs of the base
+    // come in rising order of offset and never overlap.
+    void ForEachRun(const std::function<bool(const Run&)>& each) const;
+
+    // One step from the base to the result: `removed` bytes at `at` go,
+    // then `inserted` bytes from `bytes` come there (valid as long as this
+    // replay). Applied in order, the steps make the result from the base.
+    struct Edit {
+        int64_t at;
+        int64_t removed;
+        const unsigned char* bytes;
+        int64_t inserted;
+    };
+    // The steps that make the result from the first `baseLength` bytes of
+    // the base (0 when the result holds none of them), for a document that
+    // holds the base already: as many as the runs, each costing only the
+    // bytes it inserts. False when a run of the base lies past baseLength.
+    bool EditsFrom(int64_t baseLength, std::vector<Edit>* edits) const;
 
     // Where replaying starts: just after the last Revert, or 0.
     static size_t StartOf(const std::vector<JournalFormat::Record>& records);

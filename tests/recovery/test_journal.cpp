@@ -117,11 +117,24 @@ struct Edited {
     }
 };
 
+// The replay's result made from `base` by its edits, as a document that
+// holds the base is brought to it; "(refused)" when they do not fit it.
+std::string ByEdits(const JournalReplay& replay, std::string base) {
+    std::vector<JournalReplay::Edit> edits;
+    if (!replay.EditsFrom(int64_t(base.size()), &edits)) return "(refused)";
+    for (const JournalReplay::Edit& e : edits) {
+        base.erase(size_t(e.at), size_t(e.removed));
+        base.insert(size_t(e.at), reinterpret_cast<const char*>(e.bytes), size_t(e.inserted));
+    }
+    return base;
+}
+
 // Replays the only orphan of the folder on `base`.
 struct Replayed {
     ReadStatus status = ReadStatus::Damaged;
     JournalReplay::Result result = JournalReplay::Result::Damaged;
     std::string bytes;
+    std::string byEdits;
 };
 
 Replayed ReplayFolder(const std::string& folder, const std::string& base) {
@@ -134,6 +147,7 @@ Replayed ReplayFolder(const std::string& folder, const std::string& base) {
     r.result = replay.ApplyAll(orphans[0]->Contents().records);
     r.bytes.resize(size_t(replay.Length()));
     replay.CopyTo(reinterpret_cast<unsigned char*>(r.bytes.data()));
+    r.byEdits = ByEdits(replay, base);
     return r;
 }
 
@@ -222,6 +236,7 @@ TEST(Journal, EveryKindOfChangeReplaysToTheDocument) {
         EXPECT_EQ(r.status, ReadStatus::Ok) << row.name;
         EXPECT_EQ(r.result, JournalReplay::Result::Applied) << row.name;
         EXPECT_EQ(r.bytes, expected) << row.name;
+        EXPECT_EQ(r.byEdits, expected) << row.name << ": made on the base";
     }
 }
 
@@ -308,6 +323,7 @@ TEST(Journal, CutAnywhereReplaysToTheLastWholeRecord) {
         replay.CopyTo(reinterpret_cast<unsigned char*>(a.data()));
         again.CopyTo(reinterpret_cast<unsigned char*>(b.data()));
         ASSERT_EQ(a, b) << "cut at " << cut;
+        ASSERT_EQ(ByEdits(replay, content), a) << "made on the base, cut at " << cut;
         checked++;
     }
     EXPECT_GT(checked, 100);
