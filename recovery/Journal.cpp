@@ -178,6 +178,15 @@ void Journal::Flush() {
     done.wait(lock, [&] { return failed || synced >= target || generation != at; });
 }
 
+void Journal::StartFlush() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (failed || synced >= queued) return;
+        flushWanted = true;
+    }
+    wake.notify_one();
+}
+
 void Journal::Restart(const FileStamp& start) {
     std::string old;
     {
@@ -211,6 +220,7 @@ bool Journal::Continue(int file, const std::string& filePath, int64_t goodSize, 
     fdGeneration = generation;
     mark.Clear();
     path = filePath;
+    named = true;
     base = start;
     return true;
 }
@@ -227,8 +237,7 @@ std::string Journal::Path() const {
 
 int Journal::Create(const FileStamp& header, std::string* made, std::string* reason) {
     if (!RecoveryFolder::Make(folder, reason)) return -1;
-    std::string name = UniqueName();
-    std::string building = folder + "/" + RecoveryFolder::kNewPrefix + name;
+    std::string building = folder + "/" + RecoveryFolder::kNewPrefix + UniqueName();
     int file = open(building.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) {
         *reason = folder + ": " + std::strerror(errno);
@@ -240,27 +249,34 @@ int Journal::Create(const FileStamp& header, std::string* made, std::string* rea
     bytes += JournalFormat::Frame(body);
     // Locked before it has its name, so no other program can take it for
     // one whose writer stopped.
-    std::string final = folder + "/" + name + RecoveryFolder::kSuffix;
     bool ok = flock(file, LOCK_EX | LOCK_NB) == 0;
     if (!ok) *reason = std::strerror(errno);
     ok = ok && WriteAll(file, bytes, reason) && Sync(file, reason);
-    if (ok && renameat(AT_FDCWD, building.c_str(), AT_FDCWD, final.c_str()) != 0) {
-        *reason = std::strerror(errno);
-        ok = false;
-    }
     if (!ok) {
         unlinkat(AT_FDCWD, building.c_str(), 0);
         close(file);
         return -1;
     }
+    *made = building;
+    return file;
+}
+
+bool Journal::Name(const std::string& building, std::string* final, std::string* reason) {
+    size_t slash = building.rfind('/');
+    std::string leaf = building.substr(slash + 1 + std::strlen(RecoveryFolder::kNewPrefix));
+    std::string name = folder + "/" + leaf + RecoveryFolder::kSuffix;
+    if (renameat(AT_FDCWD, building.c_str(), AT_FDCWD, name.c_str()) != 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    *final = name;
     // The new name is flushed with the folder, so a power cut keeps it.
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fdatasync(dir);
         close(dir);
     }
-    *made = final;
-    return file;
+    return true;
 }
 
 void Journal::Fail(const std::string& reason) {
@@ -304,6 +320,31 @@ void Journal::Run() {
             if (stopping) return;
             continue;
         }
+        if (fd < 0) {
+            // The file is made at the first change, while the group gathers,
+            // so that a flush soon after (a save) need not wait for it.
+            FileStamp header = base;
+            uint64_t at = generation;
+            lock.unlock();
+            std::string reason, made;
+            int file = Create(header, &made, &reason);
+            lock.lock();
+            if (generation != at) {
+                // Saved or dropped meanwhile: the file made for the old content goes.
+                if (file >= 0) {
+                    unlinkat(AT_FDCWD, made.c_str(), 0);
+                    close(file);
+                }
+                continue;
+            }
+            // A failure is told when the group is written, as it would be
+            // without this head start.
+            if (file >= 0) {
+                fd = file;
+                path = made;
+                named = false;
+            }
+        }
         if (!stopping && !flushWanted) {
             uint64_t at = generation;
             wake.wait_until(lock, firstPending + kGroupDelay,
@@ -315,14 +356,18 @@ void Journal::Run() {
         group.swap(pending);
         uint64_t upTo = queued;
         uint64_t at = generation;
+        bool naming = !named;
+        std::string building = path;
         FileStamp header = base;
         lock.unlock();
 
-        std::string reason, made;
+        std::string reason, created, made;
         bool ok = true;
         if (fd < 0) {
-            fd = Create(header, &made, &reason);
+            fd = Create(header, &created, &reason);
             ok = fd >= 0;
+            building = created;
+            naming = true;
         }
         for (const std::string& body : group) {
             if (!ok || body.empty()) continue;
@@ -332,15 +377,23 @@ void Journal::Run() {
                  WriteAll(fd, body, &reason);
         }
         ok = ok && Sync(fd, &reason);
+        // Named once it holds changes: a file found under the building name
+        // is one whose maker stopped before that.
+        if (ok && naming) ok = Name(building, &made, &reason);
         group.clear();
 
         lock.lock();
         if (generation != at) {
             // Saved or dropped meanwhile: a file made for the old content goes.
-            if (!made.empty()) unlinkat(AT_FDCWD, made.c_str(), 0);
+            if (!made.empty() || !created.empty()) unlinkat(AT_FDCWD, (made.empty() ? created : made).c_str(), 0);
             continue;
         }
-        if (!made.empty()) path = made;
+        if (!made.empty()) {
+            path = made;
+            named = true;
+        } else if (!created.empty()) {
+            path = created;
+        }
         if (!ok) {
             lock.unlock();
             Fail(reason);

@@ -2,9 +2,10 @@
 // appended as a record, and a thread of the journal's own writes and flushes
 // them (fdatasync) in groups, at most kGroupDelay after a change, so the
 // window never waits on the disk. The file is made with the first change
-// after the journal starts or restarts, and held locked (flock) while this
-// program runs, which tells a running program's journals from those left by
-// one that stopped.
+// after the journal starts or restarts (under a building name until its
+// first changes are flushed, so a flush soon after, as a save makes, waits
+// only for those), and held locked (flock) while this program runs, which
+// tells a running program's journals from those left by one that stopped.
 //
 // A journal that cannot be written (no folder, disk full, read-only) stops:
 // its file is removed, onFailure is called once, and later changes are not
@@ -62,6 +63,9 @@ public:
 
     // Returns once everything recorded so far is on disk (or the journal failed).
     void Flush();
+    // Has the writer start on that now, without waiting: a Flush soon after
+    // then waits less.
+    void StartFlush();
     // The document is now `base` (saved or reverted): the file goes, and the
     // next change starts a new one.
     void Restart(const FileStamp& base);
@@ -85,8 +89,13 @@ private:
     bool MergeIntoTail(int64_t position, const unsigned char* bytes, int64_t count, bool overwrite);
     void EncodeTail();
     void Run();
-    // Makes the file with its header; -1 and a reason on failure.
+    // Makes the file with its header, flushed, under a name that says no
+    // change is in it yet; -1 and a reason on failure.
     int Create(const FileStamp& header, std::string* made, std::string* reason);
+    // Gives the file made by Create its journal's name once its first
+    // changes are flushed, and flushes the folder; false and a reason on
+    // failure.
+    bool Name(const std::string& building, std::string* final, std::string* reason);
     void Fail(const std::string& reason);
 
     const std::string folder;
@@ -104,7 +113,8 @@ private:
     uint64_t queued = 0, synced = 0;  // records appended and flushed, counted
     uint64_t generation = 0;          // a new file for each; Restart and Remove move it on
     FileStamp base;
-    std::string path;  // the current file, empty when none
+    std::string path;    // the current file, empty when none
+    bool named = false;  // it has its journal's name (else it holds no change yet)
     bool flushWanted = false;
     // The writer wakes by itself each kGroupDelay for kLookFor after it last
     // wrote, and a change then need not wake it.

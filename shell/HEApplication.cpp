@@ -73,8 +73,9 @@ void HEApplication::OpenRef(const entry_ref& ref) {
 void HEApplication::OfferPutBack(const entry_ref& ref) {
     std::vector<std::string> backups = SaveSideFiles::FindBackups(ref.Path());
     if (backups.empty()) return;
-    const char* leaf = ref.name.empty() ? ref.Path().c_str() : ref.name.c_str();
-    std::string text = HEWindow::PutBackText(leaf, backups);
+    // The root folder's reference has no leaf name.
+    std::string leaf = ref.name.empty() ? ref.Path() : ref.name;
+    std::string text = HEWindow::PutBackText(leaf.c_str(), backups);
     auto* ask = new BAlert("", text.c_str(), "Leave As Is", "Put Back", nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT);
     if (ask->Go() != 1) return;
     status_t status = InPlaceSave::PutBack(ref.Path(), backups);
@@ -83,7 +84,7 @@ void HEApplication::OfferPutBack(const entry_ref& ref) {
         if (stat(ref.Path().c_str(), &st) == 0) putBack.insert({uint64(st.st_dev), uint64(st.st_ino)});
         return;
     }
-    text = HEWindow::PutBackFailedText(leaf, status, SaveSideFiles::FindBackups(ref.Path()));
+    text = HEWindow::PutBackFailedText(leaf.c_str(), status, SaveSideFiles::FindBackups(ref.Path()));
     (new BAlert("", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_WARNING_ALERT))->Go();
 }
 

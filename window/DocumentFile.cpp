@@ -110,8 +110,12 @@ status_t WriteReplacing(const SaveTarget& target, const SaveSource& source, File
     // Refused before a byte is written rather than filling the disk half way.
     if (!*inPlace && !FileIO::HasRoom(fd, source.DataBytes())) status = B_DEVICE_FULL;
     if (!*inPlace && status == B_OK) status = source.WriteTo(fd);
-    // Trailing holes count too.
-    if (!*inPlace && status == B_OK && ftruncate(fd, off_t(source.Length())) != 0) status = status_from_errno(errno);
+    // Trailing holes count too. Not asked for when the size is right: the
+    // file system may still do work for it.
+    struct stat sized;
+    if (!*inPlace && status == B_OK && (fstat(fd, &sized) != 0 || sized.st_size != off_t(source.Length())) &&
+        ftruncate(fd, off_t(source.Length())) != 0)
+        status = status_from_errno(errno);
     if (status == B_OK && !*inPlace) {
         if (original != nullptr)
             *inPlace = !FileAttributes::CopyCapabilities(from, fd) || !FileAttributes::GiveMode(fd, *original);

@@ -318,6 +318,9 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         if (saved) saved();
         WatchFile();
     };
+    // The journal's flush starts now, beside the worker's start; the worker
+    // still waits for it before it writes anything.
+    if (changes != nullptr) changes->StartFlush();
     // The save's own writes, renames and removals are not another
     // program's: the watch goes for its length and comes back, looking at
     // the file once, after every outcome.

@@ -108,6 +108,22 @@ void Remove(Backup* backup) {
     if (backup->recorded) SaveSideFiles::Forget(backup->path);
 }
 
+// Once the file holds a whole document again, the part an earlier,
+// interrupted save kept is of content that is gone: put back now, it would
+// mix. Whole copies stay, as copies of what the file once was.
+void RemovePartsOfOlderContent(const std::string& path) {
+    for (const std::string& older : SaveSideFiles::FindBackups(path)) {
+        int fd = open(older.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        RangeBackup range;
+        bool part = fd >= 0 && RangeBackup::Read(fd, &range) == B_OK && !range.Whole();
+        if (fd >= 0) close(fd);
+        if (!part) continue;
+        unlink(older.c_str());
+        FileIO::SyncDirectory(FileIO::DirectoryOf(older));
+        SaveSideFiles::Forget(older);
+    }
+}
+
 status_t Rewrite(int fd, const SaveSource& source, off_t oldSize, const Backup& backup, int64 first, int64 end) {
     // Room for a longer document is reserved before any byte changes, and
     // without changing the size, so that a full disk is found early (over
@@ -168,6 +184,7 @@ status_t Write(const SaveTarget& target, const SaveSource& source, FileIdentity*
         struct stat now;
         if (written != nullptr && fstat(fd, &now) == 0) *written = FileIdentity::Of(now);
         Remove(&backup);
+        RemovePartsOfOlderContent(target.Path());
     } else if (backup.range.PutBack(backup.fd, fd) == B_OK) {
         bool changed = false;
         FileAttributes::GiveBackPrivileges(fd, privileges, &changed);

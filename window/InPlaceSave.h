@@ -6,7 +6,9 @@
 // failed write puts the old bytes back from the copy. A process killed on
 // the way leaves the file either as it was or beside the copy, which the
 // next opening of the file offers to put back (PutBack); so does a failed
-// write whose old bytes could not be put back for sure.
+// write whose old bytes could not be put back for sure. A save that
+// succeeds removes the backups of part of the file that earlier saves left,
+// which no longer fit its content.
 #pragma once
 
 #include <string>

@@ -239,9 +239,16 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
     if (file != nullptr && file->Failed()) return B_IO_ERROR;
     bool sameFile = inPlace != nullptr && ReadsFrom(fd);
     int in = file == nullptr ? -1 : file->Descriptor();
+    std::vector<PieceStore::Piece> list = pieces->Pieces();
+    int64 inMemory = 0;
+    for (const PieceStore::Piece& piece : list)
+        if (piece.mem != nullptr) inMemory += piece.length;
     // Bytes in memory are gathered into whole chunks, so that a document of
-    // many small pieces is written in few calls.
-    std::unique_ptr<uint8[]> staging(new (std::nothrow) uint8[FileIO::kChunk]);
+    // many small pieces is written in few calls; the buffer no larger than
+    // they are, so a save of a few typed bytes pays for no 4 MiB of fresh
+    // pages.
+    size_t size = inMemory < int64(FileIO::kChunk) ? size_t(inMemory > 0 ? inMemory : 1) : FileIO::kChunk;
+    std::unique_ptr<uint8[]> staging(new (std::nothrow) uint8[size]);
     if (!staging) return B_NO_MEMORY;
     int64 staged = 0, stagedAt = lo;
     auto flush = [&] {
@@ -251,7 +258,7 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
         return status;
     };
     int64 at = 0;
-    for (const PieceStore::Piece& piece : pieces->Pieces()) {
+    for (const PieceStore::Piece& piece : list) {
         // The part of the piece that is written.
         int64 start = std::max(at, lo), stop = std::min(at + piece.length, hi), skip = start - at;
         status_t status = B_OK;
@@ -259,11 +266,11 @@ status_t SaveSource::WriteTo(int fd, const InPlace* inPlace) const {
             // before or after what is written
         } else if (piece.mem != nullptr) {
             for (int64 done = skip; done < skip + stop - start && status == B_OK;) {
-                int64 n = std::min(skip + stop - start - done, int64(FileIO::kChunk) - staged);
+                int64 n = std::min(skip + stop - start - done, int64(size) - staged);
                 memcpy(staging.get() + staged, piece.mem + done, size_t(n));
                 staged += n;
                 done += n;
-                if (staged == int64(FileIO::kChunk)) status = flush();
+                if (staged == int64(size)) status = flush();
             }
         } else {
             status = flush();

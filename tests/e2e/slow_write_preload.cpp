@@ -1,7 +1,8 @@
 // Loaded into the editor by an end-to-end test (LD_PRELOAD) to make a save
 // slow at will: every write to a file whose path begins with
-// TW_SLOW_WRITE_PREFIX waits while the file TW_SLOW_WRITE_HOLD exists, so
-// the test decides when the save may go on. Other files are untouched.
+// TW_SLOW_WRITE_PREFIX waits while the file TW_SLOW_WRITE_HOLD exists, and
+// every flush of it (fsync) while TW_SLOW_FLUSH_HOLD exists, so the test
+// decides when the save may go on. Other files are untouched.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -25,8 +26,8 @@ bool Watched(int fd) {
     return strncmp(path, prefix, strlen(prefix)) == 0;
 }
 
-void Hold(int fd) {
-    const char* hold = getenv("TW_SLOW_WRITE_HOLD");
+void Hold(int fd, const char* variable = "TW_SLOW_WRITE_HOLD") {
+    const char* hold = getenv(variable);
     if (hold == nullptr || !Watched(fd)) return;
     struct stat st;
     struct timespec pause = {0, 10 * 1000 * 1000};
@@ -65,6 +66,12 @@ ssize_t copy_file_range(int in, loff_t* inAt, int out, loff_t* outAt, size_t n, 
     static auto next = Next<ssize_t (*)(int, loff_t*, int, loff_t*, size_t, unsigned)>("copy_file_range");
     Hold(out);
     return next(in, inAt, out, outAt, n, flags);
+}
+
+int fsync(int fd) {
+    static auto next = Next<int (*)(int)>("fsync");
+    Hold(fd, "TW_SLOW_FLUSH_HOLD");
+    return next(fd);
 }
 
 }  // extern "C"

@@ -365,3 +365,90 @@ TEST(SaveRange, NoRoomForTheBackupRefusesTheSave) {
         }
     }
 }
+
+// A save that can neither finish nor put the old bytes back keeps the part
+// it backed up: the window says so at once, and the next opening puts it
+// back.
+TEST(SaveRange, FailedSaveThatCannotPutBackKeepsThePart) {
+    ScratchDir dir;
+    const std::string old = Pattern(size_t(3) << 20);
+    std::string path = dir.Write("doc.bin", old);
+    ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+    {
+        apptest::Editor editor({path});
+        HEWindow* w = editor.Document("doc.bin");
+        ASSERT_NE(w, nullptr);
+        editor.driver.Key(w, B_DOWN_ARROW, B_COMMAND_KEY);
+        editor.driver.Type(w, "41");      // at the end: the backup holds no byte
+        faults::Arm({"fsync", 3, true});  // the rewritten file's flush, and the restored one's
+        editor.Command(w, 's');
+        EXPECT_EQ(editor.driver.AlertText(), HEWindow::WarnUserText(B_IO_ERROR, "doc.bin"));
+        ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+        faults::Disarm();
+        std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
+        ASSERT_EQ(backups.size(), 1u);
+        EXPECT_EQ(editor.driver.AlertText(), HEWindow::KeptPartText("doc.bin", backups));
+        ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+        EXPECT_TRUE(editor.Modified(w));
+    }
+    apptest::Editor editor({path});
+    ASSERT_TRUE(editor.driver.AnswerAlert("Put Back"));
+    EXPECT_TRUE(dir.Read("doc.bin") == old) << "cut back to its old length";
+    EXPECT_EQ(dir.Names(), (Names{"doc.bin", "other.bin"}));
+}
+
+// The part an interrupted save kept is put back only onto what that save
+// left: once a later save has written the whole document, it goes (put back
+// then, it would mix), while a whole copy of an older content stays.
+TEST(SaveRange, ALaterSaveDropsThePartsOfOlderContent) {
+    ScratchDir dir;
+    Sparse old = Fixture(int64(9) << 20);
+    std::string path = old.Write(dir.Path("doc.bin"));
+    ASSERT_EQ(link(path.c_str(), dir.Path("other.bin").c_str()), 0);
+    std::string whole = dir.Path(".doc.bin.tarnwicket-backup-" +
+                                 [&] {
+                                     int fd = open(path.c_str(), O_RDONLY);
+                                     std::string identity = SaveSideFiles::IdentityOf(fd);
+                                     close(fd);
+                                     return identity;
+                                 }() +
+                                 "-" + std::to_string(DeadPid()) + "-WHOLE1");
+    dir.Write(Leaf(whole), "a copy of older content", 0600);
+    std::unique_ptr<Document> doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    Apply(doc.get(), old.size - 100, 1, "\x5A");
+    std::string end = EndOfChild([&] {
+        faults::Arm({"fsync", 3, false, faults::Act::Kill});  // rewritten, not flushed
+        SaveDocument(dir, *doc);
+        return 0;
+    });
+    ASSERT_EQ(end, "killed");
+    ASSERT_EQ(SaveSideFiles::FindBackups(path).size(), 2u);
+
+    ASSERT_EQ(SaveDocument(dir, *doc), B_OK);
+    EXPECT_EQ(SaveSideFiles::FindBackups(path), Names{whole});
+}
+
+// A backup whose header names another file is not put back: the alert says
+// so and the backup stays; the file opens as it is.
+TEST(SaveRange, ABackupOfAnotherFileIsNotPutBack) {
+    ScratchDir dir;
+    std::string path = dir.Write("doc.bin", Pattern(100000));
+    int fd = open(path.c_str(), O_RDONLY);
+    std::string backup = dir.Path(".doc.bin.tarnwicket-backup-" + SaveSideFiles::IdentityOf(fd) + "-" +
+                                  std::to_string(DeadPid()) + "-OTHER1");
+    int out = open(backup.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(RangeBackup::Of("1-2-3", 100000, 10, 5).Write(fd, out), B_OK);
+    close(out);
+    close(fd);
+    std::vector<std::string> backups = SaveSideFiles::FindBackups(path);
+    ASSERT_EQ(backups, Names{backup});
+
+    apptest::Editor editor({path});
+    ASSERT_TRUE(editor.driver.AnswerAlert("Put Back"));
+    EXPECT_EQ(editor.driver.AlertText(), HEWindow::PutBackFailedText("doc.bin", B_BAD_DATA, backups));
+    ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
+    EXPECT_NE(editor.Document("doc.bin"), nullptr);
+    EXPECT_TRUE(dir.Read("doc.bin") == Pattern(100000));
+    EXPECT_EQ(SaveSideFiles::FindBackups(path), backups);
+}

@@ -460,6 +460,54 @@ TEST(Journal, ARunningProgramsJournalIsNotTaken) {
     EXPECT_EQ(net, 3);
 }
 
+// The file is made at the first change but named only once a change in it
+// is flushed (a file under the building name is one whose maker stopped
+// before that, and is not offered); a journal dropped before that leaves
+// nothing at all.
+TEST(Journal, NoChangeFlushedNothingOffered) {
+    Scratch scratch;
+    auto names = [&] {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (auto& entry : std::filesystem::directory_iterator(scratch.Folder(), error))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    auto building = [](const std::vector<std::string>& made) {
+        return made.size() == 1 && made[0].rfind(RecoveryFolder::kNewPrefix, 0) == 0;
+    };
+    {
+        Journal journal(scratch.Folder(), FileStamp::Untitled(), nullptr);
+        journal.Insert(0, reinterpret_cast<const unsigned char*>("abc"), 3);
+        // Until the writer has made the file with its header (at once), and a
+        // while more, still well before the group is due.
+        auto headed = [&] {
+            std::vector<std::string> made = names();
+            std::error_code error;
+            return made.size() == 1 && std::filesystem::file_size(scratch.Folder() + "/" + made[0], error) > 0;
+        };
+        for (int i = 0; i < 2000 && !headed(); i++)
+            usleep(1000);
+        usleep(50000);
+        EXPECT_TRUE(building(names())) << "no file, or one named before a change was in it";
+        journal.Flush();
+        std::vector<std::string> made = names();
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_FALSE(building(made));
+        EXPECT_EQ(scratch.Folder() + "/" + made[0], journal.Path());
+        journal.Remove();
+    }
+    EXPECT_TRUE(names().empty());
+
+    for (int round = 0; round < 20; round++) {
+        Journal journal(scratch.Folder(), FileStamp::Untitled(), nullptr);
+        journal.Insert(0, reinterpret_cast<const unsigned char*>("a"), 1);
+        if (round % 2 == 1) usleep(200 * round);  // the writer at different points of making the file
+        journal.Remove();
+    }
+    EXPECT_TRUE(names().empty()) << names().size() << " left";
+}
+
 TEST(Journal, SavedOrDroppedJournalsGoAndTheFolderIsPrivate) {
     Scratch scratch;
     Journal journal(scratch.Folder(), FileStamp::Untitled(), nullptr);
