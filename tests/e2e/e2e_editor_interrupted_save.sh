@@ -76,6 +76,8 @@ E2E_TIMEOUT=60 e2e_wait_window "disk.img"
 wid=$E2E_WINDOW
 [ -e "$backup" ] && e2e_fail "the backup stayed after it was put back"
 cmp "$disk" "$old" || e2e_fail "the file is not what it was before the save"
+rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/${E2E_PIDS[editor]}/status")
+[ -n "$rss" ] && [ "$rss" -lt $((512 << 10)) ] || e2e_fail "recovering took ${rss} KiB: the file was read into memory"
 e2e_activate "$wid"
 e2e_key ctrl+s
 editor_wait_file "$disk" "$expected"
