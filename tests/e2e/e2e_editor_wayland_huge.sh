@@ -22,6 +22,7 @@ start=$SECONDS
 wl_start editor "$E2E_BUILD/tarnwicket" "$huge"
 wl_wait_window "huge.img"
 [ $((SECONDS - start)) -le 5 ] || e2e_fail "an 8 GiB file took $((SECONDS - start)) s to open"
+wl_wait_placed "huge.img"
 read -r wx wy _ _ <<<"$WL_RECT"
 
 # The Find menu with the pointer: a click on its title, then one on its

@@ -15,15 +15,15 @@ sample="$E2E_WL_DIR/sample.bin"
 head -c 4096 /dev/zero | tr '\0' '\125' >"$sample"
 [ "$(id -u)" = 0 ] && chown nobody: "$sample"
 wl_start editor "$E2E_BUILD/tarnwicket" "$sample"
-wl_wait_window "sample.bin"
+wl_wait_placed "sample.bin"
 read -r wx wy ww wh <<<"$WL_RECT"
 
 # A pop-up opened with the keys while the seat has no pointer at all: the
 # Find panel's Mode field (Shift+Tab from the text to it, then Space), Down
 # to String, Return. The field then reads String.
 wl_key -M ctrl f -m ctrl
-wl_wait_window "Find"
 wl_wait_state Find focused "the Find panel did not take the focus"
+wl_wait_placed "Find"
 read -r fx fy _ _ <<<"$WL_RECT"
 field=($((fx + 62)) $((fy + 11)) 130 9)
 below=($((fx + 62)) $((fy + 29)) 130 14)

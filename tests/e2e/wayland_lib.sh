@@ -298,6 +298,21 @@ wl_wait_stable() {
     done
 }
 
+# wl_wait_placed TITLE: waits until the window of that title has its place
+# (WL_RECT): a slow program's window is placed, framed and floated only
+# after it first shows, so WL_RECT is taken again until a settled frame of
+# the window lies where it was.
+wl_wait_placed() {
+    local before="" deadline=$((SECONDS + E2E_TIMEOUT))
+    wl_wait_window "$1"
+    while [ "$WL_RECT" != "$before" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "the window \"$1\" did not settle"
+        before=$WL_RECT
+        wl_wait_stable "$E2E_TMP/placed.png" $WL_RECT
+        wl_wait_window "$1"
+    done
+}
+
 # wl_changed_box A B: prints "X Y W H", the box around the pixels where the
 # images A and B (of the same size) differ, leaving out lines too thin for
 # anything but a caret.
