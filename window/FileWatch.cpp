@@ -28,23 +28,41 @@ int64_t NowMs() {
 
 }  // namespace
 
-FileWatch::FileWatch(int fd, const std::string& path, const BMessenger& to, uint32 message)
-    : target(to), what(message) {
+FileWatch::FileWatch(const BMessenger& to, uint32 message) : target(to), what(message) {
     notify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (notify < 0 || stop < 0) return;
+    thread = std::thread([this] { Run(); });
+}
+
+FileWatch::FileWatch(int fd, const std::string& path, const BMessenger& to, uint32 message) : FileWatch(to, message) {
+    Watch(fd, path);
+}
+
+void FileWatch::Watch(int fd, const std::string& path) {
+    std::lock_guard<std::mutex> hold(lock);
+    // Removing a watch, unlike closing the descriptor, does not wait for
+    // the kernel; events of the removed ones are told apart by number.
+    if (fileWatch >= 0) inotify_rm_watch(notify, fileWatch);
+    if (folderWatch >= 0) inotify_rm_watch(notify, folderWatch);
+    fileWatch = folderWatch = -1;
+    leaf.clear();
+    paused.store(false);
+    if (notify < 0 || fd < 0) return;
     // The open file itself, through its descriptor: the very file the
     // document reads, even when no name leads to it any more.
     std::string self = "/proc/self/fd/" + std::to_string(fd);
     fileWatch = inotify_add_watch(notify, self.c_str(), kFileMask);
-    if (fileWatch < 0) return;
-    if (!path.empty()) {
-        leaf = FileIO::LeafOf(path);
-        // Without it a rename over the name is still found by the window's
-        // own looks.
-        folderWatch = inotify_add_watch(notify, FileIO::DirectoryOf(path).c_str(), kFolderMask);
-    }
-    thread = std::thread([this] { Run(); });
+    if (fileWatch < 0 || path.empty()) return;
+    leaf = FileIO::LeafOf(path);
+    // Without it a rename over the name is still found by the window's
+    // own looks.
+    folderWatch = inotify_add_watch(notify, FileIO::DirectoryOf(path).c_str(), kFolderMask);
+}
+
+bool FileWatch::Watching() const {
+    std::lock_guard<std::mutex> hold(lock);
+    return thread.joinable() && fileWatch >= 0;
 }
 
 FileWatch::~FileWatch() {
@@ -58,6 +76,7 @@ FileWatch::~FileWatch() {
 }
 
 bool FileWatch::Concerns(const char* buffer, ssize_t size) const {
+    std::lock_guard<std::mutex> hold(lock);
     bool concerns = false;
     for (ssize_t at = 0; at < size;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -90,6 +109,7 @@ void FileWatch::Run() {
             bool concerns = false;
             for (ssize_t n; (n = read(notify, buffer, sizeof buffer)) > 0;)
                 concerns = Concerns(buffer, n) || concerns;
+            if (paused.load()) concerns = false;
             if (concerns) {
                 int64_t now = NowMs();
                 if (due < 0) {
@@ -98,6 +118,10 @@ void FileWatch::Run() {
                 }
                 due = now + kQuietMs < latest ? now + kQuietMs : latest;
             }
+        }
+        if (due >= 0 && paused.load()) {
+            due = -1;
+            platform::remove_busy();
         }
         if (due >= 0 && NowMs() >= due) {
             if (!posted.exchange(true)) target.SendMessage(what);

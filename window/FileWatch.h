@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -15,17 +16,29 @@
 
 class FileWatch {
 public:
-    // Watches the file open as `fd` (which the caller keeps open for the
-    // watch's life) and, when `path` is not empty, the name `path` in its
-    // folder, so that another file taking that name is seen too. Nothing is
-    // posted when the file cannot be watched (no inotify, too many watches):
-    // the window's own looks, on activation and before a save, remain.
+    // A watch of nothing yet: Watch() points it at a file. Its descriptor
+    // and thread live as long as the watch, because closing an inotify
+    // descriptor waits for the kernel (now and then for milliseconds), and
+    // the window re-points its watch at every save.
+    FileWatch(const BMessenger& target, uint32 what);
+    // Watches the file open as `fd` at once (see Watch()).
     FileWatch(int fd, const std::string& path, const BMessenger& target, uint32 what);
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    bool Watching() const { return thread.joinable(); }
+    // Watches the file open as `fd` (which the caller keeps open while it
+    // is watched) and, when `path` is not empty, the name `path` in its
+    // folder, so that another file taking that name is seen too; fd < 0
+    // watches nothing. Ends a pause. Nothing is posted when the file cannot
+    // be watched (no inotify, too many watches): the window's own looks, on
+    // activation and before a save, remain.
+    void Watch(int fd, const std::string& path);
+    // Until the next Watch() changes are dropped, not posted, and a change
+    // waiting to be posted is forgotten: the window's own save is writing.
+    void Pause() { paused.store(true); }
+
+    bool Watching() const;
     // The window has taken the last message: changes seen from now on post
     // another. Until then none is posted, so the queue never holds more than one.
     void Taken() { posted.store(false); }
@@ -42,11 +55,14 @@ private:
 
     int notify = -1;  // the inotify descriptor
     int stop = -1;    // an eventfd: written once to end the thread
+    // What is watched: set by Watch(), read by the thread.
+    mutable std::mutex lock;
     int fileWatch = -1;
     int folderWatch = -1;
     std::string leaf;  // the watched name in the folder
     BMessenger target;
     uint32 what;
     std::atomic<bool> posted{false};
+    std::atomic<bool> paused{false};
     std::thread thread;
 };

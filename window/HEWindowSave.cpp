@@ -326,7 +326,7 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
     // The save's own writes, renames and removals are not another
     // program's: the watch goes for its length and comes back, looking at
     // the file once, after every outcome.
-    fileWatch.reset();
+    if (fileWatch) fileWatch->Pause();
     if (longTask->Start("Saving", length, true, write, finish))
         saving = true;
     else
@@ -389,9 +389,9 @@ void HEWindow::LookAtFile() {
 }
 
 void HEWindow::WatchFile() {
-    fileWatch.reset();
     const FileSource* file = ReadsFrom();
     if (file == nullptr) {
+        if (fileWatch) fileWatch->Watch(-1, std::string());
         readsOwnFile = false;
         return;
     }
@@ -402,8 +402,8 @@ void HEWindow::WatchFile() {
     readsOwnFile = !untitled && onDisk.known && fstat(file->Descriptor(), &st) == 0 && st.st_dev == onDisk.device &&
                    st.st_ino == onDisk.inode;
     if (readsOwnFile || readFromName.empty()) readFromName = fileName;
-    fileWatch = std::make_unique<FileWatch>(file->Descriptor(), readsOwnFile ? FilePath() : std::string(),
-                                            BMessenger(this), kFileChanged);
+    if (!fileWatch) fileWatch = std::make_unique<FileWatch>(BMessenger(this), kFileChanged);
+    fileWatch->Watch(file->Descriptor(), readsOwnFile ? FilePath() : std::string());
     // What changed while nothing watched (during a save) is told now.
     PostMessage(kFileChanged);
 }
