@@ -243,17 +243,22 @@ void bench::RunDocumentStoreBenchmarks(std::vector<Figure>* figures) {
         double pass = memmemPass();
         BWindow* window = nullptr;
         Open(driver, path, &window);
-        BenchDocument doc(driver, window);
-        BMessage find(kCmdFind);
-        find.AddString("find", pattern);
-        find.AddBool("stringmode", true);
-        find.AddBool("wrap", false);
-        doc.Run([&] { doc.pane->SetLongTask(nullptr); });
-        doc.Time([&] { doc.pane->Find(&find); });
-        double findSeconds = doc.Time([&] {
-            doc.Command(kGotoTop);
-            doc.pane->Find(&find);
-        });
+        double findSeconds = 0;
+        {
+            // Closed before its file is removed: the window would see the
+            // removal and ask about it.
+            BenchDocument doc(driver, window);
+            BMessage find(kCmdFind);
+            find.AddString("find", pattern);
+            find.AddBool("stringmode", true);
+            find.AddBool("wrap", false);
+            doc.Run([&] { doc.pane->SetLongTask(nullptr); });
+            doc.Time([&] { doc.pane->Find(&find); });
+            findSeconds = doc.Time([&] {
+                doc.Command(kGotoTop);
+                doc.pane->Find(&find);
+            });
+        }
         figures->emplace_back(kSize, "find over random bytes, page cache warm", Ms(findSeconds),
                               Ms(pass) + " read() + memmem", pass / findSeconds, ">= 0.8 (baseline / find)",
                               pass / findSeconds >= 0.8);

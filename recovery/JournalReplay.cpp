@@ -12,8 +12,6 @@ constexpr size_t kChunkPieces = 512;  // a chunk splits in two past twice this
 
 }  // namespace
 
-namespace {}  // namespace
-
 JournalReplay::JournalReplay(const unsigned char* base, int64_t baseLength)
     : JournalReplay(base == nullptr ? BaseReader() : BaseReader([base](int64_t pos, int64_t count, unsigned char* out) {
                         memcpy(out, base + pos, size_t(count));
@@ -23,18 +21,16 @@ JournalReplay::JournalReplay(const unsigned char* base, int64_t baseLength)
 
 JournalReplay::JournalReplay(BaseReader reader, int64_t baseLength)
     : readBase(std::move(reader)), baseKnown(bool(readBase)) {
-    sources.push_back(Source{nullptr, nullptr, true});
-    sources.push_back(Source{nullptr, nullptr, false});
-    ResetTo(0, baseLength);
+    ResetTo(baseLength);
 }
 
 JournalReplay::~JournalReplay() = default;
 
-void JournalReplay::ResetTo(uint32_t source, int64_t count) {
+void JournalReplay::ResetTo(int64_t count) {
     chunks.clear();
     chunks.emplace_back();
     if (count > 0) {
-        chunks[0].pieces.push_back(Piece{source, 0, count});
+        chunks[0].pieces.push_back(Piece{0, 0, count});
         chunks[0].length = count;
     }
     length = count;
@@ -276,7 +272,7 @@ std::vector<JournalReplay::Piece> JournalReplay::RemoveRange(int64_t position, i
 bool JournalReplay::NeedsBase() const {
     for (const Chunk& chunk : chunks)
         for (const Piece& p : chunk.pieces)
-            if (sources[p.source].needsBase) return true;
+            if (p.source == 0) return true;
     return false;
 }
 
@@ -286,8 +282,7 @@ bool JournalReplay::CopyTo(unsigned char* out) const {
             if (p.source == 0) {
                 if (!baseKnown || !readBase(p.offset, p.length, out)) return false;
             } else {
-                const unsigned char* from = p.source == 1 ? added.data() : sources[p.source].bytes;
-                memcpy(out, from + p.offset, size_t(p.length));
+                memcpy(out, added.data() + p.offset, size_t(p.length));
             }
             out += p.length;
         }
@@ -295,43 +290,151 @@ bool JournalReplay::CopyTo(unsigned char* out) const {
     return true;
 }
 
+void JournalReplay::ForEachRun(const std::function<bool(const Run&)>& each) const {
+    for (const Chunk& chunk : chunks) {
+        for (const Piece& p : chunk.pieces) {
+            Run run{-1, nullptr, p.length};
+            if (p.source == 0)
+                run.baseOffset = p.offset;
+            else
+                run.bytes = added.data() + p.offset;
+            if (!each(run)) return;
+        }
+    }
+}
+
+bool JournalReplay::EditsFrom(int64_t baseLength, std::vector<Edit>* edits) const {
+    edits->clear();
+    int64_t at = 0, baseAt = 0;  // the result made so far, and how far into the base it reaches
+    bool fits = true;
+    ForEachRun([&](const Run& run) {
+        if (run.baseOffset < 0) {
+            edits->push_back(Edit{at, 0, run.bytes, run.length});
+        } else {
+            if (run.baseOffset < baseAt || run.length > baseLength - run.baseOffset) {
+                fits = false;
+                return false;
+            }
+            // The bytes of the base between the last run of it and this one went.
+            if (run.baseOffset > baseAt) edits->push_back(Edit{at, run.baseOffset - baseAt, nullptr, 0});
+            baseAt = run.baseOffset + run.length;
+        }
+        at += run.length;
+        return true;
+    });
+    if (fits && baseAt < baseLength) edits->push_back(Edit{at, baseLength - baseAt, nullptr, 0});
+    return fits;
+}
+
 // As the store does it: the first `count` - 1 of the occurrences from the
 // start, none overlapping, replaced; nothing kept for Undo but what a
-// checkpoint after it would keep.
+// checkpoint after it would keep. The document is read once, a block at a
+// time, only as far as its last occurrence, and the result is pieces of
+// it: memory goes with the occurrences, never with the document's size.
 JournalReplay::Result JournalReplay::ReplaceAll(const Record& r) {
-    bool needsBase = NeedsBase();
-    if (needsBase && !baseKnown) return Result::NeedsBase;
     int64_t n = r.patternSize, m = r.size;
     if (r.count < 1 || n < 1) return Result::Damaged;
-    std::unique_ptr<unsigned char[]> now(new unsigned char[size_t(length) + 1]);
-    if (!CopyTo(now.get())) return Result::NeedsBase;
+    std::vector<Piece> now;
+    for (const Chunk& chunk : chunks)
+        now.insert(now.end(), chunk.pieces.begin(), chunk.pieces.end());
+
+    // The occurrences' positions, found in blocks of the document that
+    // carry the last n - 1 bytes of the one before.
     std::vector<int64_t> at;
-    const unsigned char* p = now.get();
-    const unsigned char* end = p + length;
-    while (int64_t(at.size()) < r.count && end - p >= n) {
-        const void* hit = memmem(p, size_t(end - p), r.pattern, size_t(n));
-        if (hit == nullptr) break;
-        const auto* h = static_cast<const unsigned char*>(hit);
-        at.push_back(h - now.get());
-        p = h + n;
+    std::vector<unsigned char> window;
+    int64_t windowStart = 0;  // the document position of window[0]
+    int64_t from = 0;         // where the next occurrence may start
+    bool readable = true;
+    auto search = [&] {
+        const unsigned char* begin = window.data();
+        const unsigned char* p = begin + std::max<int64_t>(0, from - windowStart);
+        const unsigned char* end = begin + window.size();
+        while (int64_t(at.size()) < r.count && end - p >= n) {
+            const void* hit = memmem(p, size_t(end - p), r.pattern, size_t(n));
+            if (hit == nullptr) break;
+            const auto* h = static_cast<const unsigned char*>(hit);
+            at.push_back(windowStart + (h - begin));
+            from = at.back() + n;
+            p = h + n;
+        }
+        // Keep what a match could still start in.
+        int64_t keepFrom = std::max(int64_t(window.size()) - (n - 1), from - windowStart);
+        keepFrom = std::clamp<int64_t>(keepFrom, 0, int64_t(window.size()));
+        window.erase(window.begin(), window.begin() + ptrdiff_t(keepFrom));
+        windowStart += keepFrom;
+    };
+    constexpr int64_t kBlock = int64_t(1) << 20;
+    for (const Piece& piece : now) {
+        for (int64_t done = 0; done < piece.length && int64_t(at.size()) < r.count;) {
+            int64_t k = std::min(kBlock, piece.length - done);
+            size_t old = window.size();
+            window.resize(old + size_t(k));
+            if (piece.source == 0) {
+                if (!baseKnown || !readBase(piece.offset + done, k, window.data() + old)) {
+                    readable = false;
+                    break;
+                }
+            } else {
+                memcpy(window.data() + old, added.data() + piece.offset + done, size_t(k));
+            }
+            done += k;
+            search();
+        }
+        if (!readable) return Result::NeedsBase;
+        if (int64_t(at.size()) == r.count) break;
     }
     if (int64_t(at.size()) != r.count) return Result::Damaged;
-    int64_t resultLength = length + (r.count - 1) * (m - n);
-    std::unique_ptr<unsigned char[]> made(new unsigned char[size_t(resultLength) + 1]);
-    unsigned char* out = made.get();
-    int64_t read = 0;
+
+    // The result: the pieces between the occurrences, the replacement for
+    // each but the last. Its bytes are added once and shared, which the
+    // checkpoint after the pass keeps from being changed where they lie.
+    int64_t with = AddBytes(r.bytes, m);
+    std::vector<Piece> made;
+    size_t i = 0;        // the piece of `now` that holds position `pos`
+    int64_t within = 0;  // and where in it
+    int64_t pos = 0;
+    auto take = [&](int64_t until) {  // the pieces from pos to until
+        while (pos < until) {
+            const Piece& p = now[i];
+            int64_t k = std::min(p.length - within, until - pos);
+            made.push_back(Piece{p.source, p.offset + within, k});
+            pos += k;
+            within += k;
+            if (within == p.length) {
+                i++;
+                within = 0;
+            }
+        }
+    };
+    auto skip = [&](int64_t count) {
+        for (pos += count; count > 0;) {
+            int64_t k = std::min(now[i].length - within, count);
+            count -= k;
+            within += k;
+            if (within == now[i].length) {
+                i++;
+                within = 0;
+            }
+        }
+    };
     for (size_t k = 0; k + 1 < at.size(); k++) {
-        memcpy(out, now.get() + read, size_t(at[k] - read));
-        out += at[k] - read;
-        memcpy(out, r.bytes, size_t(m));
-        out += m;
-        read = at[k] + n;
+        take(at[k]);
+        skip(n);
+        if (m > 0) made.push_back(Piece{1, with, m});
     }
-    memcpy(out, now.get() + read, size_t(length - read));
-    now.reset();
-    uint32_t source = uint32_t(sources.size());
-    const unsigned char* bytes = made.get();
-    sources.push_back(Source{std::move(made), bytes, needsBase});
-    ResetTo(source, resultLength);
+    take(length);
+    now.clear();
+
+    chunks.clear();
+    for (size_t k = 0; k < made.size() || chunks.empty(); k += kChunkPieces) {
+        Chunk chunk;
+        chunk.pieces.assign(made.begin() + ptrdiff_t(std::min(k, made.size())),
+                            made.begin() + ptrdiff_t(std::min(k + kChunkPieces, made.size())));
+        for (const Piece& p : chunk.pieces)
+            chunk.length += p.length;
+        chunks.push_back(std::move(chunk));
+    }
+    length += (r.count - 1) * (m - n);
+    Checkpoint();
     return Result::Applied;
 }

@@ -111,7 +111,9 @@ public:
     // document this window has just read (`onFile`: the file the journal
     // began from, unchanged) or, for an untitled window, on nothing. The
     // document is then modified and unsaved; the journal goes on (`onFile`
-    // or an untitled journal) or is copied whole into this window's own.
+    // or an untitled journal) or its changes go into this window's own. A
+    // document of pieces over its file keeps them: recovering costs the
+    // changes, not the file's size.
     // False when the changes do not fit the document or memory runs out:
     // then nothing changed. Called with the window locked.
     // `putBack`: the file's bytes were put back as they were after an

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include <Alert.h>
 #include <Messenger.h>
@@ -18,6 +19,7 @@
 #include "JournalReplay.h"
 #include "OffsetPane.h"
 #include "OrphanJournal.h"
+#include "PieceStore.h"
 #include "RecoveryFolder.h"
 #include "StatusPane.h"
 #include "TextPane.h"
@@ -64,24 +66,54 @@ bool HEWindow::Recover(OrphanJournal* orphan, bool onFile, bool putBack) {
     const JournalFormat::Contents& contents = orphan->Contents();
     FileStamp base = orphan->Base();
     // The file as this window read it must be the one the changes were made to.
-    if (onFile && !(putBack ? StampOf(FilePath()).SameBytes(base) : StampOf(FilePath()) == base)) return false;
+    FileStamp read;
+    if (onFile) {
+        read = StampOf(FilePath());
+        if (!(putBack ? read.SameBytes(base) : read == base)) return false;
+    }
     JournalReplay::BaseReader readBase;
     if (onFile) {
         readBase = [this](int64 at, int64 count, unsigned char* out) { return document->Read(at, count, out) == 0; };
     }
-    JournalReplay replay(readBase, onFile ? document->Length() : base.untitled ? 0 : base.size);
+    int64 baseLength = onFile ? document->Length() : 0;
+    JournalReplay replay(readBase, onFile ? baseLength : base.untitled ? 0 : base.size);
     if (replay.ApplyAll(contents.records) != JournalReplay::Result::Applied) return false;
     if (!onFile && replay.NeedsBase()) return false;
-    int64 length = replay.Length();
-    std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[size_t(length) + 1]);
-    if (!bytes || !replay.CopyTo(bytes.get())) return false;
-    std::unique_ptr<Store> store = Document::InMemoryStore(bytes.get(), length);
-    bytes.reset();
-    if (!store || store->MaxLength() < length || document->Replace(std::move(store)) != 0) return false;
+    // The result as steps from the document as read: they cost the changes.
+    std::vector<JournalReplay::Edit> edits;
+    if (!replay.EditsFrom(baseLength, &edits)) return false;
+
+    if (onFile && dynamic_cast<const PieceStore*>(&document->Bytes()) != nullptr) {
+        // Pieces over the file (one read on demand may be far larger than
+        // memory): the steps are made on it, and the file's bytes stay
+        // where they are. The journal hears of the result below, if at all.
+        Document::Observer* observer = document->GetObserver();
+        document->SetObserver(nullptr);
+        bool built = true;
+        for (const JournalReplay::Edit& e : edits) {
+            if ((e.removed > 0 && document->Delete(e.at, e.removed) != 0) ||
+                (e.inserted > 0 && document->Insert(e.at, e.bytes, e.inserted) != 0)) {
+                built = false;
+                break;
+            }
+        }
+        if (!built) document->Rewind();  // back to the file as read
+        document->SetObserver(observer);
+        if (!built) return false;
+    } else {
+        int64 length = replay.Length();
+        std::unique_ptr<uint8[]> bytes(new (std::nothrow) uint8[size_t(length) + 1]);
+        if (!bytes || !replay.CopyTo(bytes.get())) return false;
+        std::unique_ptr<Store> store = Document::InMemoryStore(bytes.get(), length);
+        bytes.reset();
+        if (!store || store->MaxLength() < length || document->Replace(std::move(store)) != 0) return false;
+    }
 
     // The journal goes on where it ended when it is this document's own;
     // otherwise (or when its start no longer matches the file's times) this
-    // window's journal starts with the whole content.
+    // window's journal starts as opening the file would start it (an
+    // untitled one from nothing), and the changes go into it as the steps
+    // that make the result: never the file's bytes.
     bool continued = false;
     if (journal && ((onFile && !putBack) || base.untitled)) {
         int fd = orphan->TakeDescriptor();
@@ -89,10 +121,10 @@ bool HEWindow::Recover(OrphanJournal* orphan, bool onFile, bool putBack) {
         if (!continued) close(fd);
     }
     if (journal && !continued) {
-        for (int64 at = 0, n = 0; at < document->Length(); at += n) {
-            const unsigned char* run = document->Bytes().Run(at, &n);
-            if (run == nullptr) break;
-            journal->Insert(at, run, n);
+        if (onFile) journal->Restart(read);
+        for (const JournalReplay::Edit& e : edits) {
+            if (e.removed > 0) journal->Delete(e.at, e.removed);
+            if (e.inserted > 0) journal->Insert(e.at, e.bytes, e.inserted);
         }
         journal->Flush();
         if (!journal->Failed()) orphan->Discard();

@@ -312,9 +312,11 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
         // Nothing had changed under the document when it was written: a
         // later change is news again.
         fileChangeTold = false;
+        // Rebased first: its checkpoint is no change, and the restart drops
+        // it rather than starting a journal file with it.
+        RebaseAfterInPlaceSave(entry_ref(folder.Path(), leaf));
         if (journal) journal->Restart(StampOf(entry_ref(folder.Path(), leaf).Path()));
         if (!outcome->notKept.empty()) Warn(NotKeptText(leaf.c_str(), outcome->notKept));
-        RebaseAfterInPlaceSave(entry_ref(folder.Path(), leaf));
         if (saved) saved();
         WatchFile();
     };

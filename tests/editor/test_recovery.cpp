@@ -2,8 +2,13 @@
 // runs the editor, makes changes, waits until its journal holds them and
 // ends without a word (as a kill would end it); the next start offers them.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <Entry.h>
@@ -12,6 +17,7 @@
 #include "EditorTestSupport.h"
 #include "JournalFormat.h"
 #include "JournalReplay.h"
+#include "PieceStore.h"
 #include "SaveFaults.h"
 #include "SaveSideFiles.h"
 
@@ -71,8 +77,11 @@ private:
 
 // Runs the editor in a child on `paths` (at most one file), makes each
 // step's changes and waits until its journal holds them, then kills it.
+// `held`, when given, tells that instead of replaying the journal on the
+// whole file (which a file far larger than memory cannot be read into).
 void EditThenStop(const StateHome& state, std::vector<std::string> paths,
-                  const std::vector<std::function<void(Editor&)>>& steps) {
+                  const std::vector<std::function<void(Editor&)>>& steps,
+                  const std::function<bool(Editor&)>& held = {}) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_t child = fork();
@@ -87,12 +96,19 @@ void EditThenStop(const StateHome& state, std::vector<std::string> paths,
         for (const auto& step : steps) {
             step(editor);
             if (::testing::Test::HasFailure()) report("a step failed");
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            if (held) {
+                while (!held(editor)) {
+                    if (std::chrono::steady_clock::now() > deadline) report("the journal never held the changes");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                continue;
+            }
             // The file as the journal's changes start from it (read back by a revert).
             std::string base = paths.empty() ? "" : ScratchDir::ReadPath(paths[0]);
             auto titles = editor.DocumentTitles();
             if (titles.size() != 1) report("not one window");
             std::string bytes = editor.Bytes(editor.Document(titles[0]));
-            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!state.Holds(base, bytes)) {
                 if (std::chrono::steady_clock::now() > deadline) report("the journal never held the changes");
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -192,6 +208,9 @@ TEST(Recovery, AnInterruptedSaveIsPutBackAndItsChangesComeBackOnIt) {
         EXPECT_TRUE(editor.Bytes(w) == "\xAB" + old);
         EXPECT_TRUE(editor.Modified(w));
         EXPECT_TRUE(state.dir.Read("doc.bin") == old) << "put back as it was";
+        // The window's journal started afresh on the file put back: a stop
+        // now brings the same document back, not the file twice.
+        EXPECT_TRUE(state.Holds(old, "\xAB" + old));
         EXPECT_EQ(SaveSideFiles::FindBackups(path), std::vector<std::string>{});
         editor.Command(w, 's');
         EXPECT_EQ(editor.driver.AlertText(), "");
@@ -378,4 +397,210 @@ TEST(Recovery, ARevertEndsTheJournalAndTheNextChangeStartsAnother) {
     HEWindow* w = editor.Document("doc.bin");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(editor.Bytes(w), "\x34xyz");
+}
+
+namespace {
+
+constexpr int64 kGiB = int64(1) << 30;
+constexpr int64 kMiB = int64(1) << 20;
+
+// A file far past what memory holds, sparse, with marks that show where its
+// bytes moved to.
+struct BigFile {
+    std::string path;
+    static constexpr int64 kSize = 8 * kGiB;
+    explicit BigFile(const ScratchDir& dir) : path(dir.Path("huge.bin")) {
+        int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        bool ok = fd >= 0 && ftruncate(fd, off_t(kSize)) == 0;
+        for (auto [at, mark] : std::vector<std::pair<int64, std::string>>{{0, "head"},
+                                                                          {3 * kGiB, "M1"},
+                                                                          {5 * kGiB - 2, "C"},
+                                                                          {5 * kGiB - 1 + kMiB, "DE"},
+                                                                          {7 * kGiB, "M2"},
+                                                                          {kSize - 4, "tail"}})
+            ok = ok && pwrite(fd, mark.data(), mark.size(), off_t(at)) == ssize_t(mark.size());
+        if (fd >= 0) close(fd);
+        EXPECT_TRUE(ok) << "no sparse file of 8 GiB here";
+    }
+};
+
+// What the document must hold: its length and bytes at some places.
+struct Model {
+    int64 length;
+    std::vector<std::pair<int64, std::string>> places;
+};
+
+// `count` bytes at `at` of what the only journal there makes of `file`,
+// read through the replay's runs (the file's own bytes read where they
+// lie), and the result's length in *length; empty when there is no one
+// readable journal.
+std::string JournalGives(const StateHome& state, const std::string& file, int64 at, int64 count, int64* length) {
+    auto journals = state.Journals();
+    if (journals.size() != 1) return "";
+    std::string bytes = ScratchDir::ReadPath(journals[0]);
+    auto c = JournalFormat::Read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    struct stat st;
+    if (c.status != JournalFormat::ReadStatus::Ok || stat(file.c_str(), &st) != 0) return "";
+    JournalReplay replay(JournalReplay::BaseReader(), int64(st.st_size));
+    if (replay.ApplyAll(c.records) != JournalReplay::Result::Applied) return "";
+    *length = replay.Length();
+    int fd = open(file.c_str(), O_RDONLY);
+    std::string out;
+    int64 pos = 0;
+    replay.ForEachRun([&](const JournalReplay::Run& run) {
+        int64 from = std::max(at, pos), to = std::min(at + count, pos + run.length);
+        if (from < to) {
+            std::string part(size_t(to - from), '\0');
+            if (run.bytes != nullptr)
+                memcpy(part.data(), run.bytes + (from - pos), part.size());
+            else if (pread(fd, part.data(), part.size(), off_t(run.baseOffset + from - pos)) != ssize_t(part.size()))
+                part.clear();
+            out += part;
+        }
+        pos += run.length;
+        return pos < at + count;
+    });
+    close(fd);
+    return out;
+}
+
+bool JournalHolds(const StateHome& state, const std::string& file, const Model& model) {
+    for (const auto& [at, bytes] : model.places) {
+        int64 length = -1;
+        if (JournalGives(state, file, at, int64(bytes.size()), &length) != bytes || length != model.length)
+            return false;
+    }
+    return true;
+}
+
+std::string DocumentAt(Editor& editor, HEWindow* w, int64 at, size_t count) {
+    return editor.Read(w, [&] {
+        std::string bytes(count, '?');
+        if (Editor::Pane(w)->document->Read(at, int64(count), reinterpret_cast<unsigned char*>(bytes.data())) != 0)
+            bytes = "(unreadable)";
+        return bytes;
+    });
+}
+
+std::string FileAt(const std::string& path, int64 at, size_t count) {
+    std::string bytes(count, '?');
+    int fd = open(path.c_str(), O_RDONLY);
+    ssize_t n = pread(fd, bytes.data(), count, off_t(at));
+    close(fd);
+    bytes.resize(n < 0 ? 0 : size_t(n));
+    return bytes;
+}
+
+void ExpectDocument(Editor& editor, HEWindow* w, const Model& model, const std::string& when) {
+    EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->Length(); }), model.length) << when;
+    for (const auto& [at, bytes] : model.places)
+        EXPECT_EQ(DocumentAt(editor, w, at, bytes.size()), bytes) << when << ", at " << at;
+}
+
+void Select(Editor& editor, HEWindow* w, int64 start, int64 end) {
+    editor.driver.WithLocked(w, [&] { Editor::Pane(w)->Select(start, end); });
+}
+
+}  // namespace
+
+// A file read on demand, far larger than memory: typed at its start and at
+// 4 GiB, 1 MiB deleted, a paste, then the program killed. Recovered, the
+// document is the file's pieces with the changes, not a copy; Undo comes
+// back to it; a second kill after one more change brings all of it back
+// from the journal that went on; saving writes it, holes kept.
+TEST(Recovery, ChangesToAFileLargerThanMemoryComeBackOnTheFileReadOnDemand) {
+    StateHome state;
+    BigFile file(state.dir);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Model first{BigFile::kSize + 2 - kMiB,
+                      {{0, "\x12head"},
+                       {3 * kGiB + 1, "M1"},
+                       {4 * kGiB - 1, std::string("\0\x7A\0", 3)},
+                       {5 * kGiB - 1, "CDE"},
+                       {6 * kGiB - 1, std::string("\0\xAA\xBB\0", 4)},
+                       {7 * kGiB + 2 - kMiB, "M2"},
+                       {BigFile::kSize + 2 - kMiB - 5, std::string("\0tail", 5)}}};
+    EditThenStop(state, {file.path}, {[](Editor& e) {
+                     HEWindow* w = e.Document("huge.bin");
+                     e.driver.Type(w, "12");  // inserted at the start
+                     Select(e, w, 4 * kGiB, 4 * kGiB + 1);
+                     e.driver.Type(w, "7A");  // over the selected byte
+                     Select(e, w, 5 * kGiB, 5 * kGiB + kMiB);
+                     e.driver.Key(w, B_DELETE);
+                     Select(e, w, 6 * kGiB, 6 * kGiB + 1);
+                     e.driver.SetClipboardText("aa bb");
+                     e.Command(w, 'v');
+                 }},
+                 [&](Editor&) { return JournalHolds(state, file.path, first); });
+
+    // Recovered in a child, one more change, and killed again.
+    Model second = first;
+    second.places.push_back({7 * kGiB, "\x5A"});
+    EditThenStop(state, {}, {[&](Editor& e) {
+                     EXPECT_EQ(AnswerOffer(e, "Recover").rfind(kOffer + "huge.bin\" were kept", 0), 0u);
+                     HEWindow* w = e.Document("huge.bin");
+                     ASSERT_NE(w, nullptr);
+                     ExpectDocument(e, w, first, "recovered");
+                     Select(e, w, 7 * kGiB, 7 * kGiB + 1);
+                     e.driver.Type(w, "5A");
+                 }},
+                 [&](Editor&) { return JournalHolds(state, file.path, second); });
+
+    Editor editor;
+    std::string text = AnswerOffer(editor, "Recover");
+    EXPECT_EQ(text.rfind(kOffer + "huge.bin\" were kept", 0), 0u) << text;
+    EXPECT_NE(text.find("remove 1048574 bytes."), std::string::npos) << text;
+    HEWindow* w = editor.Document("huge.bin");
+    ASSERT_NE(w, nullptr);
+    ExpectDocument(editor, w, second, "recovered twice");
+    EXPECT_TRUE(editor.Modified(w));
+    editor.driver.WithLocked(w, [&] {
+        auto* pieces = dynamic_cast<const PieceStore*>(&Editor::Pane(w)->document->Bytes());
+        ASSERT_NE(pieces, nullptr) << "copied out of the file";
+        EXPECT_NE(pieces->File(), nullptr) << "no longer read on demand";
+        EXPECT_LE(pieces->PieceCount(), 16) << "the changes made as pieces";
+    });
+
+    // Undo goes back to the recovered document, not to the file.
+    Select(editor, w, 0, 0);
+    editor.driver.Type(editor.Document("huge.bin"), "FF");
+    editor.Command(w, 'z');
+    ExpectDocument(editor, w, second, "undone");
+
+    editor.Command(w, 's');
+    EXPECT_EQ(editor.driver.AlertText(), "");
+    EXPECT_FALSE(editor.Modified(w));
+    struct stat st;
+    ASSERT_EQ(stat(file.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, second.length);
+    EXPECT_LE(int64(st.st_blocks) * 512, 8 * kMiB) << "the holes stay holes";
+    for (const auto& [at, bytes] : second.places)
+        EXPECT_EQ(FileAt(file.path, at, bytes.size()), bytes) << "saved, at " << at;
+    EXPECT_TRUE(state.Journals().empty());
+}
+
+// Such a file changed since: changes that replaced all of it come back
+// whole in an untitled window, without the file being read.
+TEST(Recovery, ChangesThatReplacedAFileLargerThanMemoryComeBackAsUntitled) {
+    StateHome state;
+    BigFile file(state.dir);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Model whole{2, {{0, "\x01\x02"}}};
+    EditThenStop(state, {file.path}, {[](Editor& e) {
+                     HEWindow* w = e.Document("huge.bin");
+                     e.Command(w, 'a');
+                     e.driver.SetClipboardText("0102");
+                     e.Command(w, 'v');
+                 }},
+                 [&](Editor&) { return JournalHolds(state, file.path, whole); });
+    int fd = open(file.path.c_str(), O_WRONLY);
+    ASSERT_EQ(pwrite(fd, "changed", 7, 0), 7);
+    close(fd);
+    Editor editor;
+    std::string text = AnswerOffer(editor, "Recover as Untitled");
+    EXPECT_NE(text.find("They hold the whole document"), std::string::npos) << text;
+    HEWindow* w = editor.Document("Untitled 1");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(editor.Bytes(w), "\x01\x02");
+    EXPECT_EQ(FileAt(file.path, 0, 7), "changed");
 }

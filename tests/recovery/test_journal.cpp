@@ -117,11 +117,24 @@ struct Edited {
     }
 };
 
+// The replay's result made from `base` by its edits, as a document that
+// holds the base is brought to it; "(refused)" when they do not fit it.
+std::string ByEdits(const JournalReplay& replay, std::string base) {
+    std::vector<JournalReplay::Edit> edits;
+    if (!replay.EditsFrom(int64_t(base.size()), &edits)) return "(refused)";
+    for (const JournalReplay::Edit& e : edits) {
+        base.erase(size_t(e.at), size_t(e.removed));
+        base.insert(size_t(e.at), reinterpret_cast<const char*>(e.bytes), size_t(e.inserted));
+    }
+    return base;
+}
+
 // Replays the only orphan of the folder on `base`.
 struct Replayed {
     ReadStatus status = ReadStatus::Damaged;
     JournalReplay::Result result = JournalReplay::Result::Damaged;
     std::string bytes;
+    std::string byEdits;
 };
 
 Replayed ReplayFolder(const std::string& folder, const std::string& base) {
@@ -134,6 +147,7 @@ Replayed ReplayFolder(const std::string& folder, const std::string& base) {
     r.result = replay.ApplyAll(orphans[0]->Contents().records);
     r.bytes.resize(size_t(replay.Length()));
     replay.CopyTo(reinterpret_cast<unsigned char*>(r.bytes.data()));
+    r.byEdits = ByEdits(replay, base);
     return r;
 }
 
@@ -222,6 +236,7 @@ TEST(Journal, EveryKindOfChangeReplaysToTheDocument) {
         EXPECT_EQ(r.status, ReadStatus::Ok) << row.name;
         EXPECT_EQ(r.result, JournalReplay::Result::Applied) << row.name;
         EXPECT_EQ(r.bytes, expected) << row.name;
+        EXPECT_EQ(r.byEdits, expected) << row.name << ": made on the base";
     }
 }
 
@@ -308,6 +323,7 @@ TEST(Journal, CutAnywhereReplaysToTheLastWholeRecord) {
         replay.CopyTo(reinterpret_cast<unsigned char*>(a.data()));
         again.CopyTo(reinterpret_cast<unsigned char*>(b.data()));
         ASSERT_EQ(a, b) << "cut at " << cut;
+        ASSERT_EQ(ByEdits(replay, content), a) << "made on the base, cut at " << cut;
         checked++;
     }
     EXPECT_GT(checked, 100);
@@ -428,6 +444,69 @@ TEST(Journal, ChangedFileIsToldAndOnlyWholeContentRecovers) {
         all.count = 1;
         EXPECT_EQ(replay.Apply(all) == JournalReplay::Result::NeedsBase, row.needsBase) << row.name;
     }
+}
+
+// Replace All over a document far larger than memory (1 TiB here): the
+// replay reads it only up to the last occurrence, copies none of it, and
+// finds occurrences across pieces and across the blocks it reads in.
+TEST(Journal, ReplaceAllOnAHugeDocumentReadsOnlyUpToItsLastOccurrence) {
+    constexpr int64_t kSize = int64_t(1) << 40, kMiB = int64_t(1) << 20;
+    // "ab" at every 4 KiB of the first MiB and across the MiB's end; zeros after.
+    auto byteAt = [](int64_t at) -> char {
+        if (at < kMiB && at % 4096 < 2) return at % 4096 == 0 ? 'a' : 'b';
+        return at == kMiB ? 'a' : at == kMiB + 1 ? 'b' : '\0';
+    };
+    int64_t read = 0;
+    JournalReplay replay(
+        [&](int64_t at, int64_t count, unsigned char* out) {
+            read += count;
+            for (int64_t i = 0; i < count; i++)
+                out[i] = uint8_t(byteAt(at + i));
+            return true;
+        },
+        kSize);
+    std::string model(size_t(2 * kMiB), '\0');
+    for (size_t i = 0; i < model.size(); i++)
+        model[i] = byteAt(int64_t(i));
+    // A "b" typed into the first "ab": an occurrence across two pieces.
+    JournalFormat::Record typed;
+    typed.kind = JournalFormat::Kind::Insert;
+    typed.position = 1;
+    typed.bytes = reinterpret_cast<const unsigned char*>("b");
+    typed.size = 1;
+    ASSERT_EQ(replay.Apply(typed), JournalReplay::Result::Applied);
+    model.insert(1, "b");
+    int64_t count = 0;
+    for (size_t at = model.find("ab"); at != std::string::npos; at = model.find("ab", at + 2))
+        count++;
+    ASSERT_EQ(count, 257);
+    JournalFormat::Record all;
+    all.kind = JournalFormat::Kind::ReplaceAll;
+    all.pattern = reinterpret_cast<const unsigned char*>("ab");
+    all.patternSize = 2;
+    all.bytes = reinterpret_cast<const unsigned char*>("XYZ");
+    all.size = 3;
+    all.count = count;
+    ASSERT_EQ(replay.Apply(all), JournalReplay::Result::Applied);
+    for (size_t at = model.find("ab"), k = 0; k + 1 < size_t(count); at = model.find("ab", at + 3), k++)
+        model.replace(at, 2, "XYZ");
+
+    EXPECT_EQ(replay.Length(), kSize + 1 + (count - 1));
+    EXPECT_LE(read, 3 * kMiB) << "read past the last occurrence";
+    // The first MiBs of the result, read through its runs.
+    std::string result;
+    replay.ForEachRun([&](const JournalReplay::Run& run) {
+        int64_t k = std::min(run.length, int64_t(model.size()) - int64_t(result.size()));
+        size_t from = result.size();
+        result.resize(from + size_t(k));
+        for (int64_t i = 0; i < k; i++)
+            result[from + size_t(i)] = run.bytes != nullptr ? char(run.bytes[i]) : byteAt(run.baseOffset + i);
+        return result.size() < model.size();
+    });
+    EXPECT_TRUE(result == model);
+    std::vector<JournalReplay::Edit> edits;
+    ASSERT_TRUE(replay.EditsFrom(kSize, &edits));
+    EXPECT_LE(edits.size(), size_t(2 * count + 2)) << "an edit for each occurrence, not for the bytes";
 }
 
 // A journal a running program holds is never claimed by another; once it
