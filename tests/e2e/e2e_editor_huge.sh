@@ -7,11 +7,7 @@ e2e_init "$@"
 . "$E2E_SRC/tests/e2e/editor_lib.sh"
 
 huge="$E2E_TMP/huge.img"
-size=$((8 << 30))
-at=$((4 << 30))
-truncate -s "$size" "$huge" || e2e_fail "no sparse file of 8 GiB here"
-printf 'head' | dd of="$huge" bs=1 seek=0 conv=notrunc status=none
-printf 'tail' | dd of="$huge" bs=1 seek=$((size - 4)) conv=notrunc status=none
+editor_make_huge "$huge"
 
 start=$SECONDS
 editor_start "$huge"
@@ -30,15 +26,5 @@ e2e_key Return
 e2e_wait_focused "$doc" "Go To did not bring the document forward"
 e2e_key 7 a ctrl+s
 
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ "$(xxd -s "$at" -l 1 -p "$huge")" = "7a" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the byte at 4 GiB reads $(xxd -s "$at" -l 1 -p "$huge"), not 7a"
-    sleep 0.1
-done
-[ "$(stat -c %s "$huge")" = "$size" ] || e2e_fail "the saved file has $(stat -c %s "$huge") bytes"
-[ "$(xxd -s 0 -l 4 -p "$huge")" = "$(printf head | xxd -p)" ] || e2e_fail "the start changed"
-[ "$(xxd -s $((size - 4)) -l 4 -p "$huge")" = "$(printf tail | xxd -p)" ] || e2e_fail "the end changed"
-[ "$(xxd -s $((at - 2)) -l 5 -p "$huge")" = "00007a0000" ] || e2e_fail "the bytes around 4 GiB moved"
-used=$(($(stat -c %b "$huge") * $(stat -c %B "$huge")))
-[ "$used" -le $((4 << 20)) ] || e2e_fail "the saved file takes $used bytes on disk: not sparse"
+editor_check_huge "$huge"
 editor_quit "$doc"

@@ -10,11 +10,7 @@ WL_SWAY_CONFIG="focus_on_window_activation smart" wl_init "$@"
 . "$E2E_SRC/tests/e2e/editor_lib.sh"
 
 huge="$E2E_WL_DIR/huge.img"
-size=$((8 << 30))
-at=$((4 << 30))
-truncate -s "$size" "$huge" || e2e_fail "no sparse file of 8 GiB here"
-printf 'head' | dd of="$huge" bs=1 seek=0 conv=notrunc status=none
-printf 'tail' | dd of="$huge" bs=1 seek=$((size - 4)) conv=notrunc status=none
+editor_make_huge "$huge"
 [ "$(id -u)" = 0 ] && chown nobody: "$huge"
 
 wl_pointer
@@ -43,17 +39,7 @@ wl_key 1 0 0 0 0 0 0 0 0 -k Return
 wl_wait_state huge.img focused "Go To did not bring the document forward"
 wl_key 7 a -M ctrl s -m ctrl
 
-deadline=$((SECONDS + E2E_TIMEOUT))
-until [ "$(xxd -s "$at" -l 1 -p "$huge")" = "7a" ]; do
-    [ $SECONDS -lt $deadline ] || e2e_fail "the byte at 4 GiB reads $(xxd -s "$at" -l 1 -p "$huge"), not 7a"
-    sleep 0.1
-done
-[ "$(stat -c %s "$huge")" = "$size" ] || e2e_fail "the saved file has $(stat -c %s "$huge") bytes"
-[ "$(xxd -s 0 -l 4 -p "$huge")" = "$(printf head | xxd -p)" ] || e2e_fail "the start changed"
-[ "$(xxd -s $((size - 4)) -l 4 -p "$huge")" = "$(printf tail | xxd -p)" ] || e2e_fail "the end changed"
-[ "$(xxd -s $((at - 2)) -l 5 -p "$huge")" = "00007a0000" ] || e2e_fail "the bytes around 4 GiB moved"
-used=$(($(stat -c %b "$huge") * $(stat -c %B "$huge")))
-[ "$used" -le $((4 << 20)) ] || e2e_fail "the saved file takes $used bytes on disk: not sparse"
+editor_check_huge "$huge"
 wl_key -M ctrl q -m ctrl
 e2e_wait_exit editor
 [ "$E2E_STATUS" = 0 ] || e2e_fail "the editor exited with status $E2E_STATUS"

@@ -157,3 +157,32 @@ editor_wait_file() {
         sleep 0.05
     done
 }
+
+# The 8 GiB file of the huge-file tests: sparse, "head" at its start and
+# "tail" at its end; the tests type 7a at 4 GiB and save.
+EDITOR_HUGE_SIZE=$((8 << 30))
+EDITOR_HUGE_AT=$((4 << 30))
+
+# editor_make_huge FILE: makes that file.
+editor_make_huge() {
+    truncate -s "$EDITOR_HUGE_SIZE" "$1" || e2e_fail "no sparse file of 8 GiB here"
+    printf 'head' | dd of="$1" bs=1 seek=0 conv=notrunc status=none
+    printf 'tail' | dd of="$1" bs=1 seek=$((EDITOR_HUGE_SIZE - 4)) conv=notrunc status=none
+}
+
+# editor_check_huge FILE: waits until the saved file holds 7a at 4 GiB and
+# checks that nothing else changed (its size, start, end and the bytes
+# around) and that it is still sparse.
+editor_check_huge() {
+    local huge=$1 size=$EDITOR_HUGE_SIZE at=$EDITOR_HUGE_AT deadline=$((SECONDS + E2E_TIMEOUT))
+    until [ "$(xxd -s "$at" -l 1 -p "$huge")" = "7a" ]; do
+        [ $SECONDS -lt $deadline ] || e2e_fail "the byte at 4 GiB reads $(xxd -s "$at" -l 1 -p "$huge"), not 7a"
+        sleep 0.1
+    done
+    [ "$(stat -c %s "$huge")" = "$size" ] || e2e_fail "the saved file has $(stat -c %s "$huge") bytes"
+    [ "$(xxd -s 0 -l 4 -p "$huge")" = "$(printf head | xxd -p)" ] || e2e_fail "the start changed"
+    [ "$(xxd -s $((size - 4)) -l 4 -p "$huge")" = "$(printf tail | xxd -p)" ] || e2e_fail "the end changed"
+    [ "$(xxd -s $((at - 2)) -l 5 -p "$huge")" = "00007a0000" ] || e2e_fail "the bytes around 4 GiB moved"
+    local used=$(($(stat -c %b "$huge") * $(stat -c %B "$huge")))
+    [ "$used" -le $((4 << 20)) ] || e2e_fail "the saved file takes $used bytes on disk: not sparse"
+}
