@@ -350,6 +350,7 @@ void SdlEventTranslator::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& eve
     if (event.type == SDL_KEYDOWN) {
         textIsShortcut = chord;
         lastScancode = out.key;
+        textModifiers = out.modifiers;
     }
 
     if (uint8 byte = special_key_byte(key, mod)) {
@@ -374,7 +375,7 @@ void SdlEventTranslator::HandleKey(NativeWindow& w, const SDL_KeyboardEvent& eve
 
 void SdlEventTranslator::HandleText(NativeWindow& w, const SDL_TextInputEvent& event) {
     if (textIsShortcut) return;
-    const uint32 mods = event_modifiers(uint16(SDL_GetModState()));
+    const uint32 mods = textModifiers;
     const bigtime_t when = system_time();
     for_each_character(event.text, [&](const std::string& ch) {
         BackendEvent out{};

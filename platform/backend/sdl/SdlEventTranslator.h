@@ -51,6 +51,10 @@ private:
     bool textIsShortcut = false;  // the last key press was a chord: drop its text
     bool focusChanged = false;    // Wayland: SettleFocus has work
     int32 lastScancode = 0;
+    // The modifiers held at the last key press, which its text carries:
+    // SDL's current state may already include keys pressed after it, when
+    // several events were read at once.
+    uint32 textModifiers = 0;
 
     // How far the events seen last follow SDL's refocus after a release:
     // button up in refocusFrom at (refocusX, refocusY), leave it, enter refocusTo.
