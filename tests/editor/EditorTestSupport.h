@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,17 @@
 #include <vector>
 
 namespace apptest {
+
+// `count` bytes of a file from `at` (fewer at its end), read as they are on
+// disk: for files too large to read whole.
+inline std::string ReadFileAt(const std::string& path, int64_t at, size_t count) {
+    std::string bytes(count, '\0');
+    int fd = open(path.c_str(), O_RDONLY);
+    ssize_t n = fd < 0 ? -1 : pread(fd, bytes.data(), count, off_t(at));
+    if (fd >= 0) close(fd);
+    bytes.resize(n < 0 ? 0 : size_t(n));
+    return bytes;
+}
 
 inline std::string Bytes(std::initializer_list<int> values) {
     std::string s;

@@ -482,15 +482,6 @@ std::string DocumentAt(Editor& editor, HEWindow* w, int64 at, size_t count) {
     });
 }
 
-std::string FileAt(const std::string& path, int64 at, size_t count) {
-    std::string bytes(count, '?');
-    int fd = open(path.c_str(), O_RDONLY);
-    ssize_t n = pread(fd, bytes.data(), count, off_t(at));
-    close(fd);
-    bytes.resize(n < 0 ? 0 : size_t(n));
-    return bytes;
-}
-
 void ExpectDocument(Editor& editor, HEWindow* w, const Model& model, const std::string& when) {
     EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->Length(); }), model.length) << when;
     for (const auto& [at, bytes] : model.places)
@@ -575,7 +566,7 @@ TEST(Recovery, ChangesToAFileLargerThanMemoryComeBackOnTheFileReadOnDemand) {
     EXPECT_EQ(st.st_size, second.length);
     EXPECT_LE(int64(st.st_blocks) * 512, 8 * kMiB) << "the holes stay holes";
     for (const auto& [at, bytes] : second.places)
-        EXPECT_EQ(FileAt(file.path, at, bytes.size()), bytes) << "saved, at " << at;
+        EXPECT_EQ(apptest::ReadFileAt(file.path, at, bytes.size()), bytes) << "saved, at " << at;
     EXPECT_TRUE(state.Journals().empty());
 }
 
@@ -602,5 +593,5 @@ TEST(Recovery, ChangesThatReplacedAFileLargerThanMemoryComeBackAsUntitled) {
     HEWindow* w = editor.Document("Untitled 1");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(editor.Bytes(w), "\x01\x02");
-    EXPECT_EQ(FileAt(file.path, 0, 7), "changed");
+    EXPECT_EQ(apptest::ReadFileAt(file.path, 0, 7), "changed");
 }

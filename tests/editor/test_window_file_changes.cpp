@@ -124,15 +124,6 @@ void Replace(const std::string& path) {
     (void)!rename(next.c_str(), path.c_str());
 }
 
-std::string Head(const std::string& path, size_t n) {
-    std::string bytes(n, '\0');
-    int fd = open(path.c_str(), O_RDONLY);
-    ssize_t got = pread(fd, bytes.data(), n, 0);
-    close(fd);
-    bytes.resize(got < 0 ? 0 : size_t(got));
-    return bytes;
-}
-
 struct stat Stat(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
@@ -189,13 +180,13 @@ TEST(FileChanges, ToldAtOnceWhileTheWindowIsOpen) {
         EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->ByteAt(0); }), 0x41);
         EXPECT_EQ(editor.Read(w, [&] { return Editor::Pane(w)->document->ByteAt(1); }), 0x42);
 
-        std::string before = Head(path, 8);
+        std::string before = apptest::ReadFileAt(path, 0, 8);
         editor.Command(w, 'S');
         if (row.refused) {
             EXPECT_EQ(editor.driver.AlertText(), HEWindow::MixedSaveText("disk.img"));
             ASSERT_TRUE(editor.driver.AnswerAlert("OK"));
             EXPECT_TRUE(editor.Modified(w));
-            EXPECT_EQ(Head(path, 8), before);
+            EXPECT_EQ(apptest::ReadFileAt(path, 0, 8), before);
             // Reverted, the document reads the file as it now is: read on
             // demand, it is watched again and the next change is told anew;
             // shortened to a size read whole, nothing can change it.
@@ -219,7 +210,7 @@ TEST(FileChanges, ToldAtOnceWhileTheWindowIsOpen) {
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(int64(st.st_size), kSize + 2);  // typed in front
-        EXPECT_EQ(Head(path, 4), std::string("AB\0\0", 4));
+        EXPECT_EQ(apptest::ReadFileAt(path, 0, 4), std::string("AB\0\0", 4));
     }
 }
 
@@ -306,7 +297,7 @@ TEST(FileChanges, ChangedWhileTheWindowSaves) {
             gate.Open();
             editor.driver.WaitForIdle();
         }
-        std::string after = Head(path, 3);
+        std::string after = apptest::ReadFileAt(path, 0, 3);
         if (row.refused) {
             // Told of the change, then why the save gave up.
             EXPECT_EQ(editor.driver.AlertText(), HEWindow::FileChangedText("disk.img"));

@@ -17,15 +17,6 @@ using apptest::ScratchDir;
 
 namespace {
 
-std::string ReadAt(const std::string& path, int64 at, size_t count) {
-    std::string bytes(count, '?');
-    int fd = open(path.c_str(), O_RDONLY);
-    ssize_t n = pread(fd, bytes.data(), count, off_t(at));
-    close(fd);
-    bytes.resize(n < 0 ? 0 : size_t(n));
-    return bytes;
-}
-
 void Goto(Editor& editor, HEWindow* w, int64 offset) {
     editor.driver.WithLocked(w, [&] { Editor::Pane(w)->Goto(offset); });
     editor.driver.Key(w, B_LEFT_ARROW);  // the caret before the byte, nothing selected
@@ -60,7 +51,7 @@ TEST(SavePieces, EditsAcrossAnInMemoryDocumentAreWrittenExactly) {
         ASSERT_EQ(editor.Bytes(w), expected);
         editor.Command(w, 'S');
         EXPECT_EQ(editor.driver.AlertText(), "");
-        EXPECT_EQ(ReadAt(path, 0, expected.size() + 1), expected);
+        EXPECT_EQ(apptest::ReadFileAt(path, 0, expected.size() + 1), expected);
         EXPECT_FALSE(editor.Modified(w));
     }
 }
@@ -91,9 +82,9 @@ TEST(SavePieces, SparseFileReadOnDemandSavesExactlyAndStaysSparse) {
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_size, kSize + 1);
         EXPECT_LE(int64(st.st_blocks) * 512, (int64(4) << 20)) << "the holes stay holes";
-        EXPECT_EQ(ReadAt(path, 0, 5), std::string("head\0", 5));
-        EXPECT_EQ(ReadAt(path, kAt - 1, 3), std::string("\0\x7A\0", 3));
-        EXPECT_EQ(ReadAt(path, kSize - 4, 5), std::string("\0tail", 5));
+        EXPECT_EQ(apptest::ReadFileAt(path, 0, 5), std::string("head\0", 5));
+        EXPECT_EQ(apptest::ReadFileAt(path, kAt - 1, 3), std::string("\0\x7A\0", 3));
+        EXPECT_EQ(apptest::ReadFileAt(path, kSize - 4, 5), std::string("\0tail", 5));
         // The window still shows what it saved.
         auto byteAt = [&](int64 i) { return editor.Read(w, [&] { return Editor::Pane(w)->document->ByteAt(i); }); };
         EXPECT_EQ(byteAt(kAt), 0x7A);
