@@ -15,7 +15,7 @@ FileSource::FileSource(int descriptor, int64_t size) : fd(descriptor), length(si
 
 bool FileSource::Changed() const {
     if (isPrivate) return false;
-    if (Failed()) return true;
+    if (Failed() || written.load()) return true;
     struct stat st;
     if (fstat(fd, &st) != 0) return true;
     return int64_t(st.st_size) != openedSize || st.st_mtim.tv_sec != openedModified.tv_sec ||

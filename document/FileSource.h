@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -25,9 +26,13 @@ public:
     int Read(int64_t offset, int64_t count, unsigned char* out) const;
     bool Failed() const;
     // Whether the file may no longer hold what it held at opening: a read
-    // came short, or its size or modification time changed. Never for a
-    // private clone, which nothing else can write.
+    // came short, its size or modification time changed, or a watch saw
+    // another program write it (MarkWritten). Never for a private clone,
+    // which nothing else can write.
     bool Changed() const;
+    // A write by another program was seen: one that kept the size and fell
+    // within the modification time's tick would otherwise go unnoticed.
+    void MarkWritten() const { written.store(true); }
     // Marks the descriptor as a private clone of the file.
     void SetPrivate() { isPrivate = true; }
     bool IsPrivate() const { return isPrivate; }
@@ -52,6 +57,7 @@ private:
     mutable std::vector<Block> cache;
     mutable uint64_t clock = 0;
     mutable bool failed = false;
+    mutable std::atomic<bool> written{false};
     bool isPrivate = false;
     int64_t openedSize = -1;
     struct timespec openedModified = {0, 0};

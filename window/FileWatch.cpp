@@ -47,6 +47,7 @@ void FileWatch::Watch(int fd, const std::string& path) {
     if (folderWatch >= 0) inotify_rm_watch(notify, folderWatch);
     fileWatch = folderWatch = -1;
     leaf.clear();
+    written.store(false);
     paused.store(false);
     if (notify < 0 || fd < 0) return;
     // The open file itself, through its descriptor: the very file the
@@ -75,14 +76,15 @@ FileWatch::~FileWatch() {
     if (stop >= 0) close(stop);
 }
 
-bool FileWatch::Concerns(const char* buffer, ssize_t size) const {
+bool FileWatch::Concerns(const char* buffer, ssize_t size) {
     std::lock_guard<std::mutex> hold(lock);
     bool concerns = false;
     for (ssize_t at = 0; at < size;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->wd == fileWatch || (event->mask & IN_Q_OVERFLOW) != 0)
+        if (event->wd == fileWatch || (event->mask & IN_Q_OVERFLOW) != 0) {
             concerns = true;
-        else if (event->wd == folderWatch && event->len > 0 && leaf == event->name)
+            if ((event->mask & IN_MODIFY) != 0 && event->wd == fileWatch && !paused.load()) written.store(true);
+        } else if (event->wd == folderWatch && event->len > 0 && leaf == event->name)
             concerns = true;
         at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
     }

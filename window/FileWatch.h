@@ -42,6 +42,10 @@ public:
     // The window has taken the last message: changes seen from now on post
     // another. Until then none is posted, so the queue never holds more than one.
     void Taken() { posted.store(false); }
+    // Whether the watched file's bytes were written (not merely touched)
+    // since the last call, outside a pause: the window's own saves pause
+    // the watch, so such a write is another program's.
+    bool TakeWritten() { return written.exchange(false); }
 
     // Quiet time after a change before it is posted, and the longest a
     // change waits while more keep coming.
@@ -50,8 +54,9 @@ public:
 
 private:
     void Run();
-    // Whether the events in buffer[0, size) concern the file or its name.
-    bool Concerns(const char* buffer, ssize_t size) const;
+    // Whether the events in buffer[0, size) concern the file or its name;
+    // notes in `written` a write of the file.
+    bool Concerns(const char* buffer, ssize_t size);
 
     int notify = -1;  // the inotify descriptor
     int stop = -1;    // an eventfd: written once to end the thread
@@ -64,5 +69,6 @@ private:
     uint32 what;
     std::atomic<bool> posted{false};
     std::atomic<bool> paused{false};
+    std::atomic<bool> written{false};
     std::thread thread;
 };

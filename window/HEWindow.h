@@ -158,8 +158,10 @@ private:
     bool fileChangeTold = false;
     // Watches what the document now reads on demand, so that a change is
     // told at once, and looks at it. Dropped for the length of the window's
-    // own save, whose writes are not another program's.
+    // own save (paused), whose writes are not another program's.
     void WatchFile();
+    // A write the watch saw marks the file read from as changed.
+    void NoteWatchedWrites();
     std::string readFromName;   // the file the document reads on demand, as first named
     bool readsOwnFile = false;  // ... and it is the file the window's name leads to
     void WorkEnded();

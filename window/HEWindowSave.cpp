@@ -325,7 +325,9 @@ void HEWindow::Save(const entry_ref* directory, const char* name, std::function<
     if (changes != nullptr) changes->StartFlush();
     // The save's own writes, renames and removals are not another
     // program's: the watch goes for its length and comes back, looking at
-    // the file once, after every outcome.
+    // the file once, after every outcome. A write the watch saw before is
+    // the file's, for the save's own checks to refuse a mix.
+    NoteWatchedWrites();
     if (fileWatch) fileWatch->Pause();
     if (longTask->Start("Saving", length, true, write, finish))
         saving = true;
@@ -378,6 +380,7 @@ bool HEWindow::FileChangedUnder() {
 // asks first (ExpectedOnDisk). Only a change of the bytes read refuses.
 void HEWindow::LookAtFile() {
     if (fileWatch) fileWatch->Taken();
+    NoteWatchedWrites();
     // Mid-save the name may lead to the new file already while onDisk is
     // still the old one; the end of the save looks again.
     if (saving || fileChangeTold) return;
@@ -386,6 +389,11 @@ void HEWindow::LookAtFile() {
     if (now.known && now.device == onDisk.device && now.inode == onDisk.inode) return;
     fileChangeTold = true;
     Warn(FileMovedText(fileName, !now.known));
+}
+
+void HEWindow::NoteWatchedWrites() {
+    if (fileWatch && fileWatch->TakeWritten())
+        if (const FileSource* file = ReadsFrom()) file->MarkWritten();
 }
 
 void HEWindow::WatchFile() {

@@ -124,6 +124,16 @@ void Replace(const std::string& path) {
     (void)!rename(next.c_str(), path.c_str());
 }
 
+// Same size, same modification time: as a write within one tick of the
+// file system's clock would leave it.
+void WriteKeepingTimes(const std::string& path) {
+    struct stat before {};
+    stat(path.c_str(), &before);
+    WriteAt(path, 100, "other");
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 struct stat Stat(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
@@ -150,6 +160,7 @@ TEST(FileChanges, ToldAtOnceWhileTheWindowIsOpen) {
          HEWindow::FileChangedText("disk.img")},
         {"shortened", [](const std::string& path) { (void)!truncate(path.c_str(), 1000); }, true, true,
          HEWindow::FileChangedText("disk.img")},
+        {"written, its times put back", WriteKeepingTimes, true, true, HEWindow::FileChangedText("disk.img")},
         {"replaced", Replace, true, false, HEWindow::FileMovedText("disk.img", false)},
         {"removed", [](const std::string& path) { (void)!unlink(path.c_str()); }, true, false,
          HEWindow::FileMovedText("disk.img", true)},
